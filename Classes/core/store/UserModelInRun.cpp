@@ -1,0 +1,7 @@
+#include "UserModelInRun.h"
+
+UserModelInRun &UserModelInRun::SharedModel()
+{
+    static UserModelInRun model;
+    return model;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+// The app's user defaults: a QSettings INI file in the app's folder. Values are texts or numbers;
+// writes reach the disk at the latest on synchronize().
+class UserDefaults {
+public:
+    static UserDefaults &standard();
+
+    QVariant value(const QString &key) const;
+    // The stored text, or a null QString when the key is absent.
+    QString string(const QString &key) const;
+    bool contains(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+    // Writes to disk now; false when the file could not be written.
+    bool synchronize();
+
+    QString filePath() const;
+    // Tests point OUXUN_HOME elsewhere and reopen.
+    static void reopen();
+
+private:
+    UserDefaults();
+    std::unique_ptr<QSettings> settings_;
+};

@@ -1,0 +1,184 @@
+#include "StatusOverlay.h"
+
+#include "Clock.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+// The drawing of the overlay: a mask over the whole window and a rounded dark box in its centre.
+class StatusOverlayView : public QWidget {
+public:
+    explicit StatusOverlayView(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("statusOverlay"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        spinner_.setInterval(80);
+        QObject::connect(&spinner_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+    void present(StatusOverlay::Mode mode, const QString &text, bool black)
+    {
+        mode_ = mode;
+        text_ = text;
+        black_ = black;
+        setAttribute(Qt::WA_TransparentForMouseEvents, !black);
+        if (mode == StatusOverlay::Mode::Loading)
+            spinner_.start();
+        else
+            spinner_.stop();
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (black_)
+            p.fillRect(rect(), QColor(0, 0, 0, 102));
+        QFont font = p.font();
+        font.setPixelSize(std::max(12, width() / 25));
+        p.setFont(font);
+        const int unit = std::max(8, width() / 40);
+        const int textWidth = std::min(width() * 2 / 3, p.fontMetrics().horizontalAdvance(text_) + 2 * unit);
+        const QRect textRect = p.fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000),
+                                                            Qt::AlignCenter | Qt::TextWordWrap, text_);
+        const int boxW = std::max(textRect.width() + 3 * unit, 10 * unit);
+        const int iconSize = 4 * unit;
+        const int boxH = iconSize + (text_.isEmpty() ? 0 : textRect.height() + unit) + 3 * unit;
+        const QRect box((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+        QPainterPath path;
+        path.addRoundedRect(box, unit, unit);
+        p.fillPath(path, QColor(0, 0, 0, 204));
+        const QRect icon(box.center().x() - iconSize / 2, box.top() + int(1.5 * unit), iconSize, iconSize);
+        QPen pen(Qt::white, std::max(2, unit / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        if (mode_ == StatusOverlay::Mode::Loading) {
+            p.drawArc(icon.adjusted(unit / 2, unit / 2, -unit / 2, -unit / 2), -angle_ * 16, 270 * 16);
+        } else if (mode_ == StatusOverlay::Mode::Success) {
+            QPolygonF tick;
+            tick << QPointF(icon.left() + icon.width() * 0.15, icon.top() + icon.height() * 0.55)
+                 << QPointF(icon.left() + icon.width() * 0.42, icon.top() + icon.height() * 0.8)
+                 << QPointF(icon.left() + icon.width() * 0.88, icon.top() + icon.height() * 0.22);
+            p.drawPolyline(tick);
+        } else if (mode_ == StatusOverlay::Mode::Error) {
+            const QRect c = icon.adjusted(unit, unit, -unit, -unit);
+            p.drawLine(c.topLeft(), c.bottomRight());
+            p.drawLine(c.topRight(), c.bottomLeft());
+        }
+        if (!text_.isEmpty()) {
+            p.setPen(Qt::white);
+            p.drawText(QRect(box.left() + unit, icon.bottom() + unit, box.width() - 2 * unit, textRect.height()),
+                       Qt::AlignCenter | Qt::TextWordWrap, text_);
+        }
+    }
+
+private:
+    StatusOverlay::Mode mode_ = StatusOverlay::Mode::Hidden;
+    QString text_;
+    bool black_ = false;
+    int angle_ = 0;
+    QTimer spinner_;
+};
+
+StatusOverlay &StatusOverlay::shared()
+{
+    static StatusOverlay *overlay = new StatusOverlay();
+    return *overlay;
+}
+
+void StatusOverlay::setHost(QWidget *window)
+{
+    if (host_)
+        host_->removeEventFilter(this);
+    delete view_;
+    host_ = window;
+    if (host_) {
+        host_->installEventFilter(this);
+        // Key presses go to the focused field, not the window: watch them application-wide.
+        static bool appFilter = false;
+        if (!appFilter && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            appFilter = true;
+        }
+        view_ = new StatusOverlayView(host_);
+        view_->hide();
+    }
+    sync();
+}
+
+bool StatusOverlay::blocksInput() const { return mode_ != Mode::Hidden && mask_ == Mask::Black; }
+
+double StatusOverlay::displayDuration(const QString &text) const
+{
+    return std::max(minimumDismissTime_, 0.5 + 0.06 * text.size());
+}
+
+void StatusOverlay::showLoading(const QString &text) { show(Mode::Loading, text, Mask::Black); }
+
+void StatusOverlay::showSuccess(const QString &text) { show(Mode::Success, text, defaultMask_); }
+
+void StatusOverlay::showError(const QString &text) { show(Mode::Error, text, defaultMask_); }
+
+void StatusOverlay::show(Mode mode, const QString &text, Mask mask)
+{
+    if (dismissTimer_)
+        dismissTimer_->invalidate();
+    mode_ = mode;
+    text_ = text;
+    mask_ = mask;
+    if (mode != Mode::Loading)
+        dismissTimer_ = after(displayDuration(text), this, [this] { dismiss(); });
+    sync();
+}
+
+void StatusOverlay::dismiss()
+{
+    if (dismissTimer_)
+        dismissTimer_->invalidate();
+    mode_ = Mode::Hidden;
+    text_.clear();
+    sync();
+}
+
+void StatusOverlay::sync()
+{
+    if (view_) {
+        if (mode_ == Mode::Hidden)
+            view_->hide();
+        else
+            view_->present(mode_, text_, mask_ == Mask::Black);
+    }
+    emit changed();
+}
+
+bool StatusOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == host_ && event->type() == QEvent::Resize && view_)
+        view_->setGeometry(host_->rect());
+    if (blocksInput() && host_ && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            if (static_cast<QWidget *>(watched)->window() == host_->window())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

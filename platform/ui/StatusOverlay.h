@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+
+class StatusOverlayView;
+class Timer;
+
+// The one progress and status overlay of the app: a loading mode with a spinner and a text, and
+// success and error messages that dismiss themselves. It draws over the host window; without a
+// host (some tests) it only keeps its state.
+class StatusOverlay : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Hidden, Loading, Success, Error };
+    enum class Mask { None, Black };
+
+    static StatusOverlay &shared();
+
+    void setHost(QWidget *window);
+    QWidget *host() const { return host_; }
+
+    // Process-wide defaults that later overlays use.
+    void setDefaultMask(Mask mask) { defaultMask_ = mask; }
+    Mask defaultMask() const { return defaultMask_; }
+    void setMinimumDismissTime(double seconds) { minimumDismissTime_ = seconds; }
+    double minimumDismissTime() const { return minimumDismissTime_; }
+
+    // Loading: dims the screen with black and blocks input until dismissed.
+    void showLoading(const QString &text);
+    void showSuccess(const QString &text);
+    void showError(const QString &text);
+    void dismiss();
+
+    // How long a message with this text stays: max(minimum, 0.5 s + 0.06 s a character).
+    double displayDuration(const QString &text) const;
+
+    Mode mode() const { return mode_; }
+    QString text() const { return text_; }
+    bool isShowing() const { return mode_ != Mode::Hidden; }
+    bool blocksInput() const;
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    StatusOverlay() = default;
+    void show(Mode mode, const QString &text, Mask mask);
+    void sync();
+
+    QPointer<QWidget> host_;
+    QPointer<StatusOverlayView> view_;
+    QPointer<Timer> dismissTimer_;
+    Mode mode_ = Mode::Hidden;
+    Mask mask_ = Mask::None;
+    Mask defaultMask_ = Mask::None;
+    double minimumDismissTime_ = 5.0;
+    QString text_;
+};

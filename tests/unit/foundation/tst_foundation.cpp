@@ -1,0 +1,209 @@
+#include "Clock.h"
+#include "Keychain.h"
+#include "NotificationCenter.h"
+#include "PropertyList.h"
+#include "TestHome.h"
+#include "UserDefaults.h"
+#include "ValueText.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+class FoundationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void repeatingTimerKeepsItsScheduleOnTheManualClock();
+    void delayDiesWithItsContext();
+    void timerInvalidatedInsideItsOwnAction();
+    void notificationsReachMatchingObserversOnly();
+    void observerRemovedDuringDeliveryIsNotCalled();
+    void describe_data();
+    void describe();
+    void numericReadings_data();
+    void numericReadings();
+    void propertyListRoundTripsBothFormats();
+    void userDefaultsSurviveReopen();
+    void keychainItemIsPrivate();
+};
+
+void FoundationTest::repeatingTimerKeepsItsScheduleOnTheManualClock()
+{
+    ScopedManualClock clock(1000.0);
+    QObject context;
+    QList<double> fired;
+    Timer *timer = Timer::start(5.0, true, &context, [&] { fired << Clock::nowSeconds(); });
+    timer->fire(); // an extra firing now does not move the schedule
+    QCOMPARE(fired, QList<double>{1000.0});
+    clock->advance(12.0);
+    QCOMPARE(fired, (QList<double>{1000.0, 1005.0, 1010.0}));
+    QCOMPARE(clock->now(), 1012.0);
+    timer->invalidate();
+    clock->advance(10.0);
+    QCOMPARE(fired.size(), 3);
+}
+
+void FoundationTest::delayDiesWithItsContext()
+{
+    ScopedManualClock clock;
+    int calls = 0;
+    auto *context = new QObject;
+    after(1.0, context, [&] { ++calls; });
+    QObject survivor;
+    after(1.0, &survivor, [&] { calls += 10; });
+    delete context;
+    clock->advance(0.999);
+    QCOMPARE(calls, 0);
+    clock->advance(0.001);
+    QCOMPARE(calls, 10);
+    clock->advance(5);
+    QCOMPARE(calls, 10); // one-shot
+}
+
+void FoundationTest::timerInvalidatedInsideItsOwnAction()
+{
+    ScopedManualClock clock;
+    QObject context;
+    int ticks = 0;
+    Timer *timer = nullptr;
+    timer = Timer::start(1.0, true, &context, [&] {
+        if (++ticks == 3)
+            timer->invalidate();
+    });
+    clock->advance(10);
+    QCOMPARE(ticks, 3);
+    QCOMPARE(clock->pendingTimers(), 0);
+}
+
+void FoundationTest::notificationsReachMatchingObserversOnly()
+{
+    auto &center = NotificationCenter::defaultCenter();
+    QObject sender, other;
+    QStringList seen;
+    {
+        QObject anyObject, onlySender;
+        center.addObserver(&anyObject, "A", nullptr, [&](const Notification &n) {
+            seen << "any:" + n.userInfo.value("k").toString();
+        });
+        center.addObserver(&onlySender, "A", &sender, [&](const Notification &) { seen << "sender"; });
+        center.post("A", &other, {{"k", "1"}});
+        center.post("A", &sender, {{"k", "2"}});
+        center.post("B", &sender);
+        QCOMPARE(seen, (QStringList{"any:1", "any:2", "sender"}));
+        center.removeObserver(&anyObject, "A");
+        center.post("A", &sender);
+        QCOMPARE(seen.size(), 4);
+    }
+    // Destroyed observers are gone.
+    QCOMPARE(center.observationCount("A"), 0);
+    center.post("A", &sender);
+    QCOMPARE(seen.size(), 4);
+}
+
+void FoundationTest::observerRemovedDuringDeliveryIsNotCalled()
+{
+    auto &center = NotificationCenter::defaultCenter();
+    QObject first, second;
+    int secondCalls = 0;
+    center.addObserver(&first, "X", nullptr, [&](const Notification &) { center.removeObserver(&second); });
+    center.addObserver(&second, "X", nullptr, [&](const Notification &) { ++secondCalls; });
+    center.post("X");
+    QCOMPARE(secondCalls, 0);
+    center.removeObserver(&first);
+}
+
+void FoundationTest::describe_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QByteArray("{}") << "(null)";
+    QTest::newRow("null") << QByteArray(R"({"v":null})") << "<null>";
+    QTest::newRow("integer") << QByteArray(R"({"v":131})") << "131";
+    QTest::newRow("negative") << QByteArray(R"({"v":-7})") << "-7";
+    QTest::newRow("fraction") << QByteArray(R"({"v":116.397128})") << "116.397128";
+    QTest::newRow("shortest") << QByteArray(R"({"v":0.1})") << "0.1";
+    QTest::newRow("large integer") << QByteArray(R"({"v":13800000000})") << "13800000000";
+    QTest::newRow("true") << QByteArray(R"({"v":true})") << "1";
+    QTest::newRow("false") << QByteArray(R"({"v":false})") << "0";
+    QTest::newRow("text") << QByteArray(R"({"v":"京B"})") << "京B";
+    QTest::newRow("empty text") << QByteArray(R"({"v":""})") << "";
+}
+
+void FoundationTest::describe()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    const QVariantMap map = QJsonDocument::fromJson(json).toVariant().toMap();
+    QCOMPARE(ValueText::describe(map, "v"), expected);
+    QCOMPARE(ValueText::describe(QJsonDocument::fromJson(json).object().value("v")), expected);
+}
+
+void FoundationTest::numericReadings_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("intValue");
+    QTest::addColumn<double>("doubleValue");
+    QTest::newRow("plain") << QVariant("42") << 42 << 42.0;
+    QTest::newRow("blanks and sign") << QVariant("  -17abc") << -17 << -17.0;
+    QTest::newRow("plus sign") << QVariant("+8") << 8 << 8.0;
+    QTest::newRow("fraction") << QVariant("3.75") << 3 << 3.75;
+    QTest::newRow("exponent") << QVariant("1.5e2x") << 1 << 150.0;
+    QTest::newRow("no digits") << QVariant("abc") << 0 << 0.0;
+    QTest::newRow("empty") << QVariant("") << 0 << 0.0;
+    QTest::newRow("lone sign") << QVariant("-") << 0 << 0.0;
+    QTest::newRow("dot first") << QVariant(".5") << 0 << 0.5;
+    QTest::newRow("saturates") << QVariant("99999999999") << 2147483647 << 99999999999.0;
+    QTest::newRow("number") << QVariant(12.9) << 12 << 12.9;
+    QTest::newRow("negative number") << QVariant(-12.9) << -12 << -12.9;
+    QTest::newRow("bool") << QVariant(true) << 1 << 1.0;
+    QTest::newRow("missing") << QVariant() << 0 << 0.0;
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << 0 << 0.0;
+}
+
+void FoundationTest::numericReadings()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, intValue);
+    QFETCH(double, doubleValue);
+    QCOMPARE(ValueText::intValue(value), intValue);
+    QCOMPARE(ValueText::doubleValue(value), doubleValue);
+}
+
+void FoundationTest::propertyListRoundTripsBothFormats()
+{
+    TestHome home;
+    const QVariantMap value{{"text", "鸥迅"}, {"n", qint64(7)}, {"list", QVariantList{"a", "b"}},
+                            {"inner", QVariantMap{{"x", "1"}}}};
+    for (auto format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+        const QString path = home.path() + "/p.plist";
+        QVERIFY(PropertyList::writeFile(path, value, format));
+        QCOMPARE(PropertyList::readFile(path), QVariant(value));
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+    QVERIFY(PropertyList::serialize(value, PropertyList::Format::Binary).startsWith("bplist00"));
+    QVERIFY(PropertyList::serialize(value, PropertyList::Format::Xml).contains("<plist"));
+    QVERIFY(!PropertyList::parse("not a plist").isValid());
+}
+
+void FoundationTest::userDefaultsSurviveReopen()
+{
+    TestHome home;
+    UserDefaults::standard().setValue("Login successful record mobile number", "13800000000");
+    QVERIFY(UserDefaults::standard().synchronize());
+    UserDefaults::reopen();
+    QCOMPARE(UserDefaults::standard().string("Login successful record mobile number"), QString("13800000000"));
+    QVERIFY(UserDefaults::standard().string("absent").isNull());
+}
+
+void FoundationTest::keychainItemIsPrivate()
+{
+    TestHome home;
+    QVERIFY(Keychain::password("svc", "acct").isNull());
+    QVERIFY(Keychain::setPassword("svc", "acct", "secret"));
+    QCOMPARE(Keychain::password("svc", "acct"), QString("secret"));
+    QVERIFY(Keychain::password("svc", "other").isNull());
+    QCOMPARE(QFile::permissions(Keychain::filePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+QTEST_GUILESS_MAIN(FoundationTest)
+#include "tst_foundation.moc"
