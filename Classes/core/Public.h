@@ -56,4 +56,7 @@ public:
 
     // Replaces the stored driver with the one of a profile reply.
     static void handingPersonalInformationSource(const QVariantMap &reply);
+
+    // Queues a sentence on the shared speech queue (spoken only while the sound switch is on).
+    static void iflySpeekStartPlayTTS(const QString &text);
 };
