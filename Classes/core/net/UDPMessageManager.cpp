@@ -1,0 +1,7 @@
+#include "UDPMessageManager.h"
+
+UDPMessageManager &UDPMessageManager::sharedInstance()
+{
+    static UDPMessageManager manager;
+    return manager;
+}

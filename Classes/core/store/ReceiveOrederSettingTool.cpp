@@ -1,0 +1,78 @@
+#include "ReceiveOrederSettingTool.h"
+
+#include "AppFolders.h"
+#include "PropertyList.h"
+#include "QZUserInformationTool.h"
+
+#include <QFile>
+
+ReceiveOrederSettingTool &ReceiveOrederSettingTool::instance()
+{
+    static ReceiveOrederSettingTool tool;
+    return tool;
+}
+
+QVariantMap ReceiveOrederSettingTool::defaultSettings()
+{
+    return {{QStringLiteral("driverState"), QStringLiteral("1")},
+            {QStringLiteral("soundState"), QStringLiteral("1")},
+            {QStringLiteral("receiveOrderType"), QStringLiteral("0")},
+            {QStringLiteral("receiveOrderDistanceType"), QStringLiteral("0")},
+            {QStringLiteral("receiveOrderReadSpeedType"), QStringLiteral("0")}};
+}
+
+QString ReceiveOrederSettingTool::getFilePath()
+{
+    const QString path = AppFolders::documentPath(QStringLiteral("receiveOrederSetting.plist"));
+    if (!QFile::exists(path))
+        PropertyList::writeFile(path, QVariantMap(), PropertyList::Format::Xml);
+    return path;
+}
+
+bool ReceiveOrederSettingTool::load(QVariantMap *all)
+{
+    const QVariant root = PropertyList::readFile(getFilePath());
+    if (root.metaType().id() != QMetaType::QVariantMap)
+        return false;
+    *all = root.toMap();
+    return true;
+}
+
+void ReceiveOrederSettingTool::save(const QVariantMap &all)
+{
+    PropertyList::writeFile(getFilePath(), all, PropertyList::Format::Xml);
+}
+
+QVariantMap ReceiveOrederSettingTool::readReceiveOrederSettingByUserid(const QString &userId)
+{
+    QVariantMap all;
+    const bool readable = load(&all);
+    if (readable && !userId.isEmpty()) {
+        const QVariant entry = all.value(userId);
+        if (entry.metaType().id() == QMetaType::QVariantMap && !entry.toMap().isEmpty())
+            return entry.toMap();
+    }
+    const QVariantMap defaults = defaultSettings();
+    if (readable && !userId.isEmpty()) {
+        all.insert(userId, defaults);
+        save(all);
+    }
+    return defaults;
+}
+
+void ReceiveOrederSettingTool::writeReceiveOrederSettingWithSource(const QVariantMap &settings, const QString &userId)
+{
+    if (userId.isEmpty())
+        return;
+    QVariantMap all;
+    if (!load(&all))
+        return;
+    all.insert(userId, settings);
+    save(all);
+}
+
+QVariantMap ReceiveOrederSettingTool::currentDriverSettings()
+{
+    const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
+    return readReceiveOrederSettingByUserid(driver ? driver->user_id : QString());
+}

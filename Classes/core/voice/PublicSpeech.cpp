@@ -1,0 +1,4 @@
+#include "KJIFlySpeekerHelper.h"
+#include "Public.h"
+
+void Public::iflySpeekStartPlayTTS(const QString &text) { KJIFlySpeekerHelper::sharedInstance().startPlayWithWords(text); }

@@ -1,0 +1,31 @@
+#pragma once
+
+// A place on the earth in degrees (WGS-84).
+struct MapCoordinate {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// A point on the flat map: spherical (Web) Mercator over a square world of kWorldSize units, x growing
+// east from 180° W and y growing south from the top edge.
+struct MapPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The map kit's geometry: coordinates to map points and back, and distances on the ellipsoid.
+class MapGeometry {
+public:
+    static constexpr double kWorldSize = 268435456.0; // 2^28
+    static constexpr double kSemiMajorAxis = 6378137.0;
+    static constexpr double kFlattening = 1.0 / 298.257223563;
+
+    static MapPoint mapPointForCoordinate(MapCoordinate coordinate);
+    static MapCoordinate coordinateForMapPoint(MapPoint point);
+
+    // Metres between two map points along the geodesic of the WGS-84 ellipsoid.
+    static double metersBetweenMapPoints(MapPoint a, MapPoint b);
+    // Vincenty's inverse formula on WGS-84, in metres. For the rare nearly antipodal pairs on which
+    // the iteration does not settle, the last iterate's distance is returned (never NaN).
+    static double geodesicDistance(MapCoordinate a, MapCoordinate b);
+};
