@@ -57,11 +57,14 @@ MessageUdpSocket::~MessageUdpSocket()
 void MessageUdpSocket::makeSocket()
 {
     auto *socket = new QUdpSocket(this);
+    ++socketsMade_;
     socket->setProperty(kUserData, 0);
     socket->bind(QHostAddress::Any, 0);
     connect(socket, &QUdpSocket::readyRead, this, &MessageUdpSocket::readPending);
     // The close is reported on a later pass of the event loop, as the phone's socket does.
-    connect(socket, &QIODevice::aboutToClose, this, [this, socket] {
+    connect(socket, &QAbstractSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::UnconnectedState)
+            return;
         QPointer<QUdpSocket> closed(socket);
         QMetaObject::invokeMethod(
             this, [this, closed] { socketDidClose(closed.data()); }, Qt::QueuedConnection);

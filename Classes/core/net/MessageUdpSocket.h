@@ -44,6 +44,8 @@ public:
     // Where reports and acknowledgements go; null until the host name is resolved.
     QHostAddress serverAddress() const { return serverAddress_; }
     quint16 serverPort() const { return serverPort_; }
+    // How many sockets the channel has made so far (each reconnection makes one).
+    int socketsMade() const { return socketsMade_; }
 
     ~MessageUdpSocket() override;
 
@@ -69,4 +71,5 @@ private:
     QHostAddress serverAddress_;
     quint16 serverPort_ = 0;
     int lookupId_ = -1;
+    int socketsMade_ = 0;
 };

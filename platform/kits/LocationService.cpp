@@ -1,0 +1,222 @@
+#include "LocationService.h"
+
+#include "AppConfig.h"
+#include "Clock.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QIODevice>
+#include <QNmeaPositionInfoSource>
+#include <optional>
+
+// A sequential device that the replay writes fixes into, read by the NMEA source as it would read
+// a serial port.
+class NmeaFeed : public QIODevice {
+public:
+    explicit NmeaFeed(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
+    void push(const QByteArray &data)
+    {
+        buffer_.append(data);
+        emit readyRead();
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return buffer_.size() + QIODevice::bytesAvailable(); }
+    bool canReadLine() const override { return buffer_.contains('\n') || QIODevice::canReadLine(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, buffer_.size());
+        std::memcpy(data, buffer_.constData(), static_cast<size_t>(n));
+        buffer_.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray buffer_;
+};
+
+namespace {
+constexpr qint64 kMaxLogSize = 32 * 1024 * 1024;
+constexpr int kMaxSentence = 1000; // the NMEA source reads lines into a buffer of 1 KiB
+constexpr double kDefaultStep = 1.0;
+constexpr double kMaxStep = 60.0;
+
+std::optional<LocationService::BackgroundRefreshStatus> &statusOverride()
+{
+    static std::optional<LocationService::BackgroundRefreshStatus> status;
+    return status;
+}
+
+// The time of day, in seconds, that a sentence carries, if it is one of the sentences that carry it.
+std::optional<double> timeOfDay(const QByteArray &sentence)
+{
+    const int star = sentence.indexOf('*');
+    const QList<QByteArray> fields = (star < 0 ? sentence : sentence.left(star)).split(',');
+    if (fields.isEmpty() || fields[0].size() < 4)
+        return std::nullopt;
+    const QByteArray type = fields[0].right(3);
+    int index = -1;
+    if (type == "RMC" || type == "GGA" || type == "ZDA")
+        index = 1;
+    else if (type == "GLL")
+        index = 5;
+    if (index < 0 || fields.size() <= index || fields[index].size() < 6)
+        return std::nullopt;
+    const QByteArray t = fields[index];
+    bool okH = false, okM = false, okS = false;
+    const int h = t.left(2).toInt(&okH);
+    const int m = t.mid(2, 2).toInt(&okM);
+    const double s = t.mid(4).toDouble(&okS);
+    if (!okH || !okM || !okS || h > 23 || m > 59 || s >= 61)
+        return std::nullopt;
+    return h * 3600.0 + m * 60.0 + s;
+}
+} // namespace
+
+LocationService::BackgroundRefreshStatus LocationService::backgroundRefreshStatus()
+{
+    if (statusOverride())
+        return *statusOverride();
+    switch (AppConfig::integer(QStringLiteral("BACKGROUND_REFRESH"), 2)) {
+    case 0:
+        return BackgroundRefreshStatus::Restricted;
+    case 1:
+        return BackgroundRefreshStatus::Denied;
+    default:
+        return BackgroundRefreshStatus::Available;
+    }
+}
+
+void LocationService::setBackgroundRefreshStatus(BackgroundRefreshStatus status) { statusOverride() = status; }
+
+LocationService::LocationService(QObject *parent) : QObject(parent) {}
+
+LocationService::~LocationService() { stopUserLocationService(); }
+
+void LocationService::setLogFile(const QString &path)
+{
+    logFile_ = path;
+    logFileSet_ = true;
+}
+
+QString LocationService::logFile() const
+{
+    return logFileSet_ ? logFile_ : AppConfig::text(QStringLiteral("NMEA_FILE"), QString());
+}
+
+// Splits a log into fixes: a new fix begins where a sentence carries a time of day other than the
+// current fix's. Lines that are no sentence, or too long for one, are left out.
+QVector<LocationService::Epoch> LocationService::readLog(const QString &path)
+{
+    QVector<Epoch> epochs;
+    if (path.isEmpty())
+        return epochs;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Location: cannot read the NMEA log" << path << ':' << file.errorString();
+        return epochs;
+    }
+    if (file.size() > kMaxLogSize)
+        qWarning().noquote() << "Location: the NMEA log" << path << "is larger than" << kMaxLogSize << "bytes; its start is replayed";
+    const QByteArray data = file.read(kMaxLogSize);
+
+    QVector<std::optional<double>> times; // the time of day of each fix, once a sentence gives it
+    for (QByteArray line : data.split('\n')) {
+        line = line.trimmed();
+        if (line.size() < 6 || line.size() > kMaxSentence || line[0] != '$')
+            continue;
+        const std::optional<double> t = timeOfDay(line);
+        if (epochs.isEmpty() || (t && times.last() && *t != *times.last())) {
+            epochs.append(Epoch{});
+            times.append(t);
+        } else if (t && !times.last()) {
+            times.last() = t;
+        }
+        epochs.last().sentences += line + "\r\n";
+    }
+    for (int i = 0; i + 1 < epochs.size(); ++i) {
+        double step = kDefaultStep;
+        if (times[i] && times[i + 1]) {
+            double dt = *times[i + 1] - *times[i];
+            if (dt < 0)
+                dt += 86400.0; // past midnight
+            if (dt > 0 && dt <= kMaxStep)
+                step = dt;
+        }
+        epochs[i].delay = step;
+    }
+    return epochs;
+}
+
+void LocationService::startUserLocationService()
+{
+    if (updating_)
+        return;
+    updating_ = true;
+    epochs_ = readLog(logFile());
+    if (epochs_.isEmpty())
+        return; // no positions, as on a device without a fix
+    beginPass();
+}
+
+void LocationService::stopUserLocationService()
+{
+    if (!updating_)
+        return;
+    updating_ = false;
+    if (timer_)
+        timer_->invalidate();
+    endPass();
+    epochs_.clear();
+}
+
+// One pass over the log with a fresh NMEA source: the source drops fixes older than the last one it
+// delivered, and every pass starts again at the log's first time.
+void LocationService::beginPass()
+{
+    endPass();
+    feed_ = new NmeaFeed(this);
+    source_ = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
+    source_->setDevice(feed_);
+    connect(source_, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
+        if (!updating_ || !info.isValid())
+            return;
+        last_ = info;
+        last_.setTimestamp(Clock::nowDateTime().toUTC());
+        emit didUpdateUserLocation(last_);
+    });
+    source_->startUpdates();
+    next_ = 0;
+    feedNext();
+}
+
+void LocationService::endPass()
+{
+    if (source_) {
+        source_->stopUpdates();
+        source_->deleteLater();
+        source_ = nullptr;
+    }
+    if (feed_) {
+        feed_->deleteLater();
+        feed_ = nullptr;
+    }
+}
+
+void LocationService::feedNext()
+{
+    if (!updating_ || !feed_)
+        return;
+    const Epoch &epoch = epochs_[next_];
+    const double delay = epoch.delay;
+    ++next_;
+    feed_->push(epoch.sentences);
+    if (!updating_)
+        return; // a listener stopped the service
+    if (next_ < epochs_.size())
+        timer_ = after(delay, this, [this] { feedNext(); });
+    else
+        timer_ = after(kDefaultStep, this, [this] { beginPass(); });
+}
