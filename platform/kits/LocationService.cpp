@@ -91,6 +91,8 @@ LocationService::BackgroundRefreshStatus LocationService::backgroundRefreshStatu
 
 void LocationService::setBackgroundRefreshStatus(BackgroundRefreshStatus status) { statusOverride() = status; }
 
+void LocationService::resetBackgroundRefreshStatus() { statusOverride().reset(); }
+
 LocationService::LocationService(QObject *parent) : QObject(parent) {}
 
 LocationService::~LocationService() { stopUserLocationService(); }

@@ -26,6 +26,8 @@ public:
 
     static BackgroundRefreshStatus backgroundRefreshStatus();
     static void setBackgroundRefreshStatus(BackgroundRefreshStatus status);
+    // Back to what the setting says.
+    static void resetBackgroundRefreshStatus();
 
     explicit LocationService(QObject *parent = nullptr);
     ~LocationService() override;
