@@ -1,0 +1,391 @@
+#include "AccountService.h"
+
+#include "MediaLibrary.h"
+#include "Messenger.h"
+#include "OperatorClock.h"
+#include "OperatorStore.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace OuxunOperator {
+
+namespace {
+
+constexpr int kPasswordIterations = 4096;
+constexpr qint64 kSmsCodeLifetimeMs = 10 * 60 * 1000;
+
+QString sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
+    return bytes;
+}
+
+QByteArray passwordHash(const QString &password, const QByteArray &salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              kPasswordIterations, 32);
+}
+
+QString text(const QVariantMap &row, const char *key) { return row.value(QLatin1String(key)).toString(); }
+
+QJsonValue pathOrNull(const QString &path) { return path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path); }
+
+DriverState toState(const QVariantMap &row)
+{
+    DriverState state;
+    state.id = row.value(QStringLiteral("id")).toLongLong();
+    state.mobile = text(row, "mobile");
+    state.name = text(row, "name");
+    state.cityId = row.value(QStringLiteral("city_id")).toLongLong();
+    state.deviceId = text(row, "device_id");
+    state.pushToken = text(row, "apns_token");
+    state.hasPassword = !row.value(QStringLiteral("pwd_hash")).toByteArray().isEmpty();
+    state.loggedIn = !text(row, "token_hash").isEmpty();
+    state.online = row.value(QStringLiteral("online")).toInt() == 1;
+    state.hasPosition = row.value(QStringLiteral("has_position")).toInt() == 1;
+    state.latitude = row.value(QStringLiteral("lat")).toDouble();
+    state.longitude = row.value(QStringLiteral("lng")).toDouble();
+    state.duty = row.value(QStringLiteral("duty")).toInt();
+    state.reportCity = row.value(QStringLiteral("report_city")).toInt();
+    state.lastReportMs = row.value(QStringLiteral("last_report_ms")).toLongLong();
+    state.udpAddress = QHostAddress(text(row, "udp_host"));
+    state.udpPort = quint16(row.value(QStringLiteral("udp_port")).toInt());
+    state.wxQr = text(row, "wx_qr");
+    state.alipayQr = text(row, "alipay_qr");
+    return state;
+}
+
+} // namespace
+
+AccountService::AccountService(OperatorStore &store, OperatorClock &clock, Messenger &messenger, MediaLibrary &media,
+                               QObject *parent)
+    : QObject(parent), store_(store), clock_(clock), messenger_(messenger), media_(media)
+{
+}
+
+QJsonObject AccountService::error(int code, const QString &message)
+{
+    return {{QStringLiteral("error"), code}, {QStringLiteral("errormsg"), message}};
+}
+
+QJsonObject AccountService::ok(QJsonObject reply)
+{
+    reply.insert(QStringLiteral("error"), 0);
+    reply.insert(QStringLiteral("errormsg"), QString());
+    return reply;
+}
+
+bool AccountService::isPhoneNumber(const QString &mobile)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(1\\d{10}|0\\d{10,11})$"));
+    return pattern.match(mobile).hasMatch();
+}
+
+std::optional<DriverState> AccountService::state(qint64 id) const
+{
+    const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE id = ?"), {id});
+    if (row.isEmpty())
+        return std::nullopt;
+    return toState(row);
+}
+
+std::optional<qint64> AccountService::idOfMobile(const QString &mobile) const
+{
+    const QVariant id = store_.scalar(QStringLiteral("SELECT id FROM drivers WHERE mobile = ?"), {mobile});
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+QList<DriverState> AccountService::all() const
+{
+    QList<DriverState> result;
+    for (const QVariantMap &row : store_.rows(QStringLiteral("SELECT * FROM drivers ORDER BY id")))
+        result.append(toState(row));
+    return result;
+}
+
+QJsonObject AccountService::profile(qint64 id) const
+{
+    const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE id = ?"), {id});
+    if (row.isEmpty())
+        return {};
+    QJsonObject profile;
+    profile.insert(QStringLiteral("id"), id);
+    for (const char *key : {"mobile", "name", "head_img", "sex", "driving_licence", "simple_name", "tc_name",
+                            "car_num", "area", "car_type", "check_bz", "check_head", "device_type", "type",
+                            "pop_code"})
+        profile.insert(QLatin1String(key), text(row, key));
+    profile.insert(QStringLiteral("haspwd"),
+                   row.value(QStringLiteral("pwd_hash")).toByteArray().isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    profile.insert(QStringLiteral("city_id"), row.value(QStringLiteral("city_id")).toLongLong());
+    profile.insert(QStringLiteral("wx_qr"), pathOrNull(text(row, "wx_qr")));
+    profile.insert(QStringLiteral("alipay_qr"), pathOrNull(text(row, "alipay_qr")));
+    return profile;
+}
+
+void AccountService::setPassword(qint64 id, const QString &password)
+{
+    if (password.isEmpty()) {
+        store_.exec(QStringLiteral("UPDATE drivers SET pwd_salt = NULL, pwd_hash = NULL WHERE id = ?"), {id});
+        return;
+    }
+    const QByteArray salt = randomBytes(16);
+    store_.exec(QStringLiteral("UPDATE drivers SET pwd_salt = ?, pwd_hash = ? WHERE id = ?"),
+                {salt, passwordHash(password, salt), id});
+}
+
+bool AccountService::passwordMatches(const QVariantMap &row, const QString &password) const
+{
+    const QByteArray stored = row.value(QStringLiteral("pwd_hash")).toByteArray();
+    if (stored.isEmpty())
+        return false;
+    const QByteArray given = passwordHash(password, row.value(QStringLiteral("pwd_salt")).toByteArray());
+    int difference = stored.size() ^ given.size();
+    for (qsizetype i = 0; i < qMin(stored.size(), given.size()); ++i)
+        difference |= stored.at(i) ^ given.at(i);
+    return difference == 0;
+}
+
+void AccountService::givePaymentCodes(qint64 id)
+{
+    const QString alipay = QStringLiteral("upload/qr/%1/alipay.png").arg(id);
+    const QString wx = QStringLiteral("upload/qr/%1/wx.png").arg(id);
+    media_.put(QStringLiteral("taxi"), alipay, "image/png",
+               MediaLibrary::renderPaymentCode(QStringLiteral("alipay:%1").arg(id), QColor(22, 119, 255)));
+    media_.put(QStringLiteral("taxi"), wx, "image/png",
+               MediaLibrary::renderPaymentCode(QStringLiteral("wxpay:%1").arg(id), QColor(7, 193, 96)));
+    store_.exec(QStringLiteral("UPDATE drivers SET alipay_qr = ?, wx_qr = ? WHERE id = ?"), {alipay, wx, id});
+}
+
+qint64 AccountService::seed(const DriverSeed &seed)
+{
+    if (seed.mobile.isEmpty())
+        return 0;
+    qint64 id = idOfMobile(seed.mobile).value_or(0);
+    if (!id) {
+        id = qMax<qint64>(store_.scalar(QStringLiteral("SELECT MAX(id) FROM drivers")).toLongLong(), 10000) + 1;
+        if (!store_.exec(QStringLiteral("INSERT INTO drivers(id, mobile, sex, head_img, area, car_type, check_bz,"
+                                        " check_head, device_type, type, pop_code, created_ms)"
+                                        " VALUES(?, ?, '1', '', '0', '1', '1', '1', '10', '1', ?, ?)"),
+                         {id, seed.mobile, QStringLiteral("OX%1").arg(id), clock_.nowMs()}))
+            return 0;
+    }
+    const QVariantMap company = store_.row(QStringLiteral("SELECT simple_name FROM companies WHERE tc_name = ?"), {seed.tcName});
+    store_.exec(QStringLiteral("UPDATE drivers SET name = ?, city_id = ?, car_num = ?, tc_name = ?, simple_name = ?,"
+                               " driving_licence = ? WHERE id = ?"),
+                {seed.name, seed.cityId, seed.carNum, seed.tcName, text(company, "simple_name"), seed.drivingLicence, id});
+    if (!seed.token.isEmpty()) {
+        store_.exec(QStringLiteral("UPDATE drivers SET token_hash = ?, device_id = ? WHERE id = ?"),
+                    {sha256Hex(seed.token), seed.deviceId, id});
+    }
+    setPassword(id, seed.password);
+    if (seed.paymentCodes)
+        givePaymentCodes(id);
+    emit logLine(QStringLiteral("driver %1 seeded: mobile %2, city %3").arg(id).arg(seed.mobile).arg(seed.cityId));
+    return id;
+}
+
+QJsonObject AccountService::issueLogin(qint64 id, const QString &deviceId)
+{
+    const QVariantMap row =
+        store_.row(QStringLiteral("SELECT token_hash, device_id FROM drivers WHERE id = ?"), {id});
+    const QString oldDevice = text(row, "device_id");
+    if (!text(row, "token_hash").isEmpty() && !oldDevice.isEmpty() && oldDevice != deviceId) {
+        // The other device learns it is logged out, by datagram and push, before its push token goes.
+        messenger_.both(id, Messenger::loggedInElsewhere());
+        store_.exec(QStringLiteral("UPDATE drivers SET apns_token = NULL WHERE id = ?"), {id});
+        emit logLine(QStringLiteral("driver %1 logged in on another device; the old one was told").arg(id));
+    }
+    const QString token = QString::fromLatin1(randomBytes(16).toHex());
+    store_.exec(QStringLiteral("UPDATE drivers SET token_hash = ?, device_id = ? WHERE id = ?"),
+                {sha256Hex(token), deviceId, id});
+    QJsonObject reply = ok(profile(id));
+    reply.insert(QStringLiteral("login_token"), token);
+    return reply;
+}
+
+QJsonObject AccountService::login(const QString &mobile, const QString &password, const QString &deviceId)
+{
+    const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE mobile = ?"), {mobile});
+    if (row.isEmpty())
+        return error(1, QStringLiteral("该手机号尚未注册"));
+    if (row.value(QStringLiteral("pwd_hash")).toByteArray().isEmpty())
+        return error(3, QStringLiteral("您还未设置登录密码，请使用验证码登录"));
+    if (!passwordMatches(row, password))
+        return error(2, QStringLiteral("密码错误"));
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    emit logLine(QStringLiteral("driver %1 logged in with the password").arg(id));
+    return issueLogin(id, deviceId);
+}
+
+QJsonObject AccountService::tokenLogin(const QString &mobile, const QString &token, const QString &deviceId,
+                                       const QString &pushToken)
+{
+    const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE mobile = ?"), {mobile});
+    if (row.isEmpty())
+        return error(1, QStringLiteral("账号不存在，请重新登录"));
+    const QString stored = text(row, "token_hash");
+    if (stored.isEmpty() || token.isEmpty() || stored != sha256Hex(token))
+        return error(2, QStringLiteral("登录已失效，请重新登录"));
+    const QString boundDevice = text(row, "device_id");
+    if (!boundDevice.isEmpty() && boundDevice != deviceId)
+        return error(1000, QStringLiteral("您的账号已在其他设备登录，请重新登录"));
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    store_.exec(QStringLiteral("UPDATE drivers SET device_id = ?, apns_token = ? WHERE id = ?"), {deviceId, pushToken, id});
+    QJsonObject reply = ok(profile(id));
+    reply.insert(QStringLiteral("login_token"), token);
+    return reply;
+}
+
+QJsonObject AccountService::sendSmsCode(const QString &mobile)
+{
+    if (!isPhoneNumber(mobile))
+        return error(1, QStringLiteral("手机号码格式不正确"));
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    store_.exec(QStringLiteral("INSERT INTO sms_codes(mobile, code_hash, created_ms) VALUES(?, ?, ?)"),
+                {mobile, sha256Hex(mobile + QLatin1Char(':') + code), clock_.nowMs()});
+    sms_.append({clock_.nowMs(), mobile, code});
+    // The SMS gateway of the stand-in is its log.
+    emit logLine(QStringLiteral("SMS to %1: 【鸥迅】您的验证码是%2，10分钟内有效。").arg(mobile, code));
+    emit smsSent(mobile, code);
+    return ok();
+}
+
+bool AccountService::checkSmsCode(const QString &mobile, const QString &code, bool consume)
+{
+    const QVariantMap row = store_.row(
+        QStringLiteral("SELECT rowid AS rid, code_hash FROM sms_codes WHERE mobile = ? AND used = 0 AND created_ms >= ?"
+                       " ORDER BY created_ms DESC, rowid DESC LIMIT 1"),
+        {mobile, clock_.nowMs() - kSmsCodeLifetimeMs});
+    if (row.isEmpty() || code.isEmpty() || text(row, "code_hash") != sha256Hex(mobile + QLatin1Char(':') + code))
+        return false;
+    if (consume)
+        store_.exec(QStringLiteral("UPDATE sms_codes SET used = 1 WHERE rowid = ?"), {row.value(QStringLiteral("rid"))});
+    return true;
+}
+
+QJsonObject AccountService::validateSmsLogin(const QString &mobile, const QString &deviceId, const QString &code)
+{
+    const auto id = idOfMobile(mobile);
+    // An unregistered number keeps its code: the registration form sends it again.
+    if (!checkSmsCode(mobile, code, id.has_value()))
+        return error(1, QStringLiteral("验证码错误或已过期"));
+    if (!id) {
+        return ok({{QStringLiteral("checked"), QStringLiteral("0")}, {QStringLiteral("mobile"), mobile}});
+    }
+    emit logLine(QStringLiteral("driver %1 logged in with an SMS code").arg(*id));
+    QJsonObject reply = issueLogin(*id, deviceId);
+    reply.insert(QStringLiteral("checked"), QStringLiteral("1"));
+    return reply;
+}
+
+QJsonObject AccountService::registerDriver(const QHash<QString, QString> &fields)
+{
+    const QString mobile = fields.value(QStringLiteral("mobile"));
+    if (!isPhoneNumber(mobile))
+        return error(1, QStringLiteral("手机号码格式不正确"));
+    if (idOfMobile(mobile))
+        return error(2, QStringLiteral("该手机号已注册，请直接登录"));
+    for (const char *key : {"name", "tc_name", "driving_licence", "car_num", "pwd"}) {
+        if (fields.value(QLatin1String(key)).trimmed().isEmpty())
+            return error(4, QStringLiteral("请填写完整的注册信息"));
+    }
+    if (!checkSmsCode(mobile, fields.value(QStringLiteral("vcode")), true))
+        return error(3, QStringLiteral("验证码错误或已过期"));
+    bool cityOk = false;
+    qint64 city = fields.value(QStringLiteral("city_id")).toLongLong(&cityOk);
+    if (!cityOk || city <= 0)
+        city = 131;
+    DriverSeed seed;
+    seed.mobile = mobile;
+    seed.password = fields.value(QStringLiteral("pwd"));
+    seed.cityId = city;
+    seed.name = fields.value(QStringLiteral("name"));
+    seed.carNum = fields.value(QStringLiteral("car_num"));
+    seed.tcName = fields.value(QStringLiteral("tc_name"));
+    seed.drivingLicence = fields.value(QStringLiteral("driving_licence"));
+    const qint64 id = this->seed(seed);
+    if (!id)
+        return error(5, QStringLiteral("注册失败，请稍后再试"));
+    emit logLine(QStringLiteral("driver %1 registered (%2)").arg(id).arg(mobile));
+    return issueLogin(id, fields.value(QStringLiteral("device_id")));
+}
+
+QJsonObject AccountService::markOffline(const QString &driverId, const QString &pushToken)
+{
+    bool ok = false;
+    const qint64 id = driverId.toLongLong(&ok);
+    if (!ok || !state(id))
+        return error(1, QStringLiteral("司机不存在"));
+    // The app is gone: no more datagrams, and no pushes to its device.
+    store_.exec(QStringLiteral("UPDATE drivers SET online = 0, apns_token = NULL WHERE id = ?"), {id});
+    emit logLine(QStringLiteral("driver %1 marked offline (push token %2)").arg(id).arg(pushToken.isEmpty() ? QStringLiteral("none") : pushToken.left(8) + QStringLiteral("…")));
+    return AccountService::ok();
+}
+
+QJsonArray AccountService::companies(const QString &cityId) const
+{
+    QJsonArray list;
+    for (const QVariantMap &row :
+         store_.rows(QStringLiteral("SELECT * FROM companies WHERE city_id = ? ORDER BY tc_name"), {cityId.toLongLong()})) {
+        list.append(QJsonObject{{QStringLiteral("tc_name"), text(row, "tc_name")},
+                                {QStringLiteral("simple_name"), text(row, "simple_name")},
+                                {QStringLiteral("city_id"), text(row, "city_id")},
+                                {QStringLiteral("name"), text(row, "name")}});
+    }
+    return list;
+}
+
+void AccountService::addCompany(const QJsonObject &company)
+{
+    store_.exec(QStringLiteral("INSERT INTO companies(tc_name, simple_name, name, city_id) VALUES(?, ?, ?, ?) "
+                               "ON CONFLICT(tc_name) DO UPDATE SET simple_name = excluded.simple_name,"
+                               " name = excluded.name, city_id = excluded.city_id"),
+                {company.value(QStringLiteral("tc_name")).toString(),
+                 company.value(QStringLiteral("simple_name")).toString(),
+                 company.value(QStringLiteral("name")).toString(),
+                 company.value(QStringLiteral("city_id")).toVariant().toLongLong()});
+}
+
+QJsonObject AccountService::uploadPaymentCode(const QString &driverId, const QString &type, const UploadedFile *file)
+{
+    bool ok = false;
+    const qint64 id = driverId.toLongLong(&ok);
+    if (!ok || !state(id))
+        return error(1, QStringLiteral("司机不存在"));
+    if (type != QLatin1String("1") && type != QLatin1String("2"))
+        return error(2, QStringLiteral("收款码类型不正确"));
+    if (!file || file->data.isEmpty())
+        return error(3, QStringLiteral("请选择收款码图片"));
+    constexpr qsizetype kMaxImage = 5 * 1024 * 1024;
+    const QByteArray mime = MediaLibrary::sniffImageType(file->data);
+    if (mime.isEmpty() || file->data.size() > kMaxImage)
+        return error(4, QStringLiteral("图片格式不正确"));
+    const bool alipay = type == QLatin1String("1");
+    const QString path = QStringLiteral("upload/qr/%1/%2_%3.%4")
+                             .arg(id)
+                             .arg(alipay ? QStringLiteral("alipay") : QStringLiteral("wx"))
+                             .arg(clock_.nowMs())
+                             .arg(mime == "image/png" ? QStringLiteral("png") : QStringLiteral("jpg"));
+    media_.put(QStringLiteral("taxi"), path, mime, file->data);
+    store_.exec(alipay ? QStringLiteral("UPDATE drivers SET alipay_qr = ? WHERE id = ?")
+                       : QStringLiteral("UPDATE drivers SET wx_qr = ? WHERE id = ?"),
+                {path, id});
+    emit logLine(QStringLiteral("driver %1 uploaded a %2 payment code (%3 bytes)")
+                     .arg(id)
+                     .arg(alipay ? QStringLiteral("Alipay") : QStringLiteral("WeChat"))
+                     .arg(file->data.size()));
+    return AccountService::ok({{QStringLiteral("url"), path}});
+}
+
+} // namespace OuxunOperator

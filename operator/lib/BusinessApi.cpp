@@ -1,0 +1,213 @@
+#include "BusinessApi.h"
+
+#include "AccountService.h"
+#include "MediaLibrary.h"
+#include "OperatorClock.h"
+#include "OperatorStore.h"
+#include "OrderBook.h"
+#include "SignatureRules.h"
+
+#include <QJsonArray>
+
+namespace OuxunOperator {
+
+BusinessApi::BusinessApi(OperatorStore &store, OperatorClock &clock, AccountService &accounts, OrderBook &orders,
+                         MediaLibrary &media, QObject *parent)
+    : QObject(parent), store_(store), clock_(clock), accounts_(accounts), orders_(orders), media_(media)
+{
+}
+
+bool BusinessApi::isOperation(const QString &operation)
+{
+    return SignatureRules::isSignedOperation(operation) || operation == QLatin1String("markIOSOffline");
+}
+
+QJsonDocument BusinessApi::handle(const QString &operation, const DecodedForm &form, const QString &host)
+{
+    auto v = [&form](const char *name) { return form.value(QLatin1String(name)); };
+    const QString &op = operation;
+    if (op == QLatin1String("Ad/getAdForCity"))
+        return QJsonDocument(advertisements(v("city_id"), v("pos_type"), v("obj_type"), host));
+    if (op == QLatin1String("More/update"))
+        return QJsonDocument(appVersion(host));
+    if (op == QLatin1String("Tc/tokenLogin"))
+        return QJsonDocument(accounts_.tokenLogin(v("mobile"), v("token"), v("device_id"), v("apns_token")));
+    if (op == QLatin1String("Tc/login"))
+        return QJsonDocument(accounts_.login(v("mobile"), v("pwd"), v("device_id")));
+    if (op == QLatin1String("Yc/sendMsg"))
+        return QJsonDocument(accounts_.sendSmsCode(v("mobile")));
+    if (op == QLatin1String("Tc/validate2"))
+        return QJsonDocument(accounts_.validateSmsLogin(v("mobile"), v("device_id"), v("vcode")));
+    if (op == QLatin1String("Tc/fullReg1")) {
+        QHash<QString, QString> fields;
+        for (const auto &field : form.fields)
+            fields.insert(field.first, field.second);
+        return QJsonDocument(accounts_.registerDriver(fields));
+    }
+    if (op == QLatin1String("Tc/getCompanysByCity"))
+        return QJsonDocument(accounts_.companies(v("city_id")));
+    if (op == QLatin1String("Tc/uploadCodeImg")) {
+        const UploadedFile *file = nullptr;
+        for (const UploadedFile &candidate : form.files) {
+            if (candidate.fieldName == QLatin1String("file"))
+                file = &candidate;
+        }
+        return QJsonDocument(accounts_.uploadPaymentCode(v("id"), v("type"), file));
+    }
+    if (op == QLatin1String("Order/getOrderByIdAndState"))
+        return QJsonDocument(orders_.getByIdAndState(v("order_id"), v("state")));
+    if (op == QLatin1String("Order/getOrderById"))
+        return QJsonDocument(orders_.getById(v("order_id")));
+    if (op == QLatin1String("Order/takeOrder4"))
+        return QJsonDocument(orders_.take(v("order_id"), v("tcer_id"), v("bd"), v("take_lat"), v("take_lng"), v("assign")));
+    if (op == QLatin1String("Order/startHaul2"))
+        return QJsonDocument(orders_.startHaul(v("order_id")));
+    if (op == QLatin1String("Order/endHaul"))
+        return QJsonDocument(orders_.endHaul(v("order_id"), v("pay"), v("extra_price")));
+    if (op == QLatin1String("Order/pay"))
+        return QJsonDocument(orders_.payCash(v("order_id"), false));
+    if (op == QLatin1String("Order/pay1"))
+        return QJsonDocument(orders_.payCash(v("order_id"), true));
+    if (op == QLatin1String("Order/evalOrderByTcer"))
+        return QJsonDocument(orders_.rateByDriver(v("order_id"), v("ycer_score"), v("ycer_bz")));
+    if (op == QLatin1String("Order/cancelOrderByTcer"))
+        return QJsonDocument(orders_.cancelByDriver(v("order_id"), v("reason")));
+    if (op == QLatin1String("Order/getCurrentOrderByTcer"))
+        return QJsonDocument(orders_.current(v("tcer_id")));
+    if (op == QLatin1String("Order/getNoTakeOrderByTcer"))
+        return QJsonDocument(orders_.hall(v("lng"), v("lat"), v("city_id")));
+    if (op == QLatin1String("Order/getHistoryOrderByTcer"))
+        return QJsonDocument(orders_.history(v("tcer_id"), v("min_id")));
+    if (op == QLatin1String("markIOSOffline"))
+        return QJsonDocument(accounts_.markOffline(v("id"), v("apns_token")));
+    return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
+}
+
+void BusinessApi::seedCatalogue()
+{
+    if (store_.setting(QStringLiteral("catalogue")) == QLatin1String("1"))
+        return;
+    const struct {
+        const char *code, *simple, *full;
+        int city;
+    } companies[] = {
+        {"BJ0001", "东城出租", "北京东城出租汽车服务有限公司", 131},
+        {"BJ0002", "北苑客运", "北京北苑客运有限公司", 131},
+        {"BJ0003", "白塔出租", "北京白塔出租汽车有限公司", 131},
+        {"BJ0004", "西山运输", "北京西山运输有限公司", 131},
+        {"BJ0005", "安达出租", "北京安达出租汽车有限公司", 131},
+        {"SH0001", "浦江出租", "上海浦江出租汽车有限公司", 289},
+        {"SH0002", "申城客运", "上海申城客运有限公司", 289},
+        {"GZ0001", "珠江出租", "广州珠江出租汽车有限公司", 257},
+    };
+    for (const auto &c : companies) {
+        accounts_.addCompany({{QStringLiteral("tc_name"), QString::fromUtf8(c.code)},
+                              {QStringLiteral("simple_name"), QString::fromUtf8(c.simple)},
+                              {QStringLiteral("name"), QString::fromUtf8(c.full)},
+                              {QStringLiteral("city_id"), c.city}});
+    }
+    setAppVersion(kDefaultAppVersion, QStringLiteral("1. 新增预约订单大厅\n2. 优化接单提醒\n3. 修复已知问题"), QString());
+    const QDateTime now = clock_.now();
+    setAdvertisement(0, {{QStringLiteral("id"), 1},
+                         {QStringLiteral("version"), 1},
+                         {QStringLiteral("duration"), 5},
+                         {QStringLiteral("start_time"), OperatorClock::text(now.addDays(-1))},
+                         {QStringLiteral("end_time"), OperatorClock::text(now.addDays(365))},
+                         {QStringLiteral("name"), QStringLiteral("鸥迅司机招募")},
+                         {QStringLiteral("title"), QStringLiteral("接单更轻松，收入更稳定")},
+                         {QStringLiteral("content"), QStringLiteral("推荐司机加入鸥迅，每成功推荐一位奖励50元。")}});
+    store_.setSetting(QStringLiteral("catalogue"), QStringLiteral("1"));
+}
+
+void BusinessApi::setAppVersion(int maxVersion, const QString &note, const QString &url)
+{
+    store_.setSetting(QStringLiteral("max_version"), QString::number(maxVersion));
+    store_.setSetting(QStringLiteral("version_note"), note);
+    store_.setSetting(QStringLiteral("version_url"), url);
+}
+
+QJsonObject BusinessApi::appVersion(const QString &host) const
+{
+    QString url = store_.setting(QStringLiteral("version_url"));
+    if (url.isEmpty())
+        url = QStringLiteral("http://%1/taxi/download.html").arg(host);
+    return AccountService::ok({{QStringLiteral("max_version"), store_.setting(QStringLiteral("max_version")).toInt()},
+                               {QStringLiteral("bz"), store_.setting(QStringLiteral("version_note"))},
+                               {QStringLiteral("url"), url}});
+}
+
+QByteArray BusinessApi::downloadPageHtml() const
+{
+    return MediaLibrary::downloadPage(store_.setting(QStringLiteral("max_version")).toInt(),
+                                      store_.setting(QStringLiteral("version_note")));
+}
+
+qint64 BusinessApi::setAdvertisement(qint64 cityId, const QJsonObject &fields)
+{
+    qint64 id = fields.value(QStringLiteral("id")).toInteger();
+    const QVariantMap existing =
+        store_.row(QStringLiteral("SELECT * FROM ads WHERE city_id = ? ORDER BY id DESC LIMIT 1"), {cityId});
+    if (!id)
+        id = existing.isEmpty() ? qMax<qint64>(store_.scalar(QStringLiteral("SELECT MAX(id) FROM ads")).toLongLong(), 0) + 1
+                                : existing.value(QStringLiteral("id")).toLongLong();
+    auto pick = [&](const char *key, const QVariant &fallback) -> QVariant {
+        const QJsonValue value = fields.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull())
+            return value.toVariant();
+        return existing.contains(QLatin1String(key)) ? existing.value(QLatin1String(key)) : fallback;
+    };
+    const QDateTime now = clock_.now();
+    const QString name = pick("name", QStringLiteral("鸥迅打车")).toString();
+    const QString title = pick("title", name).toString();
+    const QString content = pick("content", QString()).toString();
+    QString picture = pick("pic_url", QString()).toString();
+    if (picture.isEmpty() || !fields.contains(QStringLiteral("pic_url"))) {
+        // The operator draws the picture itself, named after the advertisement and its version.
+        picture = QStringLiteral("ad/launch_%1_v%2.png").arg(id).arg(pick("version", 1).toLongLong());
+        media_.put(QStringLiteral("taxi_admin"), picture, "image/png", MediaLibrary::renderAdvertisement(title, content));
+    }
+    store_.exec(QStringLiteral("DELETE FROM ads WHERE city_id = ?"), {cityId});
+    store_.exec(QStringLiteral("INSERT OR REPLACE INTO ads(id, city_id, state, start_time, end_time, content, name,"
+                               " obj_type, pic_url, pos_type, title, url, duration, version)"
+                               " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, cityId, pick("state", 1).toLongLong(),
+                 pick("start_time", OperatorClock::text(now.addDays(-1))).toString(),
+                 pick("end_time", OperatorClock::text(now.addDays(365))).toString(), content, name,
+                 pick("obj_type", QStringLiteral("2")).toString(), picture, pick("pos_type", 0).toLongLong(), title,
+                 pick("url", QString()).toString(), pick("duration", 5).toLongLong(), pick("version", 1).toLongLong()});
+    return id;
+}
+
+QJsonObject BusinessApi::advertisement(qint64 id, const QString &host) const
+{
+    const QVariantMap ad = store_.row(QStringLiteral("SELECT * FROM ads WHERE id = ?"), {id});
+    if (ad.isEmpty())
+        return {};
+    auto text = [&](const char *key) { return ad.value(QLatin1String(key)).toString(); };
+    auto integer = [&](const char *key) { return ad.value(QLatin1String(key)).toLongLong(); };
+    QString url = text("url");
+    if (url.isEmpty())
+        url = QStringLiteral("http://%1/taxi/ad/%2.html").arg(host).arg(id);
+    return {{QStringLiteral("id"), integer("id")},         {QStringLiteral("state"), integer("state")},
+            {QStringLiteral("start_time"), text("start_time")}, {QStringLiteral("end_time"), text("end_time")},
+            {QStringLiteral("city_id"), integer("city_id")}, {QStringLiteral("content"), text("content")},
+            {QStringLiteral("name"), text("name")},           {QStringLiteral("obj_type"), text("obj_type")},
+            {QStringLiteral("pic_url"), text("pic_url")},     {QStringLiteral("pos_type"), integer("pos_type")},
+            {QStringLiteral("title"), text("title")},         {QStringLiteral("url"), url},
+            {QStringLiteral("duration"), integer("duration")}, {QStringLiteral("version"), integer("version")}};
+}
+
+QJsonArray BusinessApi::advertisements(const QString &cityId, const QString &posType, const QString &objType,
+                                       const QString &host) const
+{
+    QJsonArray list;
+    // The city's own advertisement first, then the one for every city.
+    for (const QVariantMap &ad : store_.rows(
+             QStringLiteral("SELECT id FROM ads WHERE (city_id = ? OR city_id = 0) AND state = 1 AND pos_type = ?"
+                            " AND obj_type = ? ORDER BY city_id DESC, id"),
+             {cityId.toLongLong(), posType.toLongLong(), objType}))
+        list.append(advertisement(ad.value(QStringLiteral("id")).toLongLong(), host));
+    return list;
+}
+
+} // namespace OuxunOperator

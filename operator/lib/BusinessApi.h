@@ -1,0 +1,49 @@
+#pragma once
+
+#include "WireForm.h"
+
+#include <QJsonDocument>
+#include <QObject>
+
+namespace OuxunOperator {
+
+class AccountService;
+class MediaLibrary;
+class OperatorClock;
+class OperatorStore;
+class OrderBook;
+
+// The business API's operations ("Order/takeOrder4", ...) and the location server's offline mark:
+// from the decoded parameters to the reply document. Signatures are checked before this (HttpFront).
+class BusinessApi : public QObject {
+    Q_OBJECT
+public:
+    BusinessApi(OperatorStore &store, OperatorClock &clock, AccountService &accounts, OrderBook &orders,
+                MediaLibrary &media, QObject *parent = nullptr);
+
+    static bool isOperation(const QString &operation);
+    // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies.
+    QJsonDocument handle(const QString &operation, const DecodedForm &form, const QString &host);
+
+    // The catalogue made on first start: companies, the launch advertisement, the app version.
+    void seedCatalogue();
+    void setAppVersion(int maxVersion, const QString &note, const QString &url);
+    qint64 setAdvertisement(qint64 cityId, const QJsonObject &fields);
+    QJsonObject advertisement(qint64 id, const QString &host) const;  // as "Ad/getAdForCity" lists it
+    QByteArray downloadPageHtml() const;
+
+    static constexpr int kDefaultAppVersion = 150;
+
+private:
+    QJsonArray advertisements(const QString &cityId, const QString &posType, const QString &objType,
+                              const QString &host) const;
+    QJsonObject appVersion(const QString &host) const;
+
+    OperatorStore &store_;
+    OperatorClock &clock_;
+    AccountService &accounts_;
+    OrderBook &orders_;
+    MediaLibrary &media_;
+};
+
+} // namespace OuxunOperator

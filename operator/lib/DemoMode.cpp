@@ -1,0 +1,85 @@
+#include "DemoMode.h"
+
+#include "OperatorServer.h"
+
+namespace OuxunOperator {
+
+DemoMode::DemoMode(OperatorServer &server, Settings settings, QObject *parent)
+    : QObject(parent), server_(server), settings_(std::move(settings))
+{
+    connect(&timer_, &QTimer::timeout, this, [this] { makeNextOrder(); });
+}
+
+qint64 DemoMode::start()
+{
+    DriverSeed seed;
+    seed.mobile = settings_.mobile;
+    seed.password = settings_.password;
+    seed.name = QStringLiteral("王师傅");
+    seed.carNum = QStringLiteral("京B23456");
+    seed.tcName = QStringLiteral("BJ0001");
+    seed.cityId = 131;
+    seed.paymentCodes = true;
+    // A driver who logged in in an earlier run keeps its login token (seeding leaves it).
+    driverId_ = server_.seedDriver(seed);
+    server_.log(QStringLiteral("demo driver: mobile %1, password %2 (driver id %3)")
+                             .arg(settings_.mobile, settings_.password)
+                             .arg(driverId_));
+    timer_.start(settings_.intervalMs);
+    return driverId_;
+}
+
+qint64 DemoMode::makeNextOrder()
+{
+    const auto driver = server_.driver(driverId_);
+    if (!driver || !driver->online || !driver->hasPosition) {
+        if (!toldWaiting_)
+            server_.log(QStringLiteral("demo: waiting for driver %1 to log in and report a position").arg(driverId_));
+        toldWaiting_ = true;
+        return 0;
+    }
+    toldWaiting_ = false;
+    const int n = made_++;
+    const QStringList clips = server_.voiceClips();
+    OrderSpec spec;
+    spec.type = n % 3 == 2 ? OrderSpec::Appointment : OrderSpec::Immediate;
+    spec.nearDriverId = driverId_;
+    spec.minDistanceMeters = 300;
+    spec.maxDistanceMeters = 1800;
+    spec.money = n % 4 == 1 ? 5 : 0;
+    spec.paysOnline = n % 2 == 0;
+    spec.coupon = spec.paysOnline && n % 4 == 0 ? 5 : 0;
+    spec.award = n % 5 == 0 ? 2 : 0;
+    spec.passengerMobile = QStringLiteral("139%1").arg(10000000 + n % 90000000, 8, 10, QLatin1Char('0'));
+    if (n % 2 == 1) {
+        spec.voiceClip = clips.at((n / 2) % clips.size());
+        spec.destinationSpoken = n % 4 == 3;
+    }
+    if (n % 3 == 1)
+        spec.passengerWords = QStringLiteral("我带了一个大箱子，麻烦师傅帮忙放一下后备箱。");
+    if (spec.type == OrderSpec::Appointment)
+        spec.useTime = QDateTime::fromMSecsSinceEpoch(server_.nowMs()).addSecs(3600 * (1 + n % 20));
+    QString error;
+    const qint64 id = server_.makeOrder(spec, &error);
+    if (!id) {
+        server_.log(QStringLiteral("demo: no order made: %1").arg(error));
+        return 0;
+    }
+    if (spec.type == OrderSpec::Immediate) {
+        QTimer::singleShot(settings_.immediateLifetimeMs, this, [this, id] {
+            if (server_.order(id).value(QStringLiteral("state")).toInt() == 0)
+                server_.cancelOrderByPassenger(id);
+        });
+    } else {
+        QList<qint64> waiting;
+        for (const QJsonObject &order : server_.orders()) {
+            if (order.value(QStringLiteral("order_type")).toInt() == 2 && order.value(QStringLiteral("state")).toInt() == 0)
+                waiting.append(order.value(QStringLiteral("id")).toInteger());
+        }
+        for (qsizetype i = 0; i + settings_.maxWaitingAppointments < waiting.size(); ++i)
+            server_.cancelOrderByPassenger(waiting.at(i));
+    }
+    return id;
+}
+
+} // namespace OuxunOperator

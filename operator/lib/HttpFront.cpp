@@ -1,0 +1,362 @@
+#include "HttpFront.h"
+
+#include "BusinessApi.h"
+#include "MediaLibrary.h"
+#include "OperatorClock.h"
+#include "OperatorStore.h"
+#include "SignatureRules.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace OuxunOperator {
+
+namespace {
+
+const QString kApiPrefix = QStringLiteral("/taxi/index.php/Mobile/");
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+QByteArray header(const QHttpServerRequest &request, const QByteArray &name)
+{
+    for (const auto &pair : request.headers()) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    return QByteArray();
+}
+
+QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+QByteArray errorJson(int code, const QString &message)
+{
+    return json({{QStringLiteral("error"), code}, {QStringLiteral("errormsg"), message}});
+}
+
+// What a log line says about a reply, without its content (replies carry login tokens).
+QString summary(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isArray())
+        return QStringLiteral("%1 item(s)").arg(document.array().size());
+    if (document.isObject())
+        return QStringLiteral("error %1").arg(document.object().value(QStringLiteral("error")).toInt());
+    return QStringLiteral("%1 bytes").arg(body.size());
+}
+
+} // namespace
+
+HttpFront::HttpFront(OperatorClock &clock, BusinessApi &api, MediaLibrary &media, QObject *parent)
+    : QObject(parent), clock_(clock), api_(api), media_(media)
+{
+}
+
+HttpFront::~HttpFront() { stop(); }
+
+void HttpFront::setSignature(const QByteArray &salt, int windowSeconds)
+{
+    salt_ = salt;
+    windowSeconds_ = windowSeconds;
+}
+
+bool HttpFront::start(const QHostAddress &address, quint16 apiPort, quint16 locationHttpPort, QString *error)
+{
+    stop();
+    apiServer_ = new QHttpServer(this);
+    locationServer_ = new QHttpServer(this);
+    apiServer_->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(QStringLiteral("api"), request, std::move(responder));
+    });
+    locationServer_->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(QStringLiteral("location"), request, std::move(responder));
+    });
+    apiPort_ = apiServer_->listen(address, apiPort);
+    if (!apiPort_) {
+        if (error)
+            *error = QStringLiteral("cannot bind the business API server to %1:%2").arg(address.toString()).arg(apiPort);
+        stop();
+        return false;
+    }
+    locationHttpPort_ = locationServer_->listen(address, locationHttpPort);
+    if (!locationHttpPort_) {
+        if (error)
+            *error = QStringLiteral("cannot bind the location server's HTTP port to %1:%2")
+                         .arg(address.toString())
+                         .arg(locationHttpPort);
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void HttpFront::stop()
+{
+    delete apiServer_;
+    delete locationServer_;
+    apiServer_ = nullptr;
+    locationServer_ = nullptr;
+    apiPort_ = 0;
+    locationHttpPort_ = 0;
+}
+
+void HttpFront::setFault(const QString &operation, const Fault &fault) { faults_.insert(operation, fault); }
+void HttpFront::clearFault(const QString &operation) { faults_.remove(operation); }
+void HttpFront::clearFaults() { faults_.clear(); }
+
+std::optional<Fault> HttpFront::takeFault(const QString &operation)
+{
+    auto it = faults_.find(operation);
+    if (it == faults_.end())
+        return std::nullopt;
+    const Fault fault = *it;
+    if (it->times > 0 && --it->times == 0)
+        faults_.erase(it);
+    return fault;
+}
+
+RequestRecord *HttpFront::record(int id)
+{
+    if (records_.isEmpty())
+        return nullptr;
+    const qsizetype index = id - records_.first().id;
+    if (index < 0 || index >= records_.size())
+        return nullptr;
+    return &records_[index];
+}
+
+QString HttpFront::hostOf(const QHttpServerRequest &request) const
+{
+    // The Host header ends up in addresses of replies and pages: only a plain host[:port] is taken.
+    static const QRegularExpression plain(QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:\\d{1,5})?$"));
+    const QString host = QString::fromLatin1(header(request, "host"));
+    if (plain.match(host).hasMatch())
+        return host;
+    return QStringLiteral("127.0.0.1:%1").arg(apiPort_);
+}
+
+HttpFront::Target HttpFront::classify(const QString &server, const QString &path, const QString &method) const
+{
+    Target target;
+    target.operation = path;
+    const bool read = method == QLatin1String("GET") || method == QLatin1String("HEAD");
+    if (server == QLatin1String("location")) {
+        if (path == QLatin1String("/markIOSOffline")) {
+            target.operation = QStringLiteral("markIOSOffline");
+            target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
+        }
+        return target;
+    }
+    if (path.startsWith(kApiPrefix)) {
+        const QString operation = path.mid(kApiPrefix.size());
+        if (SignatureRules::isSignedOperation(operation)) {
+            target.operation = operation;
+            target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
+        }
+        return target;
+    }
+    static const QRegularExpression adPage(QStringLiteral("^/taxi/ad/(\\d{1,12})\\.html$"));
+    if (const auto match = adPage.match(path); match.hasMatch()) {
+        target.kind = read ? Kind::AdPage : Kind::WrongMethod;
+        target.path = match.captured(1);
+        return target;
+    }
+    if (path == QLatin1String("/taxi/download.html")) {
+        target.kind = read ? Kind::DownloadPage : Kind::WrongMethod;
+        return target;
+    }
+    for (const QString &area : {QStringLiteral("taxi_admin"), QStringLiteral("taxi")}) {
+        const QString prefix = QLatin1Char('/') + area + QLatin1Char('/');
+        if (path.startsWith(prefix) && path.size() > prefix.size()) {
+            target.kind = read ? Kind::Media : Kind::WrongMethod;
+            target.area = area;
+            target.path = path.mid(prefix.size());
+            return target;
+        }
+    }
+    return target;
+}
+
+void HttpFront::dispatch(const QString &server, const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    RequestRecord entry;
+    entry.id = ++lastId_;
+    entry.receivedMs = clock_.nowMs();
+    entry.method = methodName(request.method());
+    entry.contentType = header(request, "content-type");
+    entry.rawBody = request.body();
+    const Target target = classify(server, request.url().path(), entry.method);
+    entry.server = target.kind == Kind::Operation ? server : QStringLiteral("media");
+    entry.operation = target.operation;
+
+    DecodedForm form;
+    SignatureCheck check = SignatureCheck::NotRequired;
+    if (target.kind == Kind::Operation) {
+        form = WireForm::decode(entry.contentType, entry.rawBody);
+        entry.fields = form.fields;
+        entry.files = form.files;
+        if (SignatureRules::isSignedOperation(target.operation)) {
+            const auto result = SignatureRules::check(target.operation, form, salt_, clock_.nowMs(), windowSeconds_);
+            check = result.check;
+            entry.expectedSign = result.expected;
+        }
+    }
+    entry.signature = check;
+    const std::optional<Fault> fault = takeFault(target.operation);
+    if (fault) {
+        static const char *const names[] = {"delay", "error reply", "non-JSON body", "HTTP 500", "dropped connection"};
+        entry.fault = QString::fromLatin1(names[fault->kind]);
+        if (fault->delayMs > 0)
+            entry.fault += QStringLiteral(" after %1 ms").arg(fault->delayMs);
+    }
+    records_.append(entry);
+    if (records_.size() > kMaxRecords)
+        records_.remove(0, records_.size() - kMaxRecords);
+    const int id = entry.id;
+    emit requestReceived(id);
+
+    const QString host = hostOf(request);
+    if (fault && fault->delayMs > 0) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = held->socket();
+        QTimer::singleShot(fault->delayMs, this, [this, held, socket, id, target, form, check, host, fault] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                emit logLine(QStringLiteral("request %1 (%2): the client left before the delayed answer").arg(id).arg(target.operation));
+                return;
+            }
+            send(id, *held, answer(target, form, check, host, fault));
+        });
+        return;
+    }
+    send(id, responder, answer(target, form, check, host, fault));
+}
+
+HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form, SignatureCheck check,
+                                   const QString &host, const std::optional<Fault> &fault)
+{
+    Reply reply;
+    reply.contentType = "application/json;charset=utf-8";
+    if (fault) {
+        switch (fault->kind) {
+        case Fault::Drop:
+            reply.drop = true;
+            return reply;
+        case Fault::Http500:
+            reply.status = 500;
+            reply.contentType = "text/html;charset=utf-8";
+            reply.body = "<html><head><title>500 Internal Server Error</title></head>"
+                         "<body><h1>500 Internal Server Error</h1></body></html>";
+            return reply;
+        case Fault::NonJson:
+            reply.contentType = "text/html;charset=utf-8";
+            reply.body = "<html><body>系统维护中，请稍后再试</body></html>";
+            return reply;
+        case Fault::ErrorReply:
+            reply.body = errorJson(fault->errorCode, fault->errorMessage);
+            return reply;
+        case Fault::Delay:
+            break;
+        }
+    }
+    switch (target.kind) {
+    case Kind::Operation:
+        if (check == SignatureCheck::Missing || check == SignatureCheck::Mismatch) {
+            reply.body = errorJson(9001, QStringLiteral("签名错误"));
+        } else if (check == SignatureCheck::Stale) {
+            reply.body = errorJson(9002, QStringLiteral("请求已过期，请检查手机时间"));
+        } else if (!form.ok) {
+            reply.body = errorJson(9003, QStringLiteral("请求格式不正确"));
+        } else {
+            reply.body = api_.handle(target.operation, form, host).toJson(QJsonDocument::Compact);
+        }
+        return reply;
+    case Kind::Media:
+        if (const auto file = media_.file(target.area, target.path)) {
+            reply.contentType = file->mimeType;
+            reply.body = file->data;
+            return reply;
+        }
+        break;
+    case Kind::AdPage:
+        if (const QJsonObject ad = api_.advertisement(target.path.toLongLong(), host); !ad.isEmpty()) {
+            reply.contentType = "text/html;charset=utf-8";
+            reply.body = MediaLibrary::advertisementPage(ad, host);
+            return reply;
+        }
+        break;
+    case Kind::DownloadPage:
+        reply.contentType = "text/html;charset=utf-8";
+        reply.body = api_.downloadPageHtml();
+        return reply;
+    case Kind::WrongMethod:
+        reply.status = 405;
+        reply.contentType = "text/plain;charset=utf-8";
+        reply.body = "405 Method Not Allowed";
+        return reply;
+    case Kind::NotFound:
+        break;
+    }
+    reply.status = 404;
+    reply.contentType = "text/plain;charset=utf-8";
+    reply.body = "404 Not Found";
+    return reply;
+}
+
+void HttpFront::send(int id, QHttpServerResponder &responder, const Reply &reply)
+{
+    RequestRecord *entry = record(id);
+    const QString operation = entry ? entry->operation : QString();
+    if (reply.drop) {
+        // The answer breaks off after its first bytes: the client sees the connection close in the middle
+        // of a reply (an HTTP client retries a request whose connection closed before any answer, which
+        // would hide the failure). Closed from the event loop, once the server is done with the request.
+        QPointer<QTcpSocket> socket = responder.socket();
+        responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+        responder.writeHeader("Content-Type", "application/json;charset=utf-8");
+        responder.writeHeader("Content-Length", "64");
+        responder.writeBody("{\"error\":");
+        QTimer::singleShot(0, this, [socket] {
+            if (socket)
+                socket->disconnectFromHost();
+        });
+        if (entry)
+            entry->answered = true;
+        emit logLine(QStringLiteral("request %1 %2: connection dropped").arg(id).arg(operation));
+        emit requestAnswered(id);
+        return;
+    }
+    responder.write(reply.body, {{"Content-Type", reply.contentType}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (entry) {
+        entry->answered = true;
+        entry->status = reply.status;
+        entry->replyBody = reply.body;
+        if (entry->server != QLatin1String("media")) {
+            emit logLine(QStringLiteral("request %1 %2 (signature %3)%4 -> %5 %6")
+                             .arg(id)
+                             .arg(operation, signatureCheckName(entry->signature),
+                                  entry->fault.isEmpty() ? QString() : QStringLiteral(" [fault: %1]").arg(entry->fault))
+                             .arg(reply.status)
+                             .arg(summary(reply.body)));
+        }
+    }
+    emit requestAnswered(id);
+}
+
+} // namespace OuxunOperator

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "OperatorServer.h"
+#include "WireForm.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace OuxunOperator {
+
+class BusinessApi;
+class MediaLibrary;
+class OperatorClock;
+
+// The HTTP side of the operator: the business API server (operations under
+// "/taxi/index.php/Mobile/", media and pages under "/taxi/" and "/taxi_admin/") and the location
+// server's HTTP port ("/markIOSOffline"). Every request is decoded, logged with its signature check,
+// put through the fault set on its operation (if any) and answered.
+class HttpFront : public QObject {
+    Q_OBJECT
+public:
+    HttpFront(OperatorClock &clock, BusinessApi &api, MediaLibrary &media, QObject *parent = nullptr);
+    ~HttpFront() override;
+
+    void setSignature(const QByteArray &salt, int windowSeconds);
+    bool start(const QHostAddress &address, quint16 apiPort, quint16 locationHttpPort, QString *error);
+    void stop();
+    quint16 apiPort() const { return apiPort_; }
+    quint16 locationHttpPort() const { return locationHttpPort_; }
+
+    void setFault(const QString &operation, const Fault &fault);
+    void clearFault(const QString &operation);
+    void clearFaults();
+
+    QList<RequestRecord> requests() const { return records_; }
+    void clearRequests() { records_.clear(); }
+
+    // Requests kept in the log; older ones are dropped first.
+    static constexpr qsizetype kMaxRecords = 5000;
+
+signals:
+    void requestReceived(int id);
+    void requestAnswered(int id);
+    void logLine(const QString &line);
+
+private:
+    enum class Kind { Operation, Media, AdPage, DownloadPage, NotFound, WrongMethod };
+    struct Target {
+        Kind kind = Kind::NotFound;
+        QString operation;  // the operation, or the path for media and pages
+        QString area;       // media: "taxi" or "taxi_admin"
+        QString path;       // media: path inside the area; ad page: the id
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray contentType;
+        QByteArray body;
+        bool drop = false;
+    };
+
+    void dispatch(const QString &server, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    Target classify(const QString &server, const QString &path, const QString &method) const;
+    Reply answer(const Target &target, const DecodedForm &form, SignatureCheck check, const QString &host,
+                 const std::optional<Fault> &fault);
+    void send(int id, QHttpServerResponder &responder, const Reply &reply);
+    std::optional<Fault> takeFault(const QString &operation);
+    RequestRecord *record(int id);
+    QString hostOf(const QHttpServerRequest &request) const;
+
+    OperatorClock &clock_;
+    BusinessApi &api_;
+    MediaLibrary &media_;
+    QByteArray salt_;
+    int windowSeconds_ = 300;
+    QHttpServer *apiServer_ = nullptr;
+    QHttpServer *locationServer_ = nullptr;
+    quint16 apiPort_ = 0;
+    quint16 locationHttpPort_ = 0;
+    QHash<QString, Fault> faults_;
+    QList<RequestRecord> records_;
+    int lastId_ = 0;
+};
+
+} // namespace OuxunOperator

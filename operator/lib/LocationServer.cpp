@@ -1,0 +1,250 @@
+#include "LocationServer.h"
+
+#include "LocationWire.h"
+#include "OperatorClock.h"
+#include "OperatorStore.h"
+
+#include <QJsonDocument>
+#include <QNetworkDatagram>
+
+#include <limits>
+
+namespace OuxunOperator {
+
+namespace {
+// Reports and acknowledgements kept for the logs; older ones are dropped first.
+constexpr qsizetype kMaxLogged = 20000;
+
+template <typename T>
+void trim(QList<T> &list)
+{
+    if (list.size() > kMaxLogged)
+        list.remove(0, list.size() - kMaxLogged);
+}
+} // namespace
+
+LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObject *parent)
+    : QObject(parent), store_(store), clock_(clock)
+{
+}
+
+LocationServer::~LocationServer() { stop(); }
+
+bool LocationServer::start(const QHostAddress &address, quint16 port, QString *error)
+{
+    stop();
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(address, port)) {
+        if (error)
+            *error = QStringLiteral("cannot bind the location server to %1:%2: %3")
+                         .arg(address.toString())
+                         .arg(port)
+                         .arg(socket->errorString());
+        delete socket;
+        return false;
+    }
+    socket_ = socket;
+    connect(socket, &QUdpSocket::readyRead, this, &LocationServer::readPending);
+    // Message ids only grow, also across restarts with the same database: the app remembers the last
+    // new-order id it took and drops an equal one.
+    lastMessageId_ = qMax<quint64>(store_.setting(QStringLiteral("last_message_id")).toULongLong(),
+                                   quint64(QDateTime::currentMSecsSinceEpoch()) * 1000);
+    // Addresses from an earlier run are stale until the drivers report again.
+    store_.exec(QStringLiteral("UPDATE drivers SET online = 0"));
+    return true;
+}
+
+void LocationServer::stop()
+{
+    for (QTimer *timer : std::as_const(resendTimers_))
+        delete timer;
+    resendTimers_.clear();
+    delete socket_;
+}
+
+quint16 LocationServer::port() const { return socket_ ? socket_->localPort() : 0; }
+
+void LocationServer::setResend(int intervalMs, int maxResends)
+{
+    resendIntervalMs_ = qMax(1, intervalMs);
+    maxResends_ = qMax(0, maxResends);
+}
+
+std::optional<LocationServer::Endpoint> LocationServer::endpointOf(qint64 driverId) const
+{
+    const QVariantMap row = store_.row(
+        QStringLiteral("SELECT udp_host, udp_port, online FROM drivers WHERE id = ?"), {driverId});
+    if (row.isEmpty() || row.value(QStringLiteral("online")).toInt() != 1)
+        return std::nullopt;
+    const QHostAddress address(row.value(QStringLiteral("udp_host")).toString());
+    const int port = row.value(QStringLiteral("udp_port")).toInt();
+    if (address.isNull() || port <= 0)
+        return std::nullopt;
+    return Endpoint{address, quint16(port)};
+}
+
+quint64 LocationServer::nextMessageId()
+{
+    ++lastMessageId_;
+    store_.setSetting(QStringLiteral("last_message_id"), QString::number(lastMessageId_));
+    return lastMessageId_;
+}
+
+quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
+{
+    if (!socket_)
+        return 0;
+    const auto endpoint = endpointOf(driverId);
+    if (!endpoint) {
+        emit logLine(QStringLiteral("datagram to driver %1 not sent: not online").arg(driverId));
+        return 0;
+    }
+    DatagramRecord record;
+    record.messageId = nextMessageId();
+    record.driverId = driverId;
+    record.body = body;
+    record.bytes = LocationWire::message(record.messageId, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    record.address = endpoint->address;
+    record.port = endpoint->port;
+    record.firstSentMs = clock_.nowMs();
+    record.sends = 1;
+    socket_->writeDatagram(record.bytes, record.address, record.port);
+    datagramIndex_.insert(record.messageId, datagrams_.size());
+    datagrams_.append(record);
+
+    if (maxResends_ > 0) {
+        auto *timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(resendIntervalMs_);
+        const quint64 id = record.messageId;
+        connect(timer, &QTimer::timeout, this, [this, id] { resend(id); });
+        resendTimers_.insert(id, timer);
+        timer->start();
+    }
+    emit logLine(QStringLiteral("datagram %1 to driver %2 (%3:%4): %5")
+                     .arg(record.messageId)
+                     .arg(driverId)
+                     .arg(record.address.toString())
+                     .arg(record.port)
+                     .arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))));
+    emit datagramSent(record.messageId, driverId);
+    return record.messageId;
+}
+
+bool LocationServer::sendRaw(qint64 driverId, const QByteArray &bytes)
+{
+    const auto endpoint = endpointOf(driverId);
+    if (!socket_ || !endpoint)
+        return false;
+    socket_->writeDatagram(bytes, endpoint->address, endpoint->port);
+    emit logLine(QStringLiteral("raw datagram of %1 bytes to driver %2").arg(bytes.size()).arg(driverId));
+    return true;
+}
+
+void LocationServer::resend(quint64 messageId)
+{
+    QTimer *timer = resendTimers_.value(messageId);
+    const qsizetype index = datagramIndex_.value(messageId, -1);
+    if (!timer || index < 0)
+        return;
+    DatagramRecord &record = datagrams_[index];
+    if (record.acknowledged || record.sends > maxResends_) {
+        if (!record.acknowledged)
+            emit logLine(QStringLiteral("datagram %1 to driver %2 never acknowledged after %3 sends")
+                             .arg(messageId)
+                             .arg(record.driverId)
+                             .arg(record.sends));
+        resendTimers_.remove(messageId);
+        timer->deleteLater();
+        return;
+    }
+    // Again to where the driver reports from now, which may have changed since.
+    if (const auto endpoint = endpointOf(record.driverId)) {
+        record.address = endpoint->address;
+        record.port = endpoint->port;
+    }
+    ++record.sends;
+    socket_->writeDatagram(record.bytes, record.address, record.port);
+    emit logLine(QStringLiteral("datagram %1 to driver %2 sent again (%3)").arg(messageId).arg(record.driverId).arg(record.sends));
+}
+
+void LocationServer::readPending()
+{
+    while (socket_ && socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket_->receiveDatagram();
+        const QByteArray data = datagram.data();
+        if (data.size() == LocationWire::kReportSize)
+            handleReport(data, datagram.senderAddress(), quint16(datagram.senderPort()));
+        else if (data.size() == LocationWire::kAckSize)
+            handleAck(data);
+        else
+            emit logLine(QStringLiteral("unknown datagram of %1 bytes from %2 dropped")
+                             .arg(data.size())
+                             .arg(datagram.senderAddress().toString()));
+    }
+}
+
+void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress &from, quint16 port)
+{
+    const auto report = LocationWire::parseReport(datagram);
+    if (!report) {
+        emit logLine(QStringLiteral("26-byte datagram with a wrong header dropped"));
+        return;
+    }
+    ReportRecord record;
+    record.receivedMs = clock_.nowMs();
+    record.driverId = qint64(report->driverId);
+    record.city = report->city;
+    record.duty = report->duty;
+    record.longitudeRaw = report->longitude;
+    record.latitudeRaw = report->latitude;
+    record.from = from;
+    record.port = port;
+    const bool known = report->driverId <= quint64(std::numeric_limits<qint64>::max())
+        && store_.scalar(QStringLiteral("SELECT COUNT(*) FROM drivers WHERE id = ?"), {record.driverId}).toInt() == 1;
+    record.knownDriver = known;
+    reports_.append(record);
+    trim(reports_);
+    if (!known) {
+        emit reportReceived(record.driverId, false);
+        return;
+    }
+    // A report without a position (both 0) keeps the last known one.
+    const bool hasPosition = report->longitude != 0 || report->latitude != 0;
+    if (hasPosition) {
+        store_.exec(QStringLiteral("UPDATE drivers SET lat = ?, lng = ?, has_position = 1 WHERE id = ?"),
+                    {double(report->latitude) / 1e6, double(report->longitude) / 1e6, record.driverId});
+    }
+    store_.exec(QStringLiteral("UPDATE drivers SET duty = ?, report_city = ?, last_report_ms = ?, udp_host = ?,"
+                               " udp_port = ?, online = 1 WHERE id = ?"),
+                {int(report->duty), int(report->city), record.receivedMs, from.toString(), int(port), record.driverId});
+    emit reportReceived(record.driverId, true);
+}
+
+void LocationServer::handleAck(const QByteArray &datagram)
+{
+    const auto ack = LocationWire::parseAck(datagram);
+    if (!ack) {
+        emit logLine(QStringLiteral("18-byte datagram that is no acknowledgement dropped"));
+        return;
+    }
+    AckRecord record;
+    record.receivedMs = clock_.nowMs();
+    record.driverId = qint64(ack->driverId);
+    record.messageId = ack->messageId;
+    const qsizetype index = datagramIndex_.value(ack->messageId, -1);
+    if (index >= 0 && datagrams_[index].driverId == record.driverId) {
+        record.matched = true;
+        datagrams_[index].acknowledged = true;
+        if (QTimer *timer = resendTimers_.take(ack->messageId))
+            timer->deleteLater();
+    }
+    acks_.append(record);
+    trim(acks_);
+    if (record.matched)
+        emit acknowledgementReceived(record.messageId, record.driverId);
+    else
+        emit logLine(QStringLiteral("acknowledgement of unknown message %1 from driver %2").arg(record.messageId).arg(record.driverId));
+}
+
+} // namespace OuxunOperator

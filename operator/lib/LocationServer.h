@@ -1,0 +1,73 @@
+#pragma once
+
+#include "OperatorServer.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace OuxunOperator {
+
+class OperatorClock;
+class OperatorStore;
+
+// The location server's UDP side: takes the drivers' 26-byte reports (position, city, duty state and,
+// from the sender address, where the driver's datagrams go), sends messages with fresh 64-bit ids,
+// takes the 18-byte acknowledgements and sends a message again while none came, a bounded number of
+// times.
+class LocationServer : public QObject {
+    Q_OBJECT
+public:
+    LocationServer(OperatorStore &store, OperatorClock &clock, QObject *parent = nullptr);
+    ~LocationServer() override;
+
+    bool start(const QHostAddress &address, quint16 port, QString *error);
+    void stop();
+    quint16 port() const;
+    void setResend(int intervalMs, int maxResends);
+
+    // Sends a message body to the driver's last report address; its id, 0 when the driver is not
+    // online (never reported since start, or marked offline).
+    quint64 send(qint64 driverId, const QJsonObject &body);
+    bool sendRaw(qint64 driverId, const QByteArray &bytes);
+    // A fresh message id that no datagram uses (for a push that went without its datagram).
+    quint64 reserveMessageId() { return nextMessageId(); }
+
+    QList<DatagramRecord> datagrams() const { return datagrams_; }
+    QList<AckRecord> acknowledgements() const { return acks_; }
+    QList<ReportRecord> reports() const { return reports_; }
+
+signals:
+    void reportReceived(qint64 driverId, bool knownDriver);
+    void datagramSent(quint64 messageId, qint64 driverId);
+    void acknowledgementReceived(quint64 messageId, qint64 driverId);
+    void logLine(const QString &line);
+
+private:
+    struct Endpoint {
+        QHostAddress address;
+        quint16 port = 0;
+    };
+    std::optional<Endpoint> endpointOf(qint64 driverId) const;
+    quint64 nextMessageId();
+    void readPending();
+    void handleReport(const QByteArray &datagram, const QHostAddress &from, quint16 port);
+    void handleAck(const QByteArray &datagram);
+    void resend(quint64 messageId);
+
+    OperatorStore &store_;
+    OperatorClock &clock_;
+    QPointer<QUdpSocket> socket_;
+    int resendIntervalMs_ = 3000;
+    int maxResends_ = 3;
+    quint64 lastMessageId_ = 0;
+    QList<DatagramRecord> datagrams_;
+    QHash<quint64, qsizetype> datagramIndex_;
+    QHash<quint64, QTimer *> resendTimers_;
+    QList<AckRecord> acks_;
+    QList<ReportRecord> reports_;
+};
+
+} // namespace OuxunOperator

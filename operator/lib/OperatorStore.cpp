@@ -1,0 +1,188 @@
+#include "OperatorStore.h"
+
+#include <QAtomicInteger>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+Q_LOGGING_CATEGORY(lcStore, "ouxun.operator.store")
+
+namespace OuxunOperator {
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE IF NOT EXISTS drivers("
+    " id INTEGER PRIMARY KEY, mobile TEXT NOT NULL UNIQUE, name TEXT, sex TEXT, head_img TEXT,"
+    " driving_licence TEXT, tc_name TEXT, simple_name TEXT, car_num TEXT, area TEXT, car_type TEXT,"
+    " check_bz TEXT, check_head TEXT, device_type TEXT, type TEXT, city_id INTEGER, pop_code TEXT,"
+    " pwd_salt BLOB, pwd_hash BLOB, token_hash TEXT, device_id TEXT, apns_token TEXT,"
+    " wx_qr TEXT, alipay_qr TEXT,"
+    " duty INTEGER NOT NULL DEFAULT 0, lat REAL, lng REAL, has_position INTEGER NOT NULL DEFAULT 0,"
+    " report_city INTEGER NOT NULL DEFAULT 0, last_report_ms INTEGER NOT NULL DEFAULT 0,"
+    " udp_host TEXT, udp_port INTEGER NOT NULL DEFAULT 0, online INTEGER NOT NULL DEFAULT 0,"
+    " created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS companies("
+    " tc_name TEXT PRIMARY KEY, simple_name TEXT, name TEXT, city_id INTEGER)",
+    "CREATE TABLE IF NOT EXISTS orders("
+    " id INTEGER PRIMARY KEY, order_type INTEGER NOT NULL, state INTEGER NOT NULL, city_id INTEGER,"
+    " start_lat INTEGER, start_lng INTEGER, end_lat INTEGER, end_lng INTEGER,"
+    " start_addr TEXT, end_addr TEXT, use_time TEXT, create_time TEXT, money REAL NOT NULL DEFAULT 0,"
+    " passenger_words TEXT, prefix_bd TEXT, sound_url TEXT, sound_type INTEGER,"
+    " pay REAL, extra_price REAL, x_total_fee REAL, pay_mode INTEGER,"
+    " x_coupon_fee REAL, x_online_fee REAL, award_fee REAL,"
+    " pays_online INTEGER NOT NULL DEFAULT 1, coupon REAL NOT NULL DEFAULT 0, award REAL NOT NULL DEFAULT 0,"
+    " ycer_mobile TEXT, ycer_score INTEGER NOT NULL DEFAULT 0, ycer_bz TEXT, tcer_score INTEGER,"
+    " tcer_id INTEGER NOT NULL DEFAULT 0, take_lat TEXT, take_lng TEXT, bd TEXT, assign TEXT,"
+    " cancel_reason TEXT, target_driver INTEGER NOT NULL DEFAULT 0, updated_ms INTEGER)",
+    "CREATE INDEX IF NOT EXISTS orders_by_driver ON orders(tcer_id, id)",
+    "CREATE TABLE IF NOT EXISTS offers("
+    " order_id INTEGER NOT NULL, driver_id INTEGER NOT NULL, message_id TEXT, assign INTEGER,"
+    " PRIMARY KEY(order_id, driver_id))",
+    "CREATE TABLE IF NOT EXISTS sms_codes("
+    " mobile TEXT NOT NULL, code_hash TEXT NOT NULL, created_ms INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS ads("
+    " id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, state INTEGER, start_time TEXT, end_time TEXT,"
+    " content TEXT, name TEXT, obj_type TEXT, pic_url TEXT, pos_type INTEGER, title TEXT, url TEXT,"
+    " duration INTEGER, version INTEGER)",
+    "CREATE TABLE IF NOT EXISTS media("
+    " area TEXT NOT NULL, path TEXT NOT NULL, mime TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY(area, path))",
+    "CREATE TABLE IF NOT EXISTS push_queue("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT NOT NULL, payload TEXT NOT NULL,"
+    " created_ms INTEGER, deliveries INTEGER NOT NULL DEFAULT 0, acked INTEGER NOT NULL DEFAULT 0)",
+};
+
+QAtomicInteger<int> connectionCounter;
+
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+}
+
+} // namespace
+
+OperatorStore::OperatorStore()
+    : connectionName_(QStringLiteral("ouxun-operator-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+OperatorStore::~OperatorStore() { close(); }
+
+bool OperatorStore::open(const QString &path, QString *error)
+{
+    close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(path.isEmpty() ? QStringLiteral(":memory:") : path);
+        if (!db.open()) {
+            if (error)
+                *error = QStringLiteral("cannot open the database %1: %2").arg(path, db.lastError().text());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            return false;
+        }
+    }
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    for (const char *statement : kSchema) {
+        if (!exec(QString::fromLatin1(statement))) {
+            if (error)
+                *error = QStringLiteral("cannot create the schema: %1").arg(lastError_);
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void OperatorStore::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool OperatorStore::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+bool OperatorStore::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!query.prepare(sql)) {
+        lastError_ = query.lastError().text();
+        qCWarning(lcStore) << "SQL prepare failed:" << lastError_ << sql;
+        return false;
+    }
+    bindAll(query, values);
+    if (!query.exec()) {
+        lastError_ = query.lastError().text();
+        qCWarning(lcStore) << "SQL failed:" << lastError_ << sql;
+        return false;
+    }
+    lastInsertId_ = query.lastInsertId().toLongLong();
+    return true;
+}
+
+QList<QVariantMap> OperatorStore::rows(const QString &sql, const QVariantList &values) const
+{
+    QList<QVariantMap> result;
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        qCWarning(lcStore) << "SQL prepare failed:" << query.lastError().text() << sql;
+        return result;
+    }
+    bindAll(query, values);
+    if (!query.exec()) {
+        qCWarning(lcStore) << "SQL failed:" << query.lastError().text() << sql;
+        return result;
+    }
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        QVariantMap row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), record.value(i));
+        result.append(row);
+    }
+    return result;
+}
+
+QVariantMap OperatorStore::row(const QString &sql, const QVariantList &values) const
+{
+    const QList<QVariantMap> all = rows(sql, values);
+    return all.isEmpty() ? QVariantMap() : all.first();
+}
+
+QVariant OperatorStore::scalar(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!query.prepare(sql))
+        return QVariant();
+    bindAll(query, values);
+    if (!query.exec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+QString OperatorStore::setting(const QString &key, const QString &fallback) const
+{
+    const QVariant value = scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    return value.isValid() ? value.toString() : fallback;
+}
+
+void OperatorStore::setSetting(const QString &key, const QString &value)
+{
+    exec(QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?) "
+                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+         {key, value});
+}
+
+} // namespace OuxunOperator

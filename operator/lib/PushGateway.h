@@ -1,0 +1,73 @@
+#pragma once
+
+#include "OperatorServer.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace OuxunOperator {
+
+class OperatorClock;
+class OperatorStore;
+
+// The remote-push service's stand-in. Devices connect over TCP and speak one JSON object a line:
+//
+//   device  -> gateway  {"op":"register","device":"<installation id>","types":7}
+//   gateway -> device   {"op":"token","token":"<64 lower-case hex digits>"}
+//   gateway -> device   {"op":"push","id":<integer>,"payload":{...,"aps":{...}}}
+//   device  -> gateway  {"op":"ack","id":<integer>}
+//
+// An installation id always gets the same token. A payload waits in the queue (SQLite) until the
+// device holding its token is connected, and is delivered again at every registration until it is
+// acknowledged.
+class PushGateway : public QObject {
+    Q_OBJECT
+public:
+    PushGateway(OperatorStore &store, OperatorClock &clock, QObject *parent = nullptr);
+    ~PushGateway() override;
+
+    bool start(const QHostAddress &address, quint16 port, QString *error);
+    void stop();
+    quint16 port() const;
+
+    static QString tokenFor(const QString &installationId);
+    // Queues a payload for a token and delivers it when that device is connected; the push id, 0 for
+    // a token that is not 64 hex digits.
+    qint64 push(const QString &token, const QJsonObject &payload);
+    QList<PushRecord> pushes() const;
+    QStringList connectedTokens() const;
+
+    static constexpr qsizetype kMaxLine = 64 * 1024;
+
+signals:
+    void registered(const QString &token, const QString &installationId);
+    void delivered(qint64 pushId, const QString &token);
+    void acknowledged(qint64 pushId);
+    void logLine(const QString &line);
+
+private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        QByteArray buffer;
+        QString token;  // empty until it registers
+    };
+    void accept();
+    void read(QTcpSocket *socket);
+    void handleLine(Connection &connection, const QByteArray &line);
+    void deliverPending(Connection &connection);
+    void deliver(Connection &connection, qint64 id, const QByteArray &payloadJson);
+    void writeLine(QTcpSocket *socket, const QJsonObject &object);
+    Connection *connectionFor(QTcpSocket *socket);
+    Connection *connectionForToken(const QString &token);
+    void drop(QTcpSocket *socket);
+
+    OperatorStore &store_;
+    OperatorClock &clock_;
+    QPointer<QTcpServer> server_;
+    QList<Connection> connections_;
+};
+
+} // namespace OuxunOperator

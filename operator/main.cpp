@@ -1,0 +1,158 @@
+// ouxun-operator: the operator's business API, location server and push gateway on this machine, for
+// the driver app's demo and tests. See operator/README.md.
+#include "ControlInterface.h"
+#include "DemoMode.h"
+#include "OperatorServer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+using namespace OuxunOperator;
+
+namespace {
+
+bool readPort(const QCommandLineParser &parser, const QString &name, quint16 *port)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0 || value > 65535) {
+        std::fprintf(stderr, "--%s: not a port: %s\n", qPrintable(name), qPrintable(parser.value(name)));
+        return false;
+    }
+    *port = quint16(value);
+    return true;
+}
+
+bool readInt(const QCommandLineParser &parser, const QString &name, int *target, int minimum)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < minimum) {
+        std::fprintf(stderr, "--%s: expected a number of at least %d: %s\n", qPrintable(name), minimum,
+                     qPrintable(parser.value(name)));
+        return false;
+    }
+    *target = value;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The operator draws its pictures (advertisement, payment codes) with fonts but never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ouxun-operator"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd HH:mm:ss.zzz} %{if-warning}warning: %{endif}%{message}"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in for the operator's servers: business API (HTTP), location server (UDP, and HTTP for the "
+        "offline mark) and remote-push gateway (TCP). Ports default to OUXUN_API_HOST's port, "
+        "OUXUN_LOCATION_UDP_PORT, OUXUN_LOCATION_HTTP_PORT and OUXUN_PUSH_PORT; the signing salt is "
+        "OUXUN_SIGN_SALT."));
+    parser.addHelpOption();
+    const QList<QCommandLineOption> options = {
+        {QStringLiteral("bind"), QStringLiteral("Address every server binds to (default 127.0.0.1)."), QStringLiteral("address")},
+        {QStringLiteral("api-port"), QStringLiteral("Business API port (default 8080)."), QStringLiteral("port")},
+        {QStringLiteral("udp-port"), QStringLiteral("Location server UDP port (default 8081)."), QStringLiteral("port")},
+        {QStringLiteral("location-http-port"), QStringLiteral("Location server HTTP port (default 8087)."), QStringLiteral("port")},
+        {QStringLiteral("push-port"), QStringLiteral("Push gateway port (default 8089)."), QStringLiteral("port")},
+        {QStringLiteral("control-port"), QStringLiteral("Control interface port on 127.0.0.1 (default 8088)."), QStringLiteral("port")},
+        {QStringLiteral("no-control"), QStringLiteral("No control interface.")},
+        {QStringLiteral("data"), QStringLiteral("SQLite file of the operator's state (default: in memory; with --demo a file in the user's data folder)."), QStringLiteral("file")},
+        {QStringLiteral("demo"), QStringLiteral("Seed a demo driver and make an order near it every half minute.")},
+        {QStringLiteral("demo-mobile"), QStringLiteral("Demo driver's phone number (default 13800000000)."), QStringLiteral("number")},
+        {QStringLiteral("demo-password"), QStringLiteral("Demo driver's password (default 123456)."), QStringLiteral("password")},
+        {QStringLiteral("demo-interval"), QStringLiteral("Seconds between demo orders (default 30)."), QStringLiteral("seconds")},
+        {QStringLiteral("pay-delay"), QStringLiteral("Milliseconds until the passenger pays online (default 3000; demo 8000; -1 never)."), QStringLiteral("ms")},
+        {QStringLiteral("rate-delay"), QStringLiteral("Milliseconds until the passenger rates the driver after payment (default never; demo 15000; -1 never)."), QStringLiteral("ms")},
+        {QStringLiteral("resend-interval"), QStringLiteral("Milliseconds before an unacknowledged datagram is sent again (default 3000)."), QStringLiteral("ms")},
+        {QStringLiteral("max-resends"), QStringLiteral("Times a datagram is sent again at most (default 3)."), QStringLiteral("count")},
+        {QStringLiteral("signature-window"), QStringLiteral("Seconds a signature's timestamp may be off (default 300)."), QStringLiteral("seconds")},
+        {QStringLiteral("app-version"), QStringLiteral("Version number answered by More/update, e.g. 150 for 1.5.0."), QStringLiteral("number")},
+    };
+    parser.addOptions(options);
+    parser.process(app);
+
+    Options config = Options::fromEnvironment();
+    const bool demo = parser.isSet(QStringLiteral("demo"));
+    if (demo) {
+        config.passengerPayDelayMs = 8000;
+        config.passengerRateDelayMs = 15000;
+    }
+    if (parser.isSet(QStringLiteral("bind"))) {
+        config.bindAddress = QHostAddress(parser.value(QStringLiteral("bind")));
+        if (config.bindAddress.isNull()) {
+            std::fprintf(stderr, "--bind: not an address: %s\n", qPrintable(parser.value(QStringLiteral("bind"))));
+            return 2;
+        }
+    }
+    quint16 controlPort = 8088;
+    int demoInterval = 30;
+    int appVersion = -1;
+    if (!readPort(parser, QStringLiteral("api-port"), &config.apiPort)
+        || !readPort(parser, QStringLiteral("udp-port"), &config.locationUdpPort)
+        || !readPort(parser, QStringLiteral("location-http-port"), &config.locationHttpPort)
+        || !readPort(parser, QStringLiteral("push-port"), &config.pushPort)
+        || !readPort(parser, QStringLiteral("control-port"), &controlPort)
+        || !readInt(parser, QStringLiteral("demo-interval"), &demoInterval, 1)
+        || !readInt(parser, QStringLiteral("pay-delay"), &config.passengerPayDelayMs, -1)
+        || !readInt(parser, QStringLiteral("rate-delay"), &config.passengerRateDelayMs, -1)
+        || !readInt(parser, QStringLiteral("resend-interval"), &config.resendIntervalMs, 1)
+        || !readInt(parser, QStringLiteral("max-resends"), &config.maxResends, 0)
+        || !readInt(parser, QStringLiteral("signature-window"), &config.signatureWindowSeconds, 1)
+        || !readInt(parser, QStringLiteral("app-version"), &appVersion, 0))
+        return 2;
+
+    config.databasePath = parser.value(QStringLiteral("data"));
+    if (config.databasePath.isEmpty() && demo) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        config.databasePath = folder + QStringLiteral("/operator.sqlite");
+    }
+    if (!config.databasePath.isEmpty())
+        QDir().mkpath(QFileInfo(config.databasePath).absolutePath());
+
+    OperatorServer server(config);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "ouxun-operator: %s\n", qPrintable(error));
+        return 1;
+    }
+    server.log(config.databasePath.isEmpty() ? QStringLiteral("state kept in memory")
+                                             : QStringLiteral("state in %1").arg(config.databasePath));
+    if (appVersion >= 0)
+        server.setAppVersion(appVersion, QStringLiteral("1. 优化接单提醒\n2. 修复已知问题"));
+
+    ControlInterface control(server);
+    if (!parser.isSet(QStringLiteral("no-control"))) {
+        if (!control.start(controlPort, &error)) {
+            std::fprintf(stderr, "ouxun-operator: %s\n", qPrintable(error));
+            return 1;
+        }
+        server.log(QStringLiteral("control interface on http://127.0.0.1:%1/control/status").arg(control.port()));
+    }
+
+    DemoMode::Settings demoSettings;
+    if (parser.isSet(QStringLiteral("demo-mobile")))
+        demoSettings.mobile = parser.value(QStringLiteral("demo-mobile"));
+    if (parser.isSet(QStringLiteral("demo-password")))
+        demoSettings.password = parser.value(QStringLiteral("demo-password"));
+    demoSettings.intervalMs = demoInterval * 1000;
+    DemoMode demoMode(server, demoSettings);
+    if (demo)
+        demoMode.start();
+
+    return app.exec();
+}

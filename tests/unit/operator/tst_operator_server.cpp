@@ -1,0 +1,846 @@
+// ouxun-operator on loopback: its HTTP, UDP and push sides driven the way the app drives them.
+#include "ControlInterface.h"
+#include "DemoMode.h"
+#include "OperatorServer.h"
+#include "OperatorTestClient.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace OuxunOperator;
+
+namespace {
+
+const QString kMobile = QStringLiteral("13800000000");
+const QString kOther = QStringLiteral("13800000001");
+
+QJsonObject object(const QJsonDocument &document) { return document.object(); }
+int errorOf(const QJsonDocument &document) { return document.object().value(QStringLiteral("error")).toInt(-1); }
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class OperatorServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void signedRequestsAreCheckedAndLogged_data();
+    void signedRequestsAreCheckedAndLogged();
+    void logKeepsTheDecodedFieldsAndFiles();
+    void reportUpdatesTheDriver();
+    void reportOfAnUnknownDriverChangesNothing();
+    void unacknowledgedDatagramIsSentAgainUpToTheLimit();
+    void acknowledgedDatagramIsNotSentAgain();
+    void pushReachesARegisteredDevice();
+    void pushWaitsForTheDeviceAndIsRedeliveredUntilAcknowledged();
+    void passwordAndTokenLogin();
+    void loginOnAnotherDeviceTellsTheOldOne();
+    void smsLoginAndRegistration();
+    void orderLifeWithOnlinePayment();
+    void cashPaymentRatingAndCancellations();
+    void newOrderGoesToOnDutyDriversNearby();
+    void lists();
+    void faultsOnAnOperation_data();
+    void faultsOnAnOperation();
+    void slowAnswer();
+    void mediaAndPages();
+    void offlineMarkStopsDatagramsAndPushes();
+    void controlInterface();
+    void demoMakesOrdersOnceTheDriverReports();
+
+private:
+    qint64 loggedInDriver(const QString &mobile, const QString &device, QString *token = nullptr);
+
+    std::unique_ptr<OperatorServer> server_;
+    std::unique_ptr<OperatorTestClient> client_;
+};
+
+void OperatorServerTest::init()
+{
+    Options options = Options::forTests();
+    options.signSalt = "T3stSaltT3stSalt";
+    options.resendIntervalMs = 150;
+    options.maxResends = 2;
+    options.passengerPayDelayMs = -1;
+    server_ = std::make_unique<OperatorServer>(options);
+    QString error;
+    QVERIFY2(server_->start(&error), qPrintable(error));
+    client_ = std::make_unique<OperatorTestClient>(server_->apiHost(), options.signSalt);
+}
+
+void OperatorServerTest::cleanup()
+{
+    client_.reset();
+    server_.reset();
+}
+
+qint64 OperatorServerTest::loggedInDriver(const QString &mobile, const QString &device, QString *token)
+{
+    DriverSeed seed;
+    seed.mobile = mobile;
+    seed.password = QStringLiteral("secret&=1");
+    const qint64 id = server_->seedDriver(seed);
+    const QJsonObject reply =
+        object(client_->call(QStringLiteral("Tc/login"), {{"mobile", mobile}, {"pwd", seed.password}, {"device_id", device}},
+                             {mobile, seed.password, device}));
+    if (token)
+        *token = reply.value(QStringLiteral("login_token")).toString();
+    return reply.value(QStringLiteral("id")).toInteger() == id ? id : 0;
+}
+
+void OperatorServerTest::signedRequestsAreCheckedAndLogged_data()
+{
+    QTest::addColumn<QStringList>("signedValues");
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("check");
+    const QByteArray salt("T3stSaltT3stSalt");
+    QTest::newRow("correct") << QStringList{"1234"} << qint64(0) << salt << 2 << int(SignatureCheck::Valid);
+    QTest::newRow("wrong value") << QStringList{"1235"} << qint64(0) << salt << 9001 << int(SignatureCheck::Mismatch);
+    QTest::newRow("wrong salt") << QStringList{"1234"} << qint64(0) << QByteArray("oX7k2QpL9sVt4RwZ") << 9001
+                                << int(SignatureCheck::Mismatch);
+    QTest::newRow("stale") << QStringList{"1234"} << qint64(10 * 60 * 1000) << salt << 9002 << int(SignatureCheck::Stale);
+}
+
+void OperatorServerTest::signedRequestsAreCheckedAndLogged()
+{
+    QFETCH(QStringList, signedValues);
+    QFETCH(qint64, ageMs);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, error);
+    QFETCH(int, check);
+    OperatorTestClient client(server_->apiHost(), salt);
+    bool ok = false;
+    // Order 1234 does not exist: a valid request gets the operation's own error (2), not a signature error.
+    const QJsonDocument reply = client.call(QStringLiteral("Order/getOrderById"), {{"order_id", "1234"}}, signedValues, &ok,
+                                            QDateTime::currentMSecsSinceEpoch() - ageMs);
+    QVERIFY(ok);
+    QCOMPARE(errorOf(reply), error);
+    const auto logged = server_->lastRequest(QStringLiteral("Order/getOrderById"));
+    QVERIFY(logged);
+    QCOMPARE(int(logged->signature), check);
+    QCOMPARE(logged->field(QStringLiteral("order_id")), QStringLiteral("1234"));
+    QVERIFY(logged->answered);
+    QCOMPARE(logged->status, 200);
+}
+
+void OperatorServerTest::logKeepsTheDecodedFieldsAndFiles()
+{
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    QVERIFY(driver);
+    // The password went through the app's escapes and arrives as typed.
+    QCOMPARE(server_->lastRequest(QStringLiteral("Tc/login"))->field(QStringLiteral("pwd")), QStringLiteral("secret&=1"));
+
+    // A payment code upload, multipart as the app sends it.
+    const QString id = QString::number(driver);
+    const QString timestamp = OperatorTestClient::timestampAt(QDateTime::currentMSecsSinceEpoch());
+    const QString sign = QString::fromLatin1(
+        QCryptographicHash::hash(("2" + id + timestamp).toUtf8() + client_->salt(), QCryptographicHash::Md5).toHex());
+    const QByteArray png = pngBytes();
+    QByteArray body;
+    for (const auto &[name, value] : QList<QPair<QString, QString>>{{"id", id}, {"type", "2"}, {"sign", sign}, {"timestamp", timestamp}})
+        body += "--KJBOUNDARY\r\nContent-Disposition:form-data;name=\"" + name.toUtf8() + "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+    body += "--KJBOUNDARY\r\nContent-Disposition:form-data;name=\"file\";filename=\"wxpayCode.jpg\"\r\n"
+            "Content-Type:application/octet-stream\r\n\r\n" + png + "\r\n--KJBOUNDARY--\r\n";
+    const auto raw = client_->post(client_->apiUrl(QStringLiteral("Tc/uploadCodeImg")), body,
+                                   "multipart/form-data;charset=utf-8;boundary=KJBOUNDARY");
+    const QJsonObject reply = QJsonDocument::fromJson(raw.body).object();
+    QCOMPARE(reply.value(QStringLiteral("error")).toInt(-1), 0);
+    const QString url = reply.value(QStringLiteral("url")).toString();
+    QVERIFY(url.contains(QLatin1Char('/')));
+    QCOMPARE(server_->driver(driver)->wxQr, url);
+    QCOMPARE(server_->driverProfile(driver).value(QStringLiteral("wx_qr")).toString(), url);
+
+    const auto logged = server_->lastRequest(QStringLiteral("Tc/uploadCodeImg"));
+    QCOMPARE(logged->signature, SignatureCheck::Valid);
+    QCOMPARE(logged->files.size(), 1);
+    QCOMPARE(logged->files.first().fileName, QStringLiteral("wxpayCode.jpg"));
+    QCOMPARE(logged->files.first().data, png);
+    // The uploaded image is served back under /taxi/.
+    QCOMPARE(client_->get(QStringLiteral("http://%1/taxi/%2").arg(client_->host(), url)).body, png);
+}
+
+void OperatorServerTest::reportUpdatesTheDriver()
+{
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server_->seedDriver(seed);
+    QVERIFY(!server_->driver(driver)->online);
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.397128, 39.916527);
+    QTRY_VERIFY(server_->driver(driver)->online);
+    const DriverState state = *server_->driver(driver);
+    QVERIFY(state.hasPosition);
+    QCOMPARE(state.duty, 1);
+    QCOMPARE(state.reportCity, 131);
+    QVERIFY(qAbs(state.longitude - 116.397128) < 1e-6);
+    QVERIFY(qAbs(state.latitude - 39.916528) < 1e-6);
+    QCOMPARE(state.udpPort, socket.localPort());
+
+    // A report without a position keeps the last one; the duty state follows every report.
+    socket.report(driver, 131, 3, 0, 0);
+    QTRY_COMPARE(server_->driver(driver)->duty, 3);
+    QVERIFY(qAbs(server_->driver(driver)->longitude - 116.397128) < 1e-6);
+}
+
+void OperatorServerTest::reportOfAnUnknownDriverChangesNothing()
+{
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(99999, 131, 1, 116.4, 39.9);
+    QTRY_COMPARE(server_->reports().size(), 1);
+    QVERIFY(!server_->reports().first().knownDriver);
+    QVERIFY(server_->drivers().isEmpty());
+}
+
+void OperatorServerTest::unacknowledgedDatagramIsSentAgainUpToTheLimit()
+{
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server_->seedDriver(seed);
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_VERIFY(server_->driver(driver)->online);
+
+    const quint64 id = server_->sendMessage(driver, {{"msg_type", 3}, {"content", "你好"}});
+    QVERIFY(id);
+    const auto first = socket.next();
+    QCOMPARE(first.id, id);
+    QCOMPARE(first.body.value(QStringLiteral("content")).toString(), QStringLiteral("你好"));
+    // Twice more (maxResends 2), with the same id, then no more.
+    QCOMPARE(socket.next().id, id);
+    QCOMPARE(socket.next().id, id);
+    QCOMPARE(socket.next(600).id, quint64(0));
+    QCOMPARE(server_->datagrams().last().sends, 3);
+    QVERIFY(!server_->datagrams().last().acknowledged);
+
+    // Ids only grow.
+    QVERIFY(server_->sendMessage(driver, {{"msg_type", 4}}) > id);
+}
+
+void OperatorServerTest::acknowledgedDatagramIsNotSentAgain()
+{
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server_->seedDriver(seed);
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_VERIFY(server_->driver(driver)->online);
+
+    const quint64 id = server_->sendMessage(driver, {{"msg_type", 4}});
+    QCOMPARE(socket.next().id, id);
+    // An acknowledgement naming another driver does not count.
+    socket.acknowledge(driver + 1, id);
+    QTRY_COMPARE(server_->acknowledgements().size(), 1);
+    QVERIFY(!server_->acknowledgements().first().matched);
+    socket.acknowledge(driver, id);
+    QTRY_VERIFY(server_->datagrams().last().acknowledged);
+    const int sends = server_->datagrams().last().sends;
+    QCOMPARE(socket.next(700).id, quint64(0));
+    QCOMPARE(server_->datagrams().last().sends, sends);
+}
+
+void OperatorServerTest::pushReachesARegisteredDevice()
+{
+    QTcpSocket device;
+    device.connectToHost(QHostAddress(QHostAddress::LocalHost), server_->pushPort());
+    QVERIFY(device.waitForConnected(5000));
+    device.write("{\"op\":\"register\",\"device\":\"INSTALL-1\",\"types\":7}\n");
+    QTRY_VERIFY(device.canReadLine());
+    const QJsonObject tokenLine = QJsonDocument::fromJson(device.readLine()).object();
+    QCOMPARE(tokenLine.value(QStringLiteral("op")).toString(), QStringLiteral("token"));
+    const QString token = tokenLine.value(QStringLiteral("token")).toString();
+    QCOMPARE(token.size(), 64);
+    QCOMPARE(token, OperatorServer::pushTokenFor(QStringLiteral("INSTALL-1")));
+    QTRY_COMPARE(server_->connectedPushDevices(), QStringList{token});
+
+    const QJsonObject payload{{"msg_type", 3}, {"content", "系统消息"}, {"aps", QJsonObject{{"alert", "系统消息"}}}};
+    const qint64 id = server_->push(token, payload);
+    QVERIFY(id > 0);
+    QTRY_VERIFY(device.canReadLine());
+    const QJsonObject push = QJsonDocument::fromJson(device.readLine()).object();
+    QCOMPARE(push.value(QStringLiteral("op")).toString(), QStringLiteral("push"));
+    QCOMPARE(push.value(QStringLiteral("id")).toInteger(), id);
+    QCOMPARE(push.value(QStringLiteral("payload")).toObject(), payload);
+
+    device.write(QStringLiteral("{\"op\":\"ack\",\"id\":%1}\n").arg(id).toUtf8());
+    QTRY_VERIFY(server_->pushes().last().acknowledged);
+    QVERIFY(!server_->push(QStringLiteral("not-a-token"), payload));
+}
+
+void OperatorServerTest::pushWaitsForTheDeviceAndIsRedeliveredUntilAcknowledged()
+{
+    const QString token = OperatorServer::pushTokenFor(QStringLiteral("INSTALL-2"));
+    const qint64 id = server_->push(token, {{"msg_type", 6}});
+    QCOMPARE(server_->pushes().last().deliveries, 0);
+
+    auto connectAndRead = [&](QTcpSocket &device) {
+        device.connectToHost(QHostAddress(QHostAddress::LocalHost), server_->pushPort());
+        device.waitForConnected(5000);
+        // Garbage first: ignored, the connection stays.
+        device.write("not json\n{\"op\":\"dance\"}\n{\"op\":\"register\",\"device\":\"INSTALL-2\"}\n");
+        QStringList ops;
+        QDeadlineTimer deadline(5000);
+        while (ops.size() < 2 && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            while (device.canReadLine())
+                ops.append(QJsonDocument::fromJson(device.readLine()).object().value(QStringLiteral("op")).toString());
+        }
+        return ops;
+    };
+    {
+        QTcpSocket device;
+        QCOMPARE(connectAndRead(device), (QStringList{"token", "push"}));
+        QTRY_COMPARE(server_->pushes().last().deliveries, 1);
+    }
+    // Not acknowledged: the next registration gets it again; acknowledged, it stays delivered.
+    QTcpSocket device;
+    QCOMPARE(connectAndRead(device), (QStringList{"token", "push"}));
+    device.write(QStringLiteral("{\"op\":\"ack\",\"id\":%1}\n").arg(id).toUtf8());
+    QTRY_VERIFY(server_->pushes().last().acknowledged);
+    QCOMPARE(server_->pushes().last().deliveries, 2);
+}
+
+void OperatorServerTest::passwordAndTokenLogin()
+{
+    QString token;
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"), &token);
+    QVERIFY(driver);
+    QCOMPARE(token.size(), 32);
+    const QJsonObject profile = server_->driverProfile(driver);
+    QCOMPARE(profile.value(QStringLiteral("haspwd")).toString(), QStringLiteral("1"));
+    QCOMPARE(profile.value(QStringLiteral("city_id")).toInteger(), 131);
+    QVERIFY(profile.value(QStringLiteral("alipay_qr")).isNull());
+
+    auto tokenLogin = [&](const QString &t, const QString &device) {
+        return object(client_->call(QStringLiteral("Tc/tokenLogin"),
+                                    {{"mobile", kMobile}, {"token", t}, {"device_id", device}, {"apns_token", "ab12"}},
+                                    {kMobile, t, device}));
+    };
+    const QJsonObject ok = tokenLogin(token, QStringLiteral("DEV-A"));
+    QCOMPARE(ok.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(ok.value(QStringLiteral("login_token")).toString(), token);
+    QCOMPARE(ok.value(QStringLiteral("id")).toInteger(), driver);
+    QCOMPARE(server_->driver(driver)->pushToken, QStringLiteral("ab12"));
+    QCOMPARE(tokenLogin(token + "x", QStringLiteral("DEV-A")).value(QStringLiteral("error")).toInt(), 2);
+    QCOMPARE(tokenLogin(token, QStringLiteral("DEV-B")).value(QStringLiteral("error")).toInt(), 1000);
+
+    auto login = [&](const QString &mobile, const QString &pwd) {
+        return errorOf(client_->call(QStringLiteral("Tc/login"), {{"mobile", mobile}, {"pwd", pwd}, {"device_id", "D"}},
+                                     {mobile, pwd, "D"}));
+    };
+    QCOMPARE(login(kMobile, QStringLiteral("wrong")), 2);
+    QCOMPARE(login(QStringLiteral("13999999999"), QStringLiteral("x")), 1);
+    DriverSeed noPassword;
+    noPassword.mobile = kOther;
+    server_->seedDriver(noPassword);
+    QCOMPARE(login(kOther, QString()), 3);
+}
+
+void OperatorServerTest::loginOnAnotherDeviceTellsTheOldOne()
+{
+    QString token;
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"), &token);
+    DriverSocket deviceA(server_->locationUdpPort());
+    deviceA.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_VERIFY(server_->driver(driver)->online);
+
+    QString newToken;
+    QVERIFY(loggedInDriver(kMobile, QStringLiteral("DEV-B"), &newToken));
+    QVERIFY(newToken != token);
+    QCOMPARE(deviceA.next().body.value(QStringLiteral("msg_type")).toInt(), 6);
+    // The old token no longer logs in.
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Tc/tokenLogin"),
+                                   {{"mobile", kMobile}, {"token", token}, {"device_id", "DEV-A"}, {"apns_token", ""}},
+                                   {kMobile, token, "DEV-A"})),
+             2);
+}
+
+void OperatorServerTest::smsLoginAndRegistration()
+{
+    const QString mobile = QStringLiteral("13700000000");
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", "12345"}}, {"12345"})), 1);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile})), 0);
+    const QString code = server_->lastSmsCode(mobile);
+    QCOMPARE(code.size(), 6);
+
+    auto validate = [&](const QString &vcode) {
+        return object(client_->call(QStringLiteral("Tc/validate2"),
+                                    {{"mobile", mobile}, {"device_type", "10"}, {"device_id", "D"}, {"vcode", vcode},
+                                     {"pop_code", ""}, {"city_id", "131"}},
+                                    {mobile, "10", "D", vcode, ""}));
+    };
+    QCOMPARE(validate(QStringLiteral("000000") == code ? QStringLiteral("111111") : QStringLiteral("000000"))
+                 .value(QStringLiteral("error")).toInt(), 1);
+    // Not registered: success without an id, and the code stays usable for the registration.
+    const QJsonObject unregistered = validate(code);
+    QCOMPARE(unregistered.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(unregistered.value(QStringLiteral("checked")).toString(), QStringLiteral("0"));
+    QVERIFY(!unregistered.contains(QStringLiteral("id")));
+
+    const QStringList names{"mobile", "device_type", "device_id", "vcode", "pop_code", "name", "tc_name",
+                            "driving_licence", "card", "car_num", "pwd", "city_id"};
+    const QStringList values{mobile, "10", "D", code, "", "李四", "BJ0002", "110101199001011234", "", "京B54321", "pw", "131"};
+    OperatorTestClient::Params params;
+    for (int i = 0; i < names.size(); ++i)
+        params.append({names.at(i), values.at(i)});
+    const QJsonObject registered =
+        object(client_->call(QStringLiteral("Tc/fullReg1"), params, values.mid(0, 10)));
+    QCOMPARE(registered.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(registered.value(QStringLiteral("name")).toString(), QStringLiteral("李四"));
+    QCOMPARE(registered.value(QStringLiteral("car_num")).toString(), QStringLiteral("京B54321"));
+    QCOMPARE(registered.value(QStringLiteral("simple_name")).toString(), QStringLiteral("北苑客运"));
+    QCOMPARE(registered.value(QStringLiteral("haspwd")).toString(), QStringLiteral("1"));
+    QVERIFY(!registered.value(QStringLiteral("login_token")).toString().isEmpty());
+    // The code is used up; a registered number now logs in with a fresh code.
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Tc/fullReg1"), params, values.mid(0, 10))), 2);
+    client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile});
+    const QJsonObject login = validate(server_->lastSmsCode(mobile));
+    QCOMPARE(login.value(QStringLiteral("checked")).toString(), QStringLiteral("1"));
+    QCOMPARE(login.value(QStringLiteral("id")).toInteger(), registered.value(QStringLiteral("id")).toInteger());
+
+    const QJsonArray companies = client_->call(QStringLiteral("Tc/getCompanysByCity"), {{"city_id", "131"}}, {"131"}).array();
+    QVERIFY(companies.size() >= 3);
+    for (const QString key : {"tc_name", "simple_name", "city_id", "name"})
+        QVERIFY(companies.first().toObject().value(key).isString());
+    QVERIFY(client_->call(QStringLiteral("Tc/getCompanysByCity"), {{"city_id", "9999"}}, {"9999"}).array().isEmpty());
+}
+
+void OperatorServerTest::orderLifeWithOnlinePayment()
+{
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.40, 39.90);
+    QTRY_VERIFY(server_->driver(driver)->online);
+
+    OrderSpec spec;
+    spec.nearDriverId = driver;
+    spec.voiceClip = QStringLiteral("guomao");
+    spec.money = 5;
+    spec.coupon = 5;
+    spec.award = 2;
+    const qint64 order = server_->makeOrder(spec);
+    QVERIFY(order);
+    auto offer = socket.next();
+    QCOMPARE(offer.body, (QJsonObject{{"msg_type", 1}, {"order_id", order}, {"order_type", 1}, {"assign", 1}}));
+    socket.acknowledge(driver, offer.id);
+    const QString id = QString::number(order);
+    const QString driverId = QString::number(driver);
+
+    const QJsonObject fetched = object(client_->call(QStringLiteral("Order/getOrderByIdAndState"),
+                                                     {{"tcer_id", driverId}, {"order_id", id}, {"state", "0"}, {"assign", "1"}},
+                                                     {id, "0"}));
+    QCOMPARE(fetched.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(fetched.value(QStringLiteral("sound_url")).toString(), QStringLiteral("upload/voice/guomao.wav"));
+    QCOMPARE(fetched.value(QStringLiteral("end_addr")).toString(), QStringLiteral("国贸"));
+    const double meters = 0.001 * qAbs(fetched.value(QStringLiteral("start_lat")).toDouble() - 39.90e6)
+        + 0.001 * qAbs(fetched.value(QStringLiteral("start_lng")).toDouble() - 116.40e6);
+    QVERIFY(meters > 0);  // placed away from the driver, in millionths of a degree
+    QVERIFY(fetched.value(QStringLiteral("pay")).isNull());
+
+    auto step = [&](const QString &operation, OperatorTestClient::Params params, const QStringList &signedValues, int state) {
+        const QJsonObject reply = object(client_->call(operation, params, signedValues));
+        if (reply.value(QStringLiteral("error")).toInt(-1) != 0 || reply.value(QStringLiteral("order_id")).toInteger() != order)
+            return false;
+        const auto message = socket.next();
+        socket.acknowledge(driver, message.id);
+        return message.body == QJsonObject{{"msg_type", 2}, {"order_id", order}, {"state", state}};
+    };
+    QVERIFY(step(QStringLiteral("Order/takeOrder4"),
+                 {{"order_id", id}, {"tcer_id", driverId}, {"bd", "1"}, {"take_lat", "39900000.000000"},
+                  {"take_lng", "116400000.000000"}, {"assign", "1"}},
+                 {id, driverId, "1"}, 1));
+    QCOMPARE(server_->lastRequest(QStringLiteral("Order/takeOrder4"))->field("take_lat"), QStringLiteral("39900000.000000"));
+    // No longer waiting: the intake's fetch by state 0 is refused, the fetch by id is not.
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/getOrderByIdAndState"),
+                                   {{"tcer_id", driverId}, {"order_id", id}, {"state", "0"}, {"assign", "1"}}, {id, "0"})),
+             3);
+    QVERIFY(!step(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", "30"}, {"extra_price", "0"}}, {id}, 3));
+    QVERIFY(step(QStringLiteral("Order/startHaul2"), {{"order_id", id}}, {id}, 2));
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", ".5"}, {"extra_price", "0"}}, {id})), 6);
+    QVERIFY(step(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", "30.5"}, {"extra_price", "4.5"}}, {id}, 3));
+    QCOMPARE(server_->order(order).value(QStringLiteral("x_total_fee")).toDouble(), 35.0);
+
+    QVERIFY(server_->passengerPays(order));
+    const auto paid = socket.next();
+    QCOMPARE(paid.body.value(QStringLiteral("state")).toInt(), 100);
+    const QJsonObject record = server_->order(order);
+    QCOMPARE(record.value(QStringLiteral("pay_mode")).toInt(), 1);
+    QCOMPARE(record.value(QStringLiteral("x_coupon_fee")).toDouble(), 5.0);
+    QCOMPARE(record.value(QStringLiteral("x_online_fee")).toDouble(), 30.0);
+    QCOMPARE(record.value(QStringLiteral("award_fee")).toDouble(), 2.0);
+
+    QVERIFY(server_->passengerRates(order, 5));
+    QCOMPARE(socket.next().body.value(QStringLiteral("state")).toInt(), 101);
+    QCOMPARE(server_->order(order).value(QStringLiteral("tcer_score")).toInt(), 5);
+    QVERIFY(!server_->passengerRates(order, 4));
+}
+
+void OperatorServerTest::cashPaymentRatingAndCancellations()
+{
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.40, 39.90);
+    QTRY_VERIFY(server_->driver(driver)->online);
+    const QString driverId = QString::number(driver);
+    auto takeAndStart = [&](qint64 order) {
+        const QString id = QString::number(order);
+        client_->call(QStringLiteral("Order/takeOrder4"),
+                      {{"order_id", id}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
+                      {id, driverId, "0"});
+        client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", id}}, {id});
+    };
+    OrderSpec spec;
+    spec.nearDriverId = driver;
+    spec.dispatch = false;
+
+    // Cash straight from state 2 ("Order/pay1"), then the driver rates the passenger once.
+    const qint64 cash = server_->makeOrder(spec);
+    const QString cashId = QString::number(cash);
+    takeAndStart(cash);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", cashId}}, {cashId})), 5);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", cashId}}, {cashId})), 0);
+    QCOMPARE(server_->order(cash).value(QStringLiteral("state")).toInt(), 100);
+    QCOMPARE(server_->order(cash).value(QStringLiteral("pay_mode")).toInt(-1), 0);
+    auto rate = [&](const QString &score) {
+        return errorOf(client_->call(QStringLiteral("Order/evalOrderByTcer"),
+                                     {{"order_id", cashId}, {"ycer_score", score}, {"ycer_bz", ""}}, {cashId, score}));
+    };
+    QCOMPARE(rate(QStringLiteral("6")), 8);
+    QCOMPARE(rate(QStringLiteral("4")), 0);
+    QCOMPARE(rate(QStringLiteral("5")), 7);
+    QCOMPARE(server_->order(cash).value(QStringLiteral("ycer_score")).toInt(), 4);
+
+    // The driver cancels a taken order with a reason (97); the passenger cancels one in progress (99).
+    const qint64 dropped = server_->makeOrder(spec);
+    const QString droppedId = QString::number(dropped);
+    takeAndStart(dropped);
+    const QString reason = QStringLiteral("因乘客原因无法完成");
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/cancelOrderByTcer"), {{"order_id", droppedId}, {"reason", reason}},
+                                   {droppedId, reason})),
+             0);
+    QCOMPARE(server_->order(dropped).value(QStringLiteral("state")).toInt(), 97);
+    const qint64 cancelled = server_->makeOrder(spec);
+    takeAndStart(cancelled);
+    QVERIFY(server_->cancelOrderByPassenger(cancelled));
+    QCOMPARE(server_->order(cancelled).value(QStringLiteral("state")).toInt(), 99);
+    QVERIFY(!server_->cancelOrderByPassenger(cancelled));
+
+    // Every state change went to the driver by datagram; the last one says 99.
+    QList<int> states;
+    for (const DatagramRecord &datagram : server_->datagrams())
+        states.append(datagram.body.value(QStringLiteral("state")).toInt());
+    QCOMPARE(states, (QList<int>{1, 2, 100, 1, 2, 97, 1, 2, 99}));
+}
+
+void OperatorServerTest::newOrderGoesToOnDutyDriversNearby()
+{
+    const qint64 near = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    const qint64 offDuty = loggedInDriver(kOther, QStringLiteral("DEV-B"));
+    const qint64 far = loggedInDriver(QStringLiteral("13800000002"), QStringLiteral("DEV-C"));
+    DriverSocket nearSocket(server_->locationUdpPort()), offSocket(server_->locationUdpPort()),
+        farSocket(server_->locationUdpPort());
+    nearSocket.report(near, 131, 1, 116.40, 39.90);
+    offSocket.report(offDuty, 131, 3, 116.40, 39.90);
+    farSocket.report(far, 131, 1, 116.60, 40.10);
+    QTRY_VERIFY(server_->driver(near)->online && server_->driver(offDuty)->online && server_->driver(far)->online);
+
+    OrderSpec spec;
+    spec.latitude = 39.901;
+    spec.longitude = 116.401;
+    const qint64 immediate = server_->makeOrder(spec);
+    const auto offer = nearSocket.next();
+    nearSocket.acknowledge(near, offer.id);
+    QCOMPARE(offer.body.value(QStringLiteral("order_id")).toInteger(), immediate);
+    QCOMPARE(offer.body.value(QStringLiteral("assign")).toInt(), 0);
+    QCOMPARE(offSocket.next(300).id, quint64(0));
+    QCOMPARE(farSocket.next(300).id, quint64(0));
+
+    // An appointment order goes to every online driver of the city, on duty or not.
+    spec.type = OrderSpec::Appointment;
+    const qint64 appointment = server_->makeOrder(spec);
+    for (auto [socket, id] : {std::pair{&offSocket, offDuty}, std::pair{&farSocket, far}, std::pair{&nearSocket, near}}) {
+        const auto message = socket->next();
+        socket->acknowledge(id, message.id);
+        QCOMPARE(message.body, (QJsonObject{{"msg_type", 1}, {"order_id", appointment}, {"order_type", 2}, {"assign", 0}}));
+    }
+
+    // Taken by one, the others hear it is gone (type 5, state 3); a second grab is refused.
+    const QString id = QString::number(appointment);
+    const QString farId = QString::number(far);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/takeOrder4"),
+                                   {{"order_id", id}, {"tcer_id", farId}, {"bd", "1"}, {"take_lat", "0"}, {"take_lng", "0"}, {"assign", "0"}},
+                                   {id, farId, "1"})),
+             0);
+    const QJsonObject gone{{"msg_type", 5}, {"order_id", appointment}, {"state", 3}};
+    QCOMPARE(offSocket.next().body, gone);
+    QCOMPARE(nearSocket.next().body, gone);
+    QCOMPARE(farSocket.next().body, (QJsonObject{{"msg_type", 2}, {"order_id", appointment}, {"state", 1}}));
+    const QString nearId = QString::number(near);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/takeOrder4"),
+                                   {{"order_id", id}, {"tcer_id", nearId}, {"bd", "1"}, {"take_lat", "0"}, {"take_lng", "0"}, {"assign", "0"}},
+                                   {id, nearId, "1"})),
+             3);
+
+    // Withdrawn while waiting: the drivers offered it hear state 98.
+    QVERIFY(server_->cancelOrderByPassenger(immediate));
+    QTRY_VERIFY(std::any_of(server_->datagrams().cbegin(), server_->datagrams().cend(), [&](const DatagramRecord &d) {
+        return d.driverId == near && d.body == QJsonObject{{"msg_type", 5}, {"order_id", immediate}, {"state", 98}};
+    }));
+}
+
+void OperatorServerTest::lists()
+{
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    const QString driverId = QString::number(driver);
+    OrderSpec spec;
+    spec.dispatch = false;
+    spec.type = OrderSpec::Appointment;
+    spec.latitude = 39.95;
+    spec.longitude = 116.40;
+    const qint64 farther = server_->makeOrder(spec);
+    spec.latitude = 39.91;
+    const qint64 nearer = server_->makeOrder(spec);
+    spec.cityId = 289;
+    server_->makeOrder(spec);
+
+    // The hall: waiting appointment orders of the city, nearest first; the position in 1e-5 degrees.
+    const QString lng = QStringLiteral("11640000.000000");
+    const QString lat = QStringLiteral("3990000.000000");
+    const QJsonArray hall = client_->call(QStringLiteral("Order/getNoTakeOrderByTcer"),
+                                          {{"lng", lng}, {"lat", lat}, {"city_id", "131"}}, {lng, lat}).array();
+    QCOMPARE(hall.size(), 2);
+    QCOMPARE(hall.at(0).toObject().value(QStringLiteral("id")).toInteger(), nearer);
+    QCOMPARE(hall.at(1).toObject().value(QStringLiteral("id")).toInteger(), farther);
+
+    // Taken orders: current while in progress; history pages below min_id, newest first.
+    QList<qint64> taken;
+    spec.cityId = 0;
+    for (int i = 0; i < 12; ++i) {
+        const qint64 order = server_->makeOrder(spec);
+        const QString id = QString::number(order);
+        client_->call(QStringLiteral("Order/takeOrder4"),
+                      {{"order_id", id}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "0"}, {"take_lng", "0"}, {"assign", "0"}},
+                      {id, driverId, "0"});
+        taken.prepend(order);
+    }
+    QCOMPARE(client_->call(QStringLiteral("Order/getCurrentOrderByTcer"), {{"tcer_id", driverId}}, {driverId}).array().size(), 12);
+    const QString top = QStringLiteral("9223372036854775807");
+    const QJsonArray first = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", top}},
+                                           {driverId, top}).array();
+    QCOMPARE(first.size(), 10);
+    QCOMPARE(first.at(0).toObject().value(QStringLiteral("id")).toInteger(), taken.first());
+    const QString below = QString::number(first.last().toObject().value(QStringLiteral("id")).toInteger());
+    const QJsonArray second = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"),
+                                            {{"tcer_id", driverId}, {"min_id", below}}, {driverId, below}).array();
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(second.last().toObject().value(QStringLiteral("id")).toInteger(), taken.last());
+    QVERIFY(client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", "0"}},
+                          {driverId, "0"}).array().isEmpty());
+}
+
+void OperatorServerTest::faultsOnAnOperation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("transportError");
+    QTest::newRow("error reply") << int(Fault::ErrorReply) << 200 << true << false;
+    QTest::newRow("non-JSON") << int(Fault::NonJson) << 200 << false << false;
+    QTest::newRow("HTTP 500") << int(Fault::Http500) << 500 << false << false;
+    QTest::newRow("dropped") << int(Fault::Drop) << 200 << false << true;
+}
+
+void OperatorServerTest::faultsOnAnOperation()
+{
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(bool, json);
+    QFETCH(bool, transportError);
+    Fault fault;
+    fault.kind = Fault::Kind(kind);
+    fault.times = 1;
+    fault.errorCode = 77;
+    server_->setFault(QStringLiteral("More/update"), fault);
+    const QString timestamp = OperatorTestClient::timestampAt(QDateTime::currentMSecsSinceEpoch());
+    const QByteArray body = OperatorTestClient::formBody(
+        {{"device_type", "10"}, {"timestamp", timestamp},
+         {"sign", QString::fromLatin1(QCryptographicHash::hash(("10" + timestamp).toUtf8() + client_->salt(),
+                                                               QCryptographicHash::Md5).toHex())}});
+    const auto raw = client_->post(client_->apiUrl(QStringLiteral("More/update")), body);
+    QCOMPARE(raw.transportError, transportError);
+    QCOMPARE(raw.status, status);
+    QCOMPARE(QJsonDocument::fromJson(raw.body).isObject(), json);
+    if (json)
+        QCOMPARE(QJsonDocument::fromJson(raw.body).object().value(QStringLiteral("error")).toInt(), 77);
+    QVERIFY(!server_->lastRequest(QStringLiteral("More/update"))->fault.isEmpty());
+
+    // Only once: the next request gets the normal answer.
+    const QJsonObject normal = QJsonDocument::fromJson(client_->post(client_->apiUrl(QStringLiteral("More/update")), body).body).object();
+    QCOMPARE(normal.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(normal.value(QStringLiteral("max_version")).toInt(), 150);
+    QVERIFY(normal.value(QStringLiteral("url")).toString().startsWith(QStringLiteral("http://") + client_->host()));
+}
+
+void OperatorServerTest::slowAnswer()
+{
+    server_->setFault(QStringLiteral("More/update"), Fault::slow(400));
+    bool ok = false;
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonDocument reply = client_->call(QStringLiteral("More/update"), {{"device_type", "10"}}, {"10"}, &ok);
+    QVERIFY(ok);
+    QCOMPARE(errorOf(reply), 0);
+    QVERIFY(timer.elapsed() >= 400);
+    // Received at once, answered later.
+    const auto logged = server_->lastRequest(QStringLiteral("More/update"));
+    QVERIFY(logged->answered);
+    server_->clearFaults();
+}
+
+void OperatorServerTest::mediaAndPages()
+{
+    // Voice clips are real WAV files.
+    const auto clip = client_->get(QStringLiteral("http://%1/taxi/upload/voice/xizhan.wav").arg(client_->host()));
+    QCOMPARE(clip.status, 200);
+    QVERIFY(clip.body.startsWith("RIFF"));
+    QVERIFY(clip.body.size() > 20000);
+    QCOMPARE(client_->get(QStringLiteral("http://%1/taxi/upload/voice/nothing.wav").arg(client_->host())).status, 404);
+    QCOMPARE(client_->get(QStringLiteral("http://%1/taxi/../etc/passwd").arg(client_->host())).status, 404);
+
+    // The launch advertisement: its picture under /taxi_admin/ and its page with the in-page links.
+    const QJsonArray ads =
+        client_->call(QStringLiteral("Ad/getAdForCity"), {{"city_id", "131"}, {"pos_type", "0"}, {"obj_type", "2"}}, {"131", "0", "2"})
+            .array();
+    QCOMPARE(ads.size(), 1);
+    const QJsonObject ad = ads.first().toObject();
+    for (const QString key : {"id", "state", "city_id", "pos_type", "duration", "version"})
+        QVERIFY2(ad.value(key).isDouble(), qPrintable(key));
+    for (const QString key : {"start_time", "end_time", "content", "name", "obj_type", "pic_url", "title", "url"})
+        QVERIFY2(ad.value(key).isString(), qPrintable(key));
+    const auto picture = client_->get(QStringLiteral("http://%1/taxi_admin/%2").arg(client_->host(), ad.value("pic_url").toString()));
+    QVERIFY(QImage::fromData(picture.body, "PNG").width() > 100);
+    const QString page = QString::fromUtf8(client_->get(ad.value(QStringLiteral("url")).toString()).body);
+    QVERIFY(page.contains(QStringLiteral("http://app_share/?%7Btype%3A%271%27")));
+    QVERIFY(page.contains(QStringLiteral("http://app_share/?%7Btype%3A%274%27")));
+    QVERIFY(page.contains(QStringLiteral("http://show_share/?%7Bbtn_text%3A")));
+    QVERIFY(page.contains(QStringLiteral("ytk_finish")));
+
+    // A new version replaces it; an unknown city gets the advertisement for every city.
+    server_->setAdvertisement(0, {{"version", 2}, {"duration", 3}});
+    const QJsonObject second = client_->call(QStringLiteral("Ad/getAdForCity"), {{"city_id", "5"}, {"pos_type", "0"}, {"obj_type", "2"}},
+                                             {"5", "0", "2"}).array().first().toObject();
+    QCOMPARE(second.value(QStringLiteral("version")).toInt(), 2);
+    QCOMPARE(second.value(QStringLiteral("duration")).toInt(), 3);
+    QVERIFY(second.value(QStringLiteral("pic_url")).toString() != ad.value(QStringLiteral("pic_url")).toString());
+
+    // A seeded driver's payment codes are rendered PNGs.
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    seed.paymentCodes = true;
+    const DriverState driver = *server_->driver(server_->seedDriver(seed));
+    const auto code = client_->get(QStringLiteral("http://%1/taxi/%2").arg(client_->host(), driver.alipayQr));
+    QCOMPARE(QImage::fromData(code.body, "PNG").size(), QSize(370, 430));
+}
+
+void OperatorServerTest::offlineMarkStopsDatagramsAndPushes()
+{
+    QString token;
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"), &token);
+    const QString pushToken = OperatorServer::pushTokenFor(QStringLiteral("DEV-A"));
+    client_->call(QStringLiteral("Tc/tokenLogin"), {{"mobile", kMobile}, {"token", token}, {"device_id", "DEV-A"}, {"apns_token", pushToken}},
+                  {kMobile, token, "DEV-A"});
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_VERIFY(server_->driver(driver)->online);
+    QVERIFY(server_->sendSystemMessage(driver, QStringLiteral("欢迎")));
+    QCOMPARE(server_->pushes().last().payload.value(QStringLiteral("aps")).toObject().value(QStringLiteral("alert")).toString(),
+             QStringLiteral("欢迎"));
+
+    const auto raw = client_->post(QStringLiteral("http://127.0.0.1:%1/markIOSOffline").arg(server_->locationHttpPort()),
+                                   OperatorTestClient::formBody({{"id", QString::number(driver)}, {"apns_token", pushToken}, {"belong", "2"}}));
+    QCOMPARE(QJsonDocument::fromJson(raw.body).object().value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(server_->lastRequest(QStringLiteral("markIOSOffline"))->signature, SignatureCheck::NotRequired);
+    QVERIFY(!server_->driver(driver)->online);
+    const int pushes = server_->pushes().size();
+    QCOMPARE(server_->sendSystemMessage(driver, QStringLiteral("还在吗")), quint64(0));
+    QCOMPARE(server_->pushes().size(), pushes);
+}
+
+void OperatorServerTest::controlInterface()
+{
+    ControlInterface control(*server_);
+    auto post = [&](const QString &path, const QJsonObject &body) {
+        return control.handle(QStringLiteral("POST"), path, QString(), QJsonDocument(body).toJson());
+    };
+    const auto seeded = post(QStringLiteral("/control/drivers"), {{"mobile", kMobile}, {"password", "pw"}, {"city_id", 131}});
+    QCOMPARE(seeded.status, 200);
+    const qint64 driver = seeded.body.object().value(QStringLiteral("id")).toInteger();
+    QVERIFY(server_->driver(driver)->hasPassword);
+
+    const auto made = post(QStringLiteral("/control/orders"),
+                           {{"mobile", kMobile}, {"type", 2}, {"use_time", "2030-01-02 08:30:00"}, {"money", 5}});
+    QCOMPARE(made.status, 200);
+    const qint64 order = made.body.object().value(QStringLiteral("order_id")).toInteger();
+    QCOMPARE(server_->order(order).value(QStringLiteral("use_time")).toString(), QStringLiteral("2030-01-02 08:30:00"));
+    QCOMPARE(post(QStringLiteral("/control/orders/%1/pay").arg(order), {}).status, 409);
+    QCOMPARE(post(QStringLiteral("/control/orders/%1/cancel").arg(order), {}).body.object().value("state").toInt(), 98);
+    QCOMPARE(post(QStringLiteral("/control/faults"), {{"operation", "Tc/login"}, {"kind", "sideways"}}).status, 400);
+    QCOMPARE(control.handle(QStringLiteral("POST"), QStringLiteral("/control/orders"), QString(), "[1]").status, 400);
+
+    // The request log, with the password masked.
+    client_->call(QStringLiteral("Tc/login"), {{"mobile", kMobile}, {"pwd", "pw"}, {"device_id", "D"}}, {kMobile, "pw", "D"});
+    const QJsonArray log = control.handle(QStringLiteral("GET"), QStringLiteral("/control/requests"),
+                                          QStringLiteral("operation=Tc/login"), {}).body.array();
+    QCOMPARE(log.size(), 1);
+    const QJsonObject entry = log.first().toObject();
+    QCOMPARE(entry.value(QStringLiteral("fields")).toObject().value(QStringLiteral("pwd")).toString(), QStringLiteral("***"));
+    QCOMPARE(entry.value(QStringLiteral("signature")).toString(), QStringLiteral("valid"));
+    QCOMPARE(entry.value(QStringLiteral("reply")).toObject().value(QStringLiteral("login_token")).toString(), QStringLiteral("***"));
+
+    // And over HTTP, on loopback.
+    QVERIFY(control.start(0, nullptr));
+    const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
+    QCOMPARE(QJsonDocument::fromJson(status.body).object().value(QStringLiteral("api_port")).toInt(), server_->apiPort());
+}
+
+void OperatorServerTest::demoMakesOrdersOnceTheDriverReports()
+{
+    DemoMode::Settings settings;
+    settings.intervalMs = 60 * 60 * 1000;
+    DemoMode demo(*server_, settings);
+    const qint64 driver = demo.start();
+    QVERIFY(driver);
+    QCOMPARE(demo.makeNextOrder(), qint64(0));
+
+    const QJsonObject login = object(client_->call(QStringLiteral("Tc/login"),
+                                                   {{"mobile", settings.mobile}, {"pwd", settings.password}, {"device_id", "D"}},
+                                                   {settings.mobile, settings.password, "D"}));
+    QCOMPARE(login.value(QStringLiteral("error")).toInt(-1), 0);
+    QVERIFY(!login.value(QStringLiteral("alipay_qr")).toString().isEmpty());
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 2, 116.40, 39.90);
+    QTRY_VERIFY(server_->driver(driver)->online);
+    const qint64 order = demo.makeNextOrder();
+    QVERIFY(order);
+    QCOMPARE(socket.next().body.value(QStringLiteral("order_id")).toInteger(), order);
+}
+
+QTEST_MAIN(OperatorServerTest)
+#include "tst_operator_server.moc"
