@@ -26,6 +26,15 @@ qint64 DemoMode::start()
                              .arg(settings_.mobile, settings_.password)
                              .arg(driverId_));
     timer_.start(settings_.intervalMs);
+    connect(&server_, &OperatorServer::reportReceived, this, [this](qint64 driverId) {
+        if (driverId != driverId_ || made_ > 0 || firstOrderScheduled_)
+            return;
+        firstOrderScheduled_ = true;
+        QTimer::singleShot(qMin(5000, settings_.intervalMs), this, [this] {
+            if (made_ == 0)
+                makeNextOrder();
+        });
+    });
     return driverId_;
 }
 

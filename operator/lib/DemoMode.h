@@ -9,7 +9,8 @@ namespace OuxunOperator {
 class OperatorServer;
 
 // The demo: a driver whose phone number and password go to the log, and a new order near that driver
-// every half minute once the driver's app reports a position. Immediate orders nobody takes are
+// every half minute once the driver's app reports a position (the first one a few seconds after its
+// first report). Immediate orders nobody takes are
 // withdrawn by their passenger after a minute; the hall keeps at most five waiting appointment orders.
 class DemoMode : public QObject {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     qint64 driverId_ = 0;
     int made_ = 0;
     bool toldWaiting_ = false;
+    bool firstOrderScheduled_ = false;
 };
 
 } // namespace OuxunOperator

@@ -155,6 +155,7 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
 {
     Target target;
     target.operation = path;
+    target.server = server == QLatin1String("location") || path.startsWith(kApiPrefix) ? server : QStringLiteral("media");
     const bool read = method == QLatin1String("GET") || method == QLatin1String("HEAD");
     if (server == QLatin1String("location")) {
         if (path == QLatin1String("/markIOSOffline")) {
@@ -164,11 +165,9 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
         return target;
     }
     if (path.startsWith(kApiPrefix)) {
-        const QString operation = path.mid(kApiPrefix.size());
-        if (SignatureRules::isSignedOperation(operation)) {
-            target.operation = operation;
+        target.operation = path.mid(kApiPrefix.size());
+        if (SignatureRules::isSignedOperation(target.operation))
             target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
-        }
         return target;
     }
     static const QRegularExpression adPage(QStringLiteral("^/taxi/ad/(\\d{1,12})\\.html$"));
@@ -202,7 +201,7 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     entry.contentType = header(request, "content-type");
     entry.rawBody = request.body();
     const Target target = classify(server, request.url().path(), entry.method);
-    entry.server = target.kind == Kind::Operation ? server : QStringLiteral("media");
+    entry.server = target.server;
     entry.operation = target.operation;
 
     DecodedForm form;

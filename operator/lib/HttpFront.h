@@ -52,6 +52,7 @@ private:
     enum class Kind { Operation, Media, AdPage, DownloadPage, NotFound, WrongMethod };
     struct Target {
         Kind kind = Kind::NotFound;
+        QString server;     // "api", "location" or "media", for the log
         QString operation;  // the operation, or the path for media and pages
         QString area;       // media: "taxi" or "taxi_admin"
         QString path;       // media: path inside the area; ad page: the id

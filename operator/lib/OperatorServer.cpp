@@ -97,16 +97,16 @@ Options Options::forTests()
 // Everything the server is made of, in the order it is built.
 class OperatorCore {
 public:
-    explicit OperatorCore(OperatorServer *server, Options options)
+    explicit OperatorCore(Options options)
         : options(std::move(options)),
           media(store),
-          location(store, clock, server),
-          push(store, clock, server),
+          location(store, clock),
+          push(store, clock),
           messenger(store, location, push),
-          accounts(store, clock, messenger, media, server),
-          orders(store, clock, messenger, server),
-          api(store, clock, accounts, orders, media, server),
-          http(clock, api, media, server)
+          accounts(store, clock, messenger, media),
+          orders(store, clock, messenger),
+          api(store, clock, accounts, orders, media),
+          http(clock, api, media)
     {
     }
 
@@ -125,7 +125,7 @@ public:
 };
 
 OperatorServer::OperatorServer(Options options, QObject *parent)
-    : QObject(parent), core_(std::make_unique<OperatorCore>(this, std::move(options)))
+    : QObject(parent), core_(std::make_unique<OperatorCore>(std::move(options)))
 {
     auto log = [this](const QString &line) { this->log(line); };
     connect(&core_->location, &LocationServer::logLine, this, log);

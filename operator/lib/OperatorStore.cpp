@@ -1,6 +1,7 @@
 #include "OperatorStore.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,6 +95,9 @@ bool OperatorStore::open(const QString &path, QString *error)
             return false;
         }
     }
+    // The file holds password and token hashes: for its owner only.
+    if (!path.isEmpty())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
