@@ -143,6 +143,7 @@ OperatorServer::OperatorServer(Options options, QObject *parent)
             });
     connect(&core_->location, &LocationServer::datagramSent, this, &OperatorServer::datagramSent);
     connect(&core_->location, &LocationServer::acknowledgementReceived, this, &OperatorServer::acknowledgementReceived);
+    connect(&core_->push, &PushGateway::registered, this, &OperatorServer::pushDeviceRegistered);
     connect(&core_->push, &PushGateway::delivered, this, &OperatorServer::pushDelivered);
     connect(&core_->push, &PushGateway::acknowledged, this, &OperatorServer::pushAcknowledged);
     connect(&core_->accounts, &AccountService::smsSent, this, &OperatorServer::smsSent);

@@ -365,6 +365,7 @@ signals:
     void reportReceived(qint64 driverId);
     void datagramSent(quint64 messageId, qint64 driverId);
     void acknowledgementReceived(quint64 messageId, qint64 driverId);
+    void pushDeviceRegistered(const QString &token, const QString &installationId);
     void pushDelivered(qint64 pushId, const QString &token);
     void pushAcknowledged(qint64 pushId);
     void smsSent(const QString &mobile, const QString &code);

@@ -1,0 +1,54 @@
+// The ouxun-operator executable in demo mode: its log names the demo driver, and a driver that logs
+// in and reports gets a new order by datagram.
+#include "OperatorTestClient.h"
+#include "OuxunWire.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class OperatorExecutableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void demoDriverGetsAnOrder();
+};
+
+void OperatorExecutableTest::demoDriverGetsAnOrder()
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OUXUN_SIGN_SALT"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(OPERATOR_EXECUTABLE),
+                  {"--demo", "--demo-interval", "2", "--data", dir.filePath("operator.sqlite"), "--api-port", "0",
+                   "--udp-port", "0", "--location-http-port", "0", "--push-port", "0", "--no-control"});
+    QVERIFY(process.waitForStarted());
+
+    QByteArray log;
+    const QRegularExpression ports(QStringLiteral("business API (\\d+), location UDP (\\d+)"));
+    QTRY_VERIFY_WITH_TIMEOUT((log += process.readAll(), log.contains("demo driver:")), 10000);
+    const auto match = ports.match(QString::fromUtf8(log));
+    QVERIFY2(match.hasMatch(), log.constData());
+    QVERIFY(log.contains("mobile 13800000000, password 123456"));
+    QVERIFY(log.contains("127.0.0.1"));
+
+    OperatorTestClient client(QStringLiteral("127.0.0.1:%1").arg(match.captured(1)), OuxunWire::kDefaultSignSalt);
+    const QString mobile = QStringLiteral("13800000000");
+    const QJsonObject login = client.call(QStringLiteral("Tc/login"), {{"mobile", mobile}, {"pwd", "123456"}, {"device_id", "D"}},
+                                          {mobile, "123456", "D"}).object();
+    QCOMPARE(login.value(QStringLiteral("error")).toInt(-1), 0);
+    DriverSocket socket(quint16(match.captured(2).toUInt()));
+    socket.report(login.value(QStringLiteral("id")).toInteger(), 131, 1, 116.40, 39.90);
+    const auto message = socket.next(15000);
+    QCOMPARE(message.body.value(QStringLiteral("msg_type")).toInt(), 1);
+    QVERIFY(message.body.value(QStringLiteral("order_id")).toInteger() > 0);
+
+    process.kill();
+    process.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(OperatorExecutableTest)
+#include "tst_operator_executable.moc"
