@@ -277,8 +277,9 @@ public:
     QString apiHost() const;
     const Options &options() const;
 
-    // The server's clock (signature window, order and SMS times). Tests whose app runs on a manual
-    // clock pass that clock here. Milliseconds since the epoch.
+    // The server's clock (signature window, order and SMS times, the launch advertisement's dates).
+    // Tests whose app runs on a manual clock pass that clock here, before start(). Milliseconds since
+    // the epoch.
     void setTimeSource(std::function<qint64()> msSinceEpoch);
     qint64 nowMs() const;
     // Writes a line to the operator's log (the "ouxun.operator" category and logLine).
