@@ -1,5 +1,12 @@
 #include "Public.h"
 
+#include "AlertController.h"
+#include "Button.h"
+#include "Images.h"
+#include "LookValues.h"
+#include "NavigationItem.h"
+#include "SystemFont.h"
+
 #include "AppSettings.h"
 #include "Clock.h"
 #include "QZUserInformationTool.h"
@@ -10,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QFont>
+#include <QLabel>
 #include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -30,13 +38,57 @@ bool matchesWhole(const QString &pattern, const QString &text)
 // Measuring happens at four times the point size so that fractions of a point survive.
 constexpr double kMeasureScale = 4.0;
 
-QFont measuringFont(double points)
+QFont measuringFont(double points) { return systemFont(points * kMeasureScale); }
+
+// A clear button with one image view; the image switches to the second one while the button is
+// checked (selected).
+BarButtonItem *barButtonItem(const QString &normalImage, const QString &selectImage, std::function<void()> action,
+                             QObject *target, bool left)
 {
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(points * kMeasureScale))));
-    return font;
+    const QSize size = left ? Look::leftBarButtonSize : Look::rightBarButtonSize;
+    auto *button = new Button();
+    button->setObjectName(left ? QStringLiteral("leftBarButton") : QStringLiteral("rightBarButton"));
+    button->resize(size);
+    auto *imageView = new QLabel(button);
+    imageView->setObjectName(QStringLiteral("barButtonImage"));
+    imageView->setScaledContents(true);
+    const QSize imageSize = Look::barButtonImageSize;
+    // The image's centre lies 9 points from the button's left (or right) edge, vertically centred.
+    const int x = left ? 9 - imageSize.width() / 2 : size.width() - 9 - imageSize.width() / 2;
+    imageView->setGeometry(x, (size.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height());
+    imageView->setPixmap(imageNamed(normalImage));
+    QObject::connect(button, &QAbstractButton::toggled, imageView, [imageView, normalImage, selectImage](bool on) {
+        imageView->setPixmap(imageNamed(on ? selectImage : normalImage));
+    });
+    if (target && action)
+        QObject::connect(button, &QAbstractButton::clicked, target, [action] { action(); });
+    return new BarButtonItem(button);
 }
 } // namespace
+
+BarButtonItem *Public::getLeftBarButtonItemWithnormalImage(const QString &normalImage, const QString &selectImage,
+                                                           std::function<void()> action, QObject *target)
+{
+    return barButtonItem(normalImage, selectImage, std::move(action), target, true);
+}
+
+BarButtonItem *Public::getOneRightBarButtonItemWithnormalImage(const QString &normalImage, const QString &selectImage,
+                                                               std::function<void()> action, QObject *target)
+{
+    return barButtonItem(normalImage, selectImage, std::move(action), target, false);
+}
+
+AlertController *Public::showAlertVIewWithTitle(const QString &title, const QString &message)
+{
+    auto *alert = new AlertController(title, message);
+    alert->addAction(QStringLiteral("确定"), AlertAction::Style::Default);
+    if (!alert->show()) {
+        // No window to show it on: nothing is left behind.
+        alert->deleteLater();
+        return nullptr;
+    }
+    return alert;
+}
 
 void Public::showSuccessMessage(const QString &text) { showMessage(text, 1); }
 

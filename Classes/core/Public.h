@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
+
+class AlertController;
+class BarButtonItem;
+class QObject;
 
 // Small decisions that screens and services of the whole app share. Class operations only.
 class Public {
@@ -17,6 +22,33 @@ public:
     static void showSuccessMessage(const QString &text);
     static void showErrorMessage(const QString &text);
     static void showMessage(const QString &text, int successOrFailed);
+
+    // Navigation-bar items of one image: the left one a 64 x 44 button with the 18 x 18 image at
+    // its left edge, the right one a 44 x 44 button with the image at its right edge. A tap runs
+    // the action while the target lives. The second image shows only on a selected button.
+    static BarButtonItem *getLeftBarButtonItemWithnormalImage(const QString &normalImage, const QString &selectImage,
+                                                              std::function<void()> action, QObject *target);
+    static BarButtonItem *getOneRightBarButtonItemWithnormalImage(const QString &normalImage,
+                                                                  const QString &selectImage,
+                                                                  std::function<void()> action, QObject *target);
+    template <class T>
+    static BarButtonItem *getLeftBarButtonItemWithnormalImage(const QString &normalImage, const QString &selectImage,
+                                                              void (T::*action)(), T *target)
+    {
+        return getLeftBarButtonItemWithnormalImage(normalImage, selectImage, [target, action] { (target->*action)(); },
+                                                   target);
+    }
+    template <class T>
+    static BarButtonItem *getOneRightBarButtonItemWithnormalImage(const QString &normalImage,
+                                                                  const QString &selectImage, void (T::*action)(),
+                                                                  T *target)
+    {
+        return getOneRightBarButtonItemWithnormalImage(normalImage, selectImage,
+                                                       [target, action] { (target->*action)(); }, target);
+    }
+
+    // A plain alert with one button "确定" that only closes it; returned already shown.
+    static AlertController *showAlertVIewWithTitle(const QString &title, const QString &message);
 
     // Emptiness: nothing, JSON null, "", "<null>" and "(null)" are empty; a blank is not.
     static bool checkEmptyWithString(const QVariant &value);

@@ -1,0 +1,24 @@
+#include "QZBaseBackTableViewController.h"
+
+#include "LookValues.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Public.h"
+
+QZBaseBackTableViewController::QZBaseBackTableViewController(TableView::Style style)
+    : QZBaseTableViewController(style)
+{
+}
+
+void QZBaseBackTableViewController::initializeAppearance()
+{
+    QZBaseTableViewController::initializeAppearance();
+    navigationItem()->setLeftBarButtonItem(Public::getLeftBarButtonItemWithnormalImage(
+        Look::backImageName(), Look::backImageName(), &QZBaseBackTableViewController::clickBackBtn, this));
+}
+
+void QZBaseBackTableViewController::clickBackBtn()
+{
+    if (NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}

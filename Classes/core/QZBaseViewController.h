@@ -1,0 +1,20 @@
+#pragma once
+
+#include "KeyboardAdditions.h"
+#include "ViewController.h"
+
+// The base of nearly every screen. When its view loads it runs, once and in this order, the data
+// step and then the appearance step; screens override both. The appearance step sets the screen
+// background; an override calls it first unless its screen says otherwise.
+class QZBaseViewController : public ViewController, public KAKeyboardAdditions {
+    Q_OBJECT
+public:
+    QZBaseViewController();
+
+protected:
+    void viewDidLoad() override;
+    // Data containers, stores, first requests.
+    virtual void initializeDataSource() {}
+    // The look: the screen background, grey 238.
+    virtual void initializeAppearance();
+};

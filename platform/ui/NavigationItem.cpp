@@ -1,0 +1,80 @@
+#include "NavigationItem.h"
+
+#include "Button.h"
+#include "NavigationBar.h"
+
+BarButtonItem::BarButtonItem(QWidget *customView, QObject *parent) : QObject(parent), view_(customView)
+{
+    if (view_)
+        view_->hide();
+}
+
+BarButtonItem::BarButtonItem(const QString &title, QObject *context, std::function<void()> action, QObject *parent)
+    : QObject(parent), title_(title), titleItem_(true)
+{
+    auto *button = new Button();
+    button->setObjectName(QStringLiteral("barButtonItem"));
+    button->setTitle(title);
+    NavigationBar::applyButtonAppearance(button);
+    button->resize(std::max(44, button->sizeHint().width()), 44);
+    QPointer<QObject> guard(context);
+    QObject::connect(button, &QAbstractButton::clicked, this, [guard, action] {
+        if (guard && action)
+            action();
+    });
+    button->hide();
+    view_ = button;
+}
+
+BarButtonItem::~BarButtonItem()
+{
+    delete view_.data();
+}
+
+NavigationItem::~NavigationItem()
+{
+    delete titleView_.data();
+}
+
+void NavigationItem::setTitle(const QString &title)
+{
+    if (title_ == title)
+        return;
+    title_ = title;
+    emit changed();
+}
+
+void NavigationItem::setTitleView(QWidget *view)
+{
+    if (titleView_ == view)
+        return;
+    delete titleView_.data();
+    titleView_ = view;
+    if (view)
+        view->hide();
+    emit changed();
+}
+
+void NavigationItem::replace(QPointer<BarButtonItem> &slot, BarButtonItem *item)
+{
+    if (slot == item)
+        return;
+    BarButtonItem *old = slot;
+    slot = item;
+    if (item)
+        item->setParent(this);
+    emit changed(); // the bar lets go of the old view first
+    delete old;
+}
+
+void NavigationItem::setLeftBarButtonItem(BarButtonItem *item) { replace(left_, item); }
+
+void NavigationItem::setRightBarButtonItem(BarButtonItem *item) { replace(right_, item); }
+
+void NavigationItem::setHidesBackButton(bool hides)
+{
+    if (hidesBackButton_ == hides)
+        return;
+    hidesBackButton_ = hides;
+    emit changed();
+}

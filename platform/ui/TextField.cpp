@@ -1,0 +1,60 @@
+#include "TextField.h"
+
+#include "SystemFont.h"
+#include "ViewHelpers.h"
+
+#include <QFocusEvent>
+
+TextField::TextField(QWidget *parent) : QLineEdit(parent)
+{
+    setFont(systemFont(15));
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, QColor(51, 51, 51));
+    pal.setColor(QPalette::PlaceholderText, QColor(199, 199, 205));
+    setPalette(pal);
+}
+
+void TextField::setTag(int tag) { View::setTag(this, tag); }
+
+int TextField::tag() const { return View::tag(this); }
+
+void TextField::setBorderStyle(BorderStyle style)
+{
+    if (style == BorderStyle::RoundedRect) {
+        setStyleSheet(QStringLiteral("QLineEdit { border: 0.5px solid rgb(204,204,204); border-radius: 5px;"
+                                     " background: white; padding: 0 6px; }"));
+    } else {
+        setStyleSheet(QString());
+    }
+}
+
+void TextField::setTextColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, color);
+    setPalette(pal);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!editing_) {
+        editing_ = true;
+        emit editingDidBegin();
+    }
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A focus that only moves to another window (or a menu) does not end the editing.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (editing_) {
+        editing_ = false;
+        emit editingDidEnd();
+    }
+}

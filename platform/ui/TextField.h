@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Keyboard.h"
+
+#include <QLineEdit>
+
+// The phone's text field: a borderless line edit in the system font that raises the keyboard of
+// its type while it is being edited, and tells when editing begins and ends.
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class BorderStyle { None, RoundedRect };
+
+    explicit TextField(QWidget *parent = nullptr);
+
+    void setKeyboardType(KeyboardType type) { Keyboard::setKeyboardType(this, type); }
+    KeyboardType keyboardType() const { return Keyboard::keyboardType(this); }
+    // Masked, as for passwords.
+    void setSecureTextEntry(bool secure) { setEchoMode(secure ? Password : Normal); }
+    bool isSecureTextEntry() const { return echoMode() != Normal; }
+    void setTag(int tag);
+    int tag() const;
+    void setBorderStyle(BorderStyle style);
+    void setTextColor(const QColor &color);
+    bool isEditing() const { return editing_; }
+
+signals:
+    void editingDidBegin();
+    void editingDidEnd();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool editing_ = false;
+};

@@ -1,0 +1,152 @@
+#include "UiTest.h"
+
+#include "PhoneWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QWindow>
+
+namespace UiTest {
+
+bool showWindow(PhoneWindow *window)
+{
+    window->makeKeyAndVisible();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QWidget *find(QWidget *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    const auto all = root->findChildren<QWidget *>(objectName);
+    for (QWidget *w : all) {
+        if (w->isVisible())
+            return w;
+    }
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QAbstractButton *findButton(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    const auto all = root->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : all) {
+        if (b->isVisible() && b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+namespace {
+QWindow *handleOf(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    return top ? top->windowHandle() : nullptr;
+}
+} // namespace
+
+bool click(QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget *top = widget->window();
+    QWindow *handle = handleOf(widget);
+    if (!handle)
+        return false;
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QWidget *hit = top->childAt(at);
+    if (hit != widget && !widget->isAncestorOf(hit))
+        return false;
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+void clickAt(PhoneWindow *window, const QPoint &point)
+{
+    if (QWindow *handle = window->windowHandle())
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void drag(PhoneWindow *window, const QPoint &from, const QPoint &to, int steps)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        QTest::mouseMove(handle, p);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void swipeFromLeftEdge(PhoneWindow *window, int y, int distance)
+{
+    drag(window, QPoint(3, y), QPoint(3 + distance, y + 4));
+}
+
+void commitText(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(focus, &commit);
+}
+
+bool typeText(QWidget *input, const QString &text)
+{
+    if (!input)
+        return false;
+    if (QApplication::focusWidget() != input)
+        click(input);
+    if (QApplication::focusWidget() != input)
+        return false;
+    commitText(text);
+    return true;
+}
+
+QString screenshotFolder()
+{
+    const QByteArray configured = qgetenv("OUXUN_SCREENSHOT_DIR");
+    if (!configured.isEmpty())
+        return QString::fromLocal8Bit(configured);
+    // The build folder is the nearest folder above the test executable with a CMake cache.
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir.filePath(QStringLiteral("screenshots"));
+    } while (dir.cdUp());
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+}
+
+QString saveScreenshot(PhoneWindow *window, const QString &name)
+{
+    const QString folder = screenshotFolder();
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const QImage image = window->snapshot();
+    return image.save(path, "PNG") ? path : QString();
+}
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace UiTest

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class PhoneWindow;
+class QAbstractButton;
+
+// Helpers for tests that drive screens as a driver would: find widgets by object name, tap them
+// through the window (so whatever covers them takes the tap), drag, type Chinese text through an
+// input-method commit, and save screenshots.
+namespace UiTest {
+
+// Shows the window and makes it the active one (text fields take the focus only there).
+bool showWindow(PhoneWindow *window);
+
+// The first widget under `root` with that object name (visible ones first), or nullptr.
+QWidget *find(QWidget *root, const QString &objectName);
+template <class T>
+T *find(QWidget *root, const QString &objectName)
+{
+    return qobject_cast<T *>(find(root, objectName));
+}
+// A visible button under `root` whose text is `text`, or nullptr.
+QAbstractButton *findButton(QWidget *root, const QString &text);
+
+// Taps the centre of the widget through its window: false when the widget is not visible or
+// something else lies on top of that point.
+bool click(QWidget *widget);
+// Taps a point of the window.
+void clickAt(PhoneWindow *window, const QPoint &point);
+// Presses at `from`, moves in steps to `to` and releases, through the window.
+void drag(PhoneWindow *window, const QPoint &from, const QPoint &to, int steps = 8);
+// A swipe from the window's left edge to the right, at height y.
+void swipeFromLeftEdge(PhoneWindow *window, int y, int distance = 120);
+
+// Taps the field (which raises the keyboard) and types the text as an input method commits it,
+// which works for any script. False when the field did not take the focus.
+bool typeText(QWidget *input, const QString &text);
+// Commits text to whatever has the focus.
+void commitText(const QString &text);
+
+// Renders the window at the screen's scale and saves it as <name>.png in the screenshot folder
+// (OUXUN_SCREENSHOT_DIR, else "screenshots" in the build folder). Returns the file's path, empty
+// when it could not be written.
+QString saveScreenshot(PhoneWindow *window, const QString &name);
+QString screenshotFolder();
+
+// Deletes the objects whose deletion is pending (screens that left, closed pop-ups).
+void processDeferredDeletes();
+
+} // namespace UiTest

@@ -1,0 +1,430 @@
+#include "Probes.h"
+
+#include "AlertController.h"
+#include "Clock.h"
+#include "Keyboard.h"
+#include "NavigationBar.h"
+#include "NavigationItem.h"
+#include "PhoneScreen.h"
+#include "PhoneWindow.h"
+#include "QZBaseNavigationController.h"
+#include "QZWarmPromptView.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "UiTest.h"
+
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+// Screens on a phone window: their set-up steps, their appear and disappear steps as they are
+// pushed, popped, presented and dismissed, the window's root, the back item and the edge swipe.
+class ScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void setUpStepsRunOnceDataFirst();
+    void appearanceSteps_data();
+    void appearanceSteps();
+    void secondPresentationIsRefused();
+    void presentedStackDismissesItselfFromInside();
+    void replacingTheRootDestroysItsWholeWorld();
+    void edgeSwipeLeavesBackScreenOnce();
+    void edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens_data();
+    void edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens();
+    void navigationDelegateHearsEveryShownScreen();
+    void barLookAndScreenPlacement();
+    void windowsComeAndGoInOneProcess();
+    void screenSizeClasses_data();
+    void screenSizeClasses();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<PhoneWindow> window_;
+    QStringList log_;
+};
+
+namespace {
+// Drops the set-up steps from a log, leaving the appear and disappear steps.
+QStringList appearanceOnly(const QStringList &log)
+{
+    QStringList out;
+    for (const QString &s : log)
+        if (!s.endsWith(QLatin1String(":data")) && !s.endsWith(QLatin1String(":appearance")))
+            out << s;
+    return out;
+}
+
+class WillShowRecorder : public NavigationControllerDelegate {
+public:
+    QStringList shown;
+    void navigationControllerWillShowViewController(NavigationController *, ViewController *vc, bool animated) override
+    {
+        shown << vc->title() + (animated ? QStringLiteral(" animated") : QString());
+    }
+};
+} // namespace
+
+void ScreensTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    log_.clear();
+}
+
+void ScreensTest::cleanup()
+{
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    clock_.reset();
+    home_.reset();
+}
+
+void ScreensTest::setUpStepsRunOnceDataFirst()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    auto *b = new BackProbe(QStringLiteral("B"), &log_);
+    nav->pushViewController(b, false);
+    nav->popViewController(false);
+    a->view();
+    a->loadViewIfNeeded();
+    QCOMPARE(log_.count(QStringLiteral("A:data")), 1);
+    QCOMPARE(log_.count(QStringLiteral("A:appearance")), 1);
+    QVERIFY(log_.indexOf(QStringLiteral("A:data")) < log_.indexOf(QStringLiteral("A:appearance")));
+    QVERIFY(log_.indexOf(QStringLiteral("A:appearance")) < log_.indexOf(QStringLiteral("A:willAppear")));
+    QVERIFY(a->appearanceSawData);
+    QCOMPARE(log_.count(QStringLiteral("A:willAppear")), 2);
+}
+
+void ScreensTest::appearanceSteps_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<QStringList>("before");  // steps as the call returns
+    QTest::addColumn<QStringList>("after");   // steps once the transition has run
+    QTest::newRow("push") << "push" << false << QStringList{} << QStringList{"A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"};
+    QTest::newRow("push animated") << "push" << true << QStringList{"A:willDisappear", "B:willAppear"}
+                                   << QStringList{"A:didDisappear", "B:didAppear"};
+    QTest::newRow("pop") << "pop" << false << QStringList{} << QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"};
+    QTest::newRow("pop animated") << "pop" << true << QStringList{"B:willDisappear", "A:willAppear"}
+                                  << QStringList{"B:didDisappear", "A:didAppear"};
+    QTest::newRow("present") << "present" << false << QStringList{}
+                             << QStringList{"C:willAppear", "A:willDisappear", "C:didAppear", "A:didDisappear", "completion"};
+    QTest::newRow("present animated") << "present" << true << QStringList{"C:willAppear", "A:willDisappear"}
+                                      << QStringList{"C:didAppear", "A:didDisappear", "completion"};
+    QTest::newRow("dismiss") << "dismiss" << false << QStringList{}
+                             << QStringList{"A:willAppear", "C:willDisappear", "C:didDisappear", "A:didAppear", "completion"};
+    QTest::newRow("dismiss animated") << "dismiss" << true << QStringList{"A:willAppear", "C:willDisappear"}
+                                      << QStringList{"C:didDisappear", "A:didAppear", "completion"};
+}
+
+void ScreensTest::appearanceSteps()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, animated);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    QPointer<BackProbe> b = new BackProbe(QStringLiteral("B"), &log_);
+    QPointer<Probe> c = new Probe(QStringLiteral("C"), &log_);
+    if (operation == QLatin1String("pop"))
+        nav->pushViewController(b, false);
+    if (operation == QLatin1String("dismiss"))
+        QVERIFY(a->presentViewController(c, false));
+    log_.clear();
+
+    auto completion = [this] { log_ << QStringLiteral("completion"); };
+    if (operation == QLatin1String("push"))
+        nav->pushViewController(b, animated);
+    else if (operation == QLatin1String("pop"))
+        QCOMPARE(nav->popViewController(animated), b.data());
+    else if (operation == QLatin1String("present"))
+        QVERIFY(a->presentViewController(c, animated, completion));
+    else
+        a->dismissViewController(animated, completion);
+
+    if (animated) {
+        QCOMPARE(appearanceOnly(log_), before);
+        clock().advance(0.2);
+        QCOMPARE(appearanceOnly(log_), before);
+        clock().advance(0.3);
+        QCOMPARE(appearanceOnly(log_), before + after);
+    } else {
+        QCOMPARE(appearanceOnly(log_), after);
+    }
+    // The screen that left is destroyed; the one that stays is in the window.
+    UiTest::processDeferredDeletes();
+    if (operation == QLatin1String("pop"))
+        QVERIFY(!b);
+    if (operation == QLatin1String("dismiss")) {
+        QVERIFY(!c);
+        QVERIFY(!nav->presentedViewController());
+    }
+    if (operation == QLatin1String("present")) {
+        QCOMPARE(a->presentedViewController(), c.data());
+        QCOMPARE(c->presentingViewController(), nav);
+        QVERIFY(c->isVisible());
+        QVERIFY(!nav->isVisible());
+    }
+    if (operation == QLatin1String("push")) {
+        QCOMPARE(nav->topViewController(), b.data());
+        QCOMPARE(b->geometry(), QRect(0, 64, 375, 667 - 64));
+    }
+    for (ViewController *unused : {static_cast<ViewController *>(b.data()), static_cast<ViewController *>(c.data())})
+        if (unused && !unused->parentWidget())
+            delete unused;
+}
+
+void ScreensTest::secondPresentationIsRefused()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    window_->setRootViewController(new QZBaseNavigationController(a));
+    auto *first = new QZBaseNavigationController(new Probe(QStringLiteral("C"), &log_));
+    QVERIFY(a->presentViewController(first, true));
+    QPointer<Probe> second = new Probe(QStringLiteral("D"), &log_);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused to present .*already presents"));
+    bool completed = false;
+    QVERIFY(!a->presentViewController(second, false, [&] { completed = true; }));
+    QVERIFY(!completed);
+    clock().advance(1);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!second);
+    QCOMPARE(a->presentedViewController(), first);
+    QVERIFY(!log_.contains(QStringLiteral("D:data")));
+    // Once the first has gone, presenting works again.
+    a->dismissViewController(false);
+    QVERIFY(a->presentViewController(new Probe(QStringLiteral("E"), &log_), false));
+}
+
+void ScreensTest::presentedStackDismissesItselfFromInside()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    window_->setRootViewController(new QZBaseNavigationController(a));
+    auto *inner = new BackProbe(QStringLiteral("B"), &log_);
+    QPointer<QZBaseNavigationController> flow = new QZBaseNavigationController(inner);
+    QVERIFY(a->presentViewController(flow, false));
+    auto *deeper = new BackProbe(QStringLiteral("D"), &log_);
+    flow->pushViewController(deeper, false);
+    // A screen deep in a presented stack closes the whole stack, as a flagged back action does.
+    int completions = 0;
+    deeper->dismissViewController(true, [&] { ++completions; });
+    clock().advance(0.5);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!flow);
+    QCOMPARE(completions, 1);
+    QVERIFY(a->isAppeared());
+    // Nothing left to dismiss: the completion still runs, once.
+    a->dismissViewController(true, [&] { ++completions; });
+    QCOMPARE(completions, 2);
+}
+
+void ScreensTest::replacingTheRootDestroysItsWholeWorld()
+{
+    QPointer<Probe> a = new Probe(QStringLiteral("A"), &log_);
+    QPointer<QZBaseNavigationController> nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    QPointer<Probe> c = new Probe(QStringLiteral("C"), &log_);
+    QVERIFY(a->presentViewController(c, false));
+    QPointer<QZWarmPromptView> prompt = QZWarmPromptView::initWithNib();
+    prompt->configWarmPromptViewWithDelegate(nullptr, c);
+    bool fired = false;
+    after(1.0, a, [&] { fired = true; });
+    log_.clear();
+
+    QPointer<Probe> x = new Probe(QStringLiteral("X"), &log_);
+    window_->setRootViewController(x);
+    QCOMPARE(appearanceOnly(log_), (QStringList{"C:willDisappear", "C:didDisappear", "X:willAppear", "X:didAppear"}));
+    QCOMPARE(window_->rootViewController(), x.data());
+    QVERIFY(window_->layers().isEmpty());
+    clock().advance(2);
+    QVERIFY(!fired);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!a);
+    QVERIFY(!nav);
+    QVERIFY(!c);
+    QVERIFY(!prompt);
+    QVERIFY(x->isVisible());
+    QCOMPARE(x->geometry(), window_->rect());
+}
+
+void ScreensTest::edgeSwipeLeavesBackScreenOnce()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    auto *b = new BackProbe(QStringLiteral("B"), &log_);
+    nav->pushViewController(b, false);
+    // One swipe with many moves pops once, as one tap on the back item does.
+    UiTest::drag(window_.get(), QPoint(2, 300), QPoint(200, 310), 20);
+    QCOMPARE(b->backTaps, 1);
+    clock().advance(0.5);
+    QCOMPARE(nav->viewControllers().size(), 1);
+
+    auto *c = new BackProbe(QStringLiteral("C"), &log_);
+    nav->pushViewController(c, false);
+    QVERIFY(UiTest::click(UiTest::find(window_.get(), QStringLiteral("leftBarButton"))));
+    QCOMPARE(c->backTaps, 1);
+    clock().advance(0.5);
+    QCOMPARE(nav->viewControllers(), (QList<ViewController *>{a}));
+}
+
+void ScreensTest::edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<int>("startX");
+    QTest::newRow("back screen, from the middle") << false << 120;
+    QTest::newRow("table back screen, from the edge") << true << 2;
+}
+
+void ScreensTest::edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens()
+{
+    QFETCH(bool, table);
+    QFETCH(int, startX);
+    auto *nav = new QZBaseNavigationController(new Probe(QStringLiteral("A"), &log_));
+    window_->setRootViewController(nav);
+    ViewController *top = nullptr;
+    int *taps = nullptr;
+    if (table) {
+        auto *t = new BackTableProbe(QStringLiteral("T"), &log_);
+        top = t;
+        taps = &t->backTaps;
+    } else {
+        auto *b = new BackProbe(QStringLiteral("B"), &log_);
+        top = b;
+        taps = &b->backTaps;
+    }
+    nav->pushViewController(top, false);
+    UiTest::drag(window_.get(), QPoint(startX, 300), QPoint(startX + 200, 305), 10);
+    clock().advance(0.5);
+    QCOMPARE(*taps, 0);
+    QCOMPARE(nav->topViewController(), top);
+}
+
+void ScreensTest::navigationDelegateHearsEveryShownScreen()
+{
+    WillShowRecorder recorder;
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    nav->setDelegate(&recorder);
+    window_->setRootViewController(nav);
+    nav->pushViewController(new BackProbe(QStringLiteral("B"), &log_), true);
+    clock().advance(0.5);
+    nav->pushViewController(new BackProbe(QStringLiteral("C"), &log_), false);
+    nav->popToRootViewController(true);
+    clock().advance(0.5);
+    QCOMPARE(recorder.shown, (QStringList{"A", "B animated", "C", "A animated"}));
+    QCOMPARE(nav->viewControllers().size(), 1);
+}
+
+void ScreensTest::barLookAndScreenPlacement()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    auto *b = new BackProbe(QStringLiteral("个人信息"), &log_);
+    nav->pushViewController(b, false);
+    const auto &look = NavigationBar::appearance();
+    QVERIFY(!look.translucent);
+    QCOMPARE(look.titleColor, QColor(51, 51, 51));
+    QCOMPARE(look.titleFont.pixelSize(), 20);
+    QCOMPARE(look.buttonTitleColor, QColor(51, 51, 51));
+    QCOMPARE(look.buttonFont.pixelSize(), 15);
+    QCOMPARE(look.backgroundImage.size(), QSize(1, 64));
+    QCOMPARE(look.backgroundImage.toImage().pixelColor(0, 63), QColor(231, 231, 231));
+    auto *title = UiTest::find<QLabel>(window_.get(), QStringLiteral("navigationTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("个人信息"));
+    QCOMPARE(nav->navigationBar()->height(), 64);
+    QCOMPARE(b->geometry().top(), 64);
+    // The back item: a 64 x 44 button, its 18 x 18 image at its left edge, centred vertically.
+    auto *back = UiTest::find(window_.get(), QStringLiteral("leftBarButton"));
+    QVERIFY(back && back->isVisible());
+    QCOMPARE(back->size(), QSize(64, 44));
+    auto *image = UiTest::find<QLabel>(back, QStringLiteral("barButtonImage"));
+    QCOMPARE(image->geometry(), QRect(0, 13, 18, 18));
+    QVERIFY(!image->pixmap().isNull());
+    // Colours as the window shows them.
+    const QImage shot = window_->snapshot();
+    QCOMPARE(shot.size(), QSize(750, 1334));
+    QCOMPARE(shot.pixelColor(600, 90), QColor(231, 231, 231));
+    QCOMPARE(shot.pixelColor(375, 800), QColor(238, 238, 238));
+}
+
+void ScreensTest::windowsComeAndGoInOneProcess()
+{
+    window_.reset();
+    for (int i = 0; i < 3; ++i) {
+        auto window = std::make_unique<PhoneWindow>();
+        QVERIFY(UiTest::showWindow(window.get()));
+        QCOMPARE(PhoneWindow::keyWindow(), window.get());
+        QCOMPARE(StatusOverlay::shared().host(), window.get());
+        auto *a = new Probe(QStringLiteral("A"), &log_);
+        auto *nav = new QZBaseNavigationController(a);
+        window->setRootViewController(nav);
+        nav->pushViewController(new BackProbe(QStringLiteral("B"), &log_), true);
+        a->presentViewController(new Probe(QStringLiteral("C"), &log_), true);
+        auto *alert = new AlertController(QStringLiteral("提示"), QStringLiteral("消息"));
+        alert->addAction(QStringLiteral("确定"));
+        QVERIFY(alert->show());
+        StatusOverlay::shared().showLoading(QStringLiteral("正在加载..."));
+        clock().advance(0.1);
+        window.reset();
+        UiTest::processDeferredDeletes();
+        QVERIFY(!PhoneWindow::keyWindow());
+        QVERIFY(!StatusOverlay::shared().host());
+        QVERIFY(!Keyboard::shared().isVisible());
+        StatusOverlay::shared().dismiss();
+        clock().advance(1);
+    }
+}
+
+void ScreensTest::screenSizeClasses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<int>("sizeClass");
+    QTest::newRow("default phone") << "375x667@2" << true << QSize(750, 1334) << int(ScreenSizeClass::Pixels750x1334);
+    QTest::newRow("small old phone") << "320x480@2" << true << QSize(640, 960) << int(ScreenSizeClass::Pixels640x960);
+    QTest::newRow("four inch") << "320x568@2" << true << QSize(640, 1136) << int(ScreenSizeClass::Pixels640x1136);
+    QTest::newRow("large at scale 3") << "414x736@3" << true << QSize(1242, 2208) << int(ScreenSizeClass::Pixels1242x2208);
+    QTest::newRow("no scale given") << "375x667" << true << QSize(375, 667) << int(ScreenSizeClass::None);
+    QTest::newRow("other size") << "360x640@3" << true << QSize(1080, 1920) << int(ScreenSizeClass::None);
+    QTest::newRow("spaces and capital X") << " 375 X 667 @ 2 " << true << QSize(750, 1334) << int(ScreenSizeClass::Pixels750x1334);
+    QTest::newRow("words") << "iphone" << false << QSize() << int(ScreenSizeClass::None);
+    QTest::newRow("absurd scale") << "375x667@9" << false << QSize() << int(ScreenSizeClass::None);
+    QTest::newRow("too small") << "37x66@2" << false << QSize() << int(ScreenSizeClass::None);
+}
+
+void ScreensTest::screenSizeClasses()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QSize, pixels);
+    QFETCH(int, sizeClass);
+    const auto screen = PhoneScreen::fromText(text);
+    QCOMPARE(screen.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(screen->pixelSize(), pixels);
+    QCOMPARE(int(screen->sizeClass()), sizeClass);
+    QCOMPARE(int(PhoneScreen::sizeClassForPixels(pixels)), sizeClass);
+    // A window made on that screen has its size in points.
+    PhoneWindow window(*screen);
+    QCOMPARE(window.size(), screen->size());
+    QCOMPARE(window.snapshot().size(), pixels);
+}
+
+QTEST_MAIN(ScreensTest)
+#include "tst_screens.moc"

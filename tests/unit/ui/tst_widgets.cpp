@@ -1,0 +1,421 @@
+#include "Probes.h"
+
+#include "AlertController.h"
+#include "Button.h"
+#include "Clock.h"
+#include "HandingButton.h"
+#include "Images.h"
+#include "LookValues.h"
+#include "NavigationItem.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QWImageTool.h"
+#include "QZBaseNavigationController.h"
+#include "QZHighlightButton.h"
+#include "QZWarmPromptView.h"
+#include "TestHome.h"
+#include "UIImageQW.h"
+#include "UiTest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QtTest>
+#include <memory>
+
+// The shared widgets: the confirmation prompt and the pop-up scheme, alerts, the button looks, the
+// image helpers and the bar-button builders, and how a pushed screen with a prompt looks.
+class WidgetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void promptSizeFollowsItsMessage_data();
+    void promptSizeFollowsItsMessage();
+    void promptShowsOneButtonOrThePair();
+    void promptConfirmsOnce();
+    void promptWithoutDelegateStays();
+    void cancelAndCloseDoNotTellTheDelegate_data();
+    void cancelAndCloseDoNotTellTheDelegate();
+    void popupRevealsThenFadesAndLeavesAfterItsTransition();
+    void popupBlocksTouchesAndKeysBelow();
+    void plainAlertHasOneButtonThatCloses();
+    void presentedAlertRunsItsHandlerAfterClosing();
+    void barButtonBuilders();
+    void buttonLooks();
+    void imageHelpers();
+    void pushedBackScreenWithPromptLooksLikeAPhone();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    QZWarmPromptView *showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<PhoneWindow> window_;
+    QStringList log_;
+    Probe *screen_ = nullptr;
+};
+
+namespace {
+class ConfirmCounter : public QObject, public QZWarmPromptViewDelegate {
+public:
+    int count = 0;
+    int lastTag = -1;
+    void warmPromptView(QZWarmPromptView *view, const QVariant &data) override
+    {
+        ++count;
+        lastTag = view->tag();
+        Q_UNUSED(data);
+    }
+};
+} // namespace
+
+void WidgetsTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    screen_ = new Probe(QStringLiteral("订单"), &log_);
+    window_->setRootViewController(new QZBaseNavigationController(screen_));
+}
+
+void WidgetsTest::cleanup()
+{
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    clock_.reset();
+    home_.reset();
+}
+
+QZWarmPromptView *WidgetsTest::showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate)
+{
+    auto *prompt = QZWarmPromptView::initWithNib();
+    prompt->theTitleLabel()->setText(QStringLiteral("温馨提示"));
+    prompt->theMessageLabel()->setText(message);
+    prompt->singleConfirmButton()->setHidden(pair);
+    prompt->setTag(10086);
+    prompt->configWarmPromptViewWithDelegate(delegate, screen_);
+    return prompt;
+}
+
+void WidgetsTest::promptSizeFollowsItsMessage_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << QStringLiteral("确定承接订单？") << 1;
+    QTest::newRow("wrapping") << QStringLiteral("您的账号已在其他设备登录，请确认是否由您本人操作，如非本人操作请尽快修改登录密码。") << 3;
+}
+
+void WidgetsTest::promptSizeFollowsItsMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(int, lines);
+    ConfirmCounter delegate;
+    auto *prompt = showPrompt(message, true, &delegate);
+    const double measured =
+        std::ceil(Public::calculateStringRectWithtextString(message, 18, 0.8 * 375 - 30).height());
+    const double oneLine = std::ceil(Public::calculateStringRectWithtextString(QStringLiteral("确"), 18, 270).height());
+    QCOMPARE(prompt->theMessageLabelConstraintHeight(), measured);
+    QVERIFY(measured > (lines - 1) * oneLine && measured <= lines * oneLine);
+    QCOMPARE(prompt->width(), 300);
+    QCOMPARE(prompt->height(), int(measured) + 159);
+    // Centred on the screen; the title keeps its place and the buttons sit under the message.
+    QCOMPARE(prompt->mapTo(window_.get(), QPoint(0, 0)),
+             QPoint((375 - 300) / 2, (667 - prompt->height()) / 2));
+    QCOMPARE(prompt->theTitleLabel()->y(), 28);
+    QCOMPARE(prompt->confirmButton()->y(), 85 + int(measured) + 15);
+    QCOMPARE(prompt->theMessageLabel()->height(), int(measured));
+}
+
+void WidgetsTest::promptShowsOneButtonOrThePair()
+{
+    ConfirmCounter delegate;
+    auto *single = showPrompt(QStringLiteral("已完成"), false, &delegate);
+    clock().advance(0.3);
+    QVERIFY(single->singleConfirmButton()->isVisible());
+    QVERIFY(!single->confirmButton()->isVisible());
+    QVERIFY(!single->cancelButton()->isVisible());
+    single->clickCancelButton();
+    clock().advance(0.3);
+    auto *pair = showPrompt(QStringLiteral("确认收到乘客付款？"), true, &delegate);
+    clock().advance(0.3);
+    QVERIFY(!pair->singleConfirmButton()->isVisible());
+    QVERIFY(pair->confirmButton()->isVisible());
+    QVERIFY(pair->cancelButton()->isVisible());
+}
+
+void WidgetsTest::promptConfirmsOnce()
+{
+    ConfirmCounter delegate;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("确定承接订单？"), true, &delegate);
+    clock().advance(0.3);
+    QVERIFY(UiTest::click(prompt->confirmButton()));
+    QCOMPARE(delegate.count, 1);
+    QCOMPARE(delegate.lastTag, 10086);
+    // A second tap while it fades does nothing.
+    clock().advance(0.1);
+    QVERIFY(UiTest::click(prompt->confirmButton()));
+    prompt->clickConfirmButton();
+    QCOMPARE(delegate.count, 1);
+    clock().advance(0.25);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!prompt);
+    QVERIFY(window_->layers().isEmpty());
+}
+
+void WidgetsTest::promptWithoutDelegateStays()
+{
+    auto *deleted = new ConfirmCounter;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("确定承接订单？"), false, deleted);
+    delete deleted; // the delegate is held weakly: it is gone now
+    clock().advance(0.3);
+    QVERIFY(UiTest::click(prompt->singleConfirmButton()));
+    clock().advance(1);
+    UiTest::processDeferredDeletes();
+    QVERIFY(prompt);
+    QVERIFY(prompt->isPopupShown());
+}
+
+void WidgetsTest::cancelAndCloseDoNotTellTheDelegate_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("cancel") << QStringLiteral("cancelButton");
+    QTest::newRow("top-right close") << QStringLiteral("closeButton");
+}
+
+void WidgetsTest::cancelAndCloseDoNotTellTheDelegate()
+{
+    QFETCH(QString, button);
+    ConfirmCounter delegate;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("确定承接订单？"), true, &delegate);
+    clock().advance(0.3);
+    QVERIFY(UiTest::click(UiTest::find(prompt, button)));
+    clock().advance(0.3);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!prompt);
+    QCOMPARE(delegate.count, 0);
+}
+
+void WidgetsTest::popupRevealsThenFadesAndLeavesAfterItsTransition()
+{
+    ConfirmCounter delegate;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("确定承接订单？"), true, &delegate);
+    QPointer<QWidget> backdrop = prompt->backgroundView();
+    QVERIFY(backdrop && backdrop->isVisible());
+    QCOMPARE(backdrop->geometry(), window_->rect());
+    // Revealed from the top: half way through, the upper half shows.
+    clock().advance(0.15);
+    QVERIFY(!prompt->mask().isEmpty());
+    QVERIFY(prompt->mask().boundingRect().height() < prompt->height());
+    QCOMPARE(prompt->mask().boundingRect().top(), 0);
+    clock().advance(0.2);
+    QVERIFY(prompt->mask().isEmpty());
+    // Hidden: still there for 0.3 s, then gone with its backdrop.
+    prompt->dismisstheWarmPromtView();
+    clock().advance(0.29);
+    QVERIFY(backdrop && backdrop->isVisible());
+    QVERIFY(prompt->isDismissing());
+    clock().advance(0.02);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!backdrop);
+    QVERIFY(!prompt);
+}
+
+void WidgetsTest::popupBlocksTouchesAndKeysBelow()
+{
+    auto *below = new QZHighlightButton(screen_);
+    below->setTitle(QStringLiteral("接单"));
+    below->setGeometry(20, 250, 335, 44); // above the keyboard
+    below->show();
+    auto *field = new QLineEdit(screen_);
+    field->setGeometry(20, 100, 335, 40);
+    field->show();
+    int taps = 0;
+    connect(below, &QAbstractButton::clicked, [&] { ++taps; });
+
+    QVERIFY(UiTest::click(below));
+    QCOMPARE(taps, 1);
+    QVERIFY(UiTest::typeText(field, QStringLiteral("京")));
+
+    ConfirmCounter delegate;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("确定承接订单？"), true, &delegate);
+    clock().advance(0.3);
+    QVERIFY(!UiTest::click(below));             // covered by the backdrop
+    UiTest::clickAt(window_.get(), QPoint(30, 64 + 260)); // a tap on the dimmed area does nothing
+    QCOMPARE(taps, 1);
+    QVERIFY(prompt->isPopupShown());
+    UiTest::commitText(QStringLiteral("A"));
+    QTest::keyClick(field, Qt::Key_B);
+    QCOMPARE(field->text(), QStringLiteral("京"));
+
+    prompt->clickCancelButton();
+    clock().advance(0.3);
+    QVERIFY(UiTest::click(below));
+    QCOMPARE(taps, 2);
+}
+
+void WidgetsTest::plainAlertHasOneButtonThatCloses()
+{
+    QPointer<AlertController> alert = Public::showAlertVIewWithTitle(QStringLiteral("分享失败"), QStringLiteral("请稍后重试"));
+    QVERIFY(alert);
+    clock().advance(0.3);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(alert->actionButtons().size(), 1);
+    QCOMPARE(UiTest::find<QLabel>(alert, QStringLiteral("alertTitle"))->text(), QStringLiteral("分享失败"));
+    QCOMPARE(UiTest::find<QLabel>(alert, QStringLiteral("alertMessage"))->text(), QStringLiteral("请稍后重试"));
+    QAbstractButton *ok = UiTest::findButton(window_.get(), QStringLiteral("确定"));
+    QVERIFY(ok);
+    // It lies over everything: a tap below reaches nothing.
+    QVERIFY(!UiTest::click(UiTest::find(window_.get(), QStringLiteral("navigationTitle"))));
+    QVERIFY(UiTest::click(ok));
+    clock().advance(0.3);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!alert);
+}
+
+void WidgetsTest::presentedAlertRunsItsHandlerAfterClosing()
+{
+    QStringList steps;
+    auto *alert = new AlertController(QStringLiteral("升级提示"), QStringLiteral("修复已知问题"));
+    alert->addAction(QStringLiteral("暂不升级"), AlertAction::Style::Cancel, [&] { steps << "later"; });
+    alert->addAction(QStringLiteral("立即升级"), AlertAction::Style::Default, [&] {
+        steps << QStringLiteral("update, alert still presented: %1").arg(screen_->presentedViewController() != nullptr);
+    });
+    QVERIFY(screen_->presentViewController(alert, true));
+    clock().advance(0.5);
+    // Over full screen: the screen below stays on show.
+    QVERIFY(screen_->isAppeared());
+    QVERIFY(screen_->isVisible());
+    // The cancel button sits on the left of the pair.
+    QVERIFY(alert->actionButtons().at(0)->x() < alert->actionButtons().at(1)->x());
+    QVERIFY(UiTest::click(UiTest::findButton(window_.get(), QStringLiteral("立即升级"))));
+    alert->tapAction(0); // a second tap while it closes does nothing
+    QVERIFY(steps.isEmpty());
+    clock().advance(0.5);
+    QCOMPARE(steps, QStringList{QStringLiteral("update, alert still presented: 0")});
+}
+
+void WidgetsTest::barButtonBuilders()
+{
+    int taps = 0;
+    auto *target = new QObject;
+    std::unique_ptr<BarButtonItem> left(
+        Public::getLeftBarButtonItemWithnormalImage("icon_back", "icon_back", [&] { ++taps; }, target));
+    std::unique_ptr<BarButtonItem> right(
+        Public::getOneRightBarButtonItemWithnormalImage("icon_close", "icon_back", [&] { ++taps; }, target));
+    auto *leftButton = qobject_cast<QAbstractButton *>(left->customView());
+    auto *rightButton = qobject_cast<QAbstractButton *>(right->customView());
+    QCOMPARE(leftButton->size(), QSize(64, 44));
+    QCOMPARE(rightButton->size(), QSize(44, 44));
+    auto *leftImage = UiTest::find<QLabel>(leftButton, "barButtonImage");
+    auto *rightImage = UiTest::find<QLabel>(rightButton, "barButtonImage");
+    QCOMPARE(leftImage->geometry(), QRect(0, 13, 18, 18));
+    QCOMPARE(rightImage->geometry(), QRect(26, 13, 18, 18));
+    QCOMPARE(rightImage->pixmap().toImage(), imageNamed("icon_close").toImage());
+    // A new button is never selected: the first image shows until it is.
+    rightButton->setCheckable(true);
+    rightButton->setChecked(true);
+    QCOMPARE(rightImage->pixmap().toImage(), imageNamed("icon_back").toImage());
+    leftButton->click();
+    rightButton->click();
+    QCOMPARE(taps, 2);
+    delete target; // the action runs only while its target lives
+    leftButton->click();
+    QCOMPARE(taps, 2);
+}
+
+void WidgetsTest::buttonLooks()
+{
+    auto *plain = new QZHighlightButton(screen_);
+    plain->setGeometry(20, 300, 200, 44);
+    plain->setBackgroundColor(Look::accentOrange());
+    plain->configureBasicattributes();
+    plain->show();
+    QCOMPARE(plain->cornerRadius(), 3.0);
+    QVERIFY(!plain->backgroundImageForState(Button::Highlighted).isNull());
+    QVERIFY(!plain->backgroundImageForState(Button::Disabled).isNull());
+    plain->setDown(true);
+    QCOMPARE(plain->currentState(), Button::Highlighted);
+    plain->setDown(false);
+    plain->setEnabled(false);
+    QCOMPARE(plain->currentState(), Button::Disabled);
+
+    auto *option = new HandingButton(screen_);
+    option->setGeometry(20, 360, 120, 40);
+    option->setTitle(QStringLiteral("即时订单"));
+    option->setImage(imageNamed("icon_back"));
+    option->show();
+    option->setDown(true); // pressed and held
+    QCOMPARE(option->currentState(), Button::Normal);
+    const QImage pressed = option->grab().toImage();
+    option->setDown(false);
+    QCOMPARE(option->grab().toImage(), pressed);
+    QCOMPARE(option->titleColorForState(Button::Normal), QColor(51, 51, 51));
+    QCOMPARE(option->font().pixelSize(), 15);
+}
+
+void WidgetsTest::imageHelpers()
+{
+    const QPixmap solid = QWImageTool::imageWithColor(QColor(81, 81, 81), QSizeF(1, 44));
+    QCOMPARE(solid.size(), QSize(1, 44));
+    QCOMPARE(solid.devicePixelRatio(), 1.0);
+    QCOMPARE(solid.toImage().pixelColor(0, 43), QColor(81, 81, 81));
+
+    const StretchableImage middle = UIImageQW::resizedImage("star_heiglight_bg");
+    QVERIFY(!middle.isNull());
+    QCOMPARE(middle.leftCapWidth(), 5.0);
+    QCOMPARE(middle.topCapHeight(), 5.0);
+    const StretchableImage third = UIImageQW::resizedImage("star_heiglight_bg", 0.33, 0.99);
+    QCOMPARE(third.leftCapWidth(), 3.0);
+    QCOMPARE(third.topCapHeight(), 9.0);
+    QVERIFY(UIImageQW::resizedImage("no_such_image").isNull());
+    // Stretched wide, the caps keep their rounded corners and the middle is filled.
+    QImage canvas(200, 44, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    middle.draw(&p, QRectF(0, 0, 200, 44));
+    p.end();
+    QCOMPARE(canvas.pixelColor(100, 22), QColor(0xDC, 0xA0, 0x1E));
+    QCOMPARE(canvas.pixelColor(0, 0).alpha(), 0);
+}
+
+void WidgetsTest::pushedBackScreenWithPromptLooksLikeAPhone()
+{
+    auto *nav = qobject_cast<NavigationController *>(window_->rootViewController());
+    auto *detail = new BackProbe(QStringLiteral("订单详情"), &log_);
+    nav->pushViewController(detail, true);
+    clock().advance(0.5);
+    auto *label = new QLabel(QStringLiteral("从 鸥迅大厦 到 火车站"), detail);
+    label->setFont(Look::font(17));
+    label->setGeometry(15, 20, 345, 30);
+    label->show();
+    ConfirmCounter delegate;
+    showPrompt(QStringLiteral("确定承接订单？"), true, &delegate);
+    clock().advance(0.35);
+
+    const QString path = UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_pushed_back_screen_with_prompt"));
+    QVERIFY(!path.isEmpty());
+    const QImage shot(path);
+    QCOMPARE(shot.size(), QSize(750, 1334));
+    // Bar grey 231 and screen grey 238, both under the backdrop's black at 0.3.
+    auto dimmed = [](int grey) { return int(grey * (1.0 - 77 / 255.0)); };
+    QVERIFY(std::abs(qGray(shot.pixel(600, 90)) - dimmed(231)) <= 1);
+    QVERIFY(std::abs(qGray(shot.pixel(40, 1200)) - dimmed(238)) <= 1);
+    QVERIFY(qGray(shot.pixel(600, 90)) < qGray(shot.pixel(40, 1200)));
+    // The prompt's card is white, its confirm button orange.
+    const QPoint card = window_->findChild<QZWarmPromptView *>()->mapTo(window_.get(), QPoint(5, 70)) * 2;
+    QCOMPARE(shot.pixelColor(card), QColor(255, 255, 255));
+    // Chinese text is drawn with glyphs: the title area holds dark ink, not boxes of one colour.
+    int dark = 0;
+    for (int x = 250; x < 500; ++x)
+        for (int y = 70; y < 110; ++y)
+            if (qGray(shot.pixel(x, y)) < 100)
+                ++dark;
+    QVERIFY(dark > 100);
+}
+
+QTEST_MAIN(WidgetsTest)
+#include "tst_widgets.moc"
