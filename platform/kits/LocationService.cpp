@@ -179,6 +179,7 @@ void LocationService::stopUserLocationService()
 void LocationService::beginPass()
 {
     endPass();
+    ++pass_;
     feed_ = new NmeaFeed(this);
     source_ = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
     source_->setDevice(feed_);
@@ -211,12 +212,13 @@ void LocationService::feedNext()
 {
     if (!updating_ || !feed_)
         return;
-    const Epoch &epoch = epochs_[next_];
-    const double delay = epoch.delay;
+    const quint64 pass = pass_;
+    const double delay = epochs_[next_].delay;
+    const QByteArray sentences = epochs_[next_].sentences;
     ++next_;
-    feed_->push(epoch.sentences);
-    if (!updating_)
-        return; // a listener stopped the service
+    feed_->push(sentences);
+    if (!updating_ || pass != pass_)
+        return; // a listener stopped or restarted the service meanwhile
     if (next_ < epochs_.size())
         timer_ = after(delay, this, [this] { feedNext(); });
     else

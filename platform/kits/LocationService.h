@@ -67,6 +67,7 @@ private:
     bool updating_ = false;
     QVector<Epoch> epochs_;
     int next_ = 0;
+    quint64 pass_ = 0;
     NmeaFeed *feed_ = nullptr;
     QNmeaPositionInfoSource *source_ = nullptr;
     QPointer<Timer> timer_;

@@ -26,6 +26,7 @@ private slots:
     void initTestCase();
     void logIsReplayedAtItsPaceAndOver();
     void stopEndsTheReplay();
+    void restartFromAListener();
     void noLogGivesNoPositions_data();
     void noLogGivesNoPositions();
     void logNamedBySetting();
@@ -102,6 +103,25 @@ void LocationTest::stopEndsTheReplay()
     service.startUserLocationService(); // starts over from the log's beginning
     QCOMPARE(seen.size(), 2);
     compareFix(seen.last().at(0).value<QGeoPositionInfo>(), kFixes[0]);
+}
+
+void LocationTest::restartFromAListener()
+{
+    ScopedManualClock clock;
+    LocationService service;
+    service.setLogFile(kRoute);
+    int seen = 0;
+    connect(&service, &LocationService::didUpdateUserLocation, this, [&] {
+        if (++seen == 1) { // the first fix makes its listener start the service over
+            service.stopUserLocationService();
+            service.startUserLocationService();
+        }
+    });
+    service.startUserLocationService();
+    QCOMPARE(seen, 2); // the first fix, and the first fix of the new start
+    clock->advance(1.0);
+    QCOMPARE(seen, 3); // one replay goes on, not two
+    QCOMPARE(clock->pendingTimers(), 1);
 }
 
 void LocationTest::noLogGivesNoPositions_data()
