@@ -236,7 +236,7 @@ void RemotePushTest::badMessagesFromTheGateway()
     gateway.push(10, {{"msg_type", 2}}); // the connection still works afterwards
     QTRY_COMPARE(payloads.size(), 1);
     QCOMPARE(payloads[0][0].toMap().value("msg_type").toInt(), 2);
-    QCOMPARE(gateway.acks(), acked ? (QList<qint64>{9, 10}) : QList<qint64>{10});
+    QTRY_COMPARE(gateway.acks(), acked ? (QList<qint64>{9, 10}) : QList<qint64>{10});
     QCOMPARE(tokens.size(), 1);
     QCOMPARE(client.deviceToken(), token);
     QCOMPARE(gateway.connections, 1);
