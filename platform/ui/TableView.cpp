@@ -293,7 +293,7 @@ void TableViewCell::paintEvent(QPaintEvent *)
 
 // --- TableView ----------------------------------------------------------------------------------
 
-TableView::TableView(Style style, QWidget *parent) : QWidget(parent), style_(style)
+TableView::TableView(Style style, QWidget *parent) : ScrollView(parent), style_(style)
 {
     setObjectName(QStringLiteral("tableView"));
     background_ = style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white);
@@ -304,7 +304,8 @@ TableView::TableView(Style style, QWidget *parent) : QWidget(parent), style_(sty
         const int section = dataSource_->sectionForSectionIndexTitle(this, view->titles.at(i), i);
         if (section < 0 || section >= sections_.size())
             return;
-        setContentOffset(QPointF(0, std::clamp(rectForSection(section).top(), minOffset(), maxOffset())));
+        setContentOffset(QPointF(0, std::clamp(rectForSection(section).top(), minimumContentOffset().y(),
+                                               maximumContentOffset().y())));
     });
     sectionIndex_ = index;
     index->hide();
@@ -322,6 +323,7 @@ void TableView::setDataSource(TableViewDataSource *dataSource)
 void TableView::setDelegate(TableViewDelegate *delegate)
 {
     delegate_ = delegate;
+    setDelegate(static_cast<ScrollViewDelegate *>(delegate));
     if (loaded_)
         reloadData();
 }
@@ -383,6 +385,7 @@ void TableView::rebuildLayout()
         sections_.append(section);
     }
     contentHeight_ = y + (tableFooter_ ? tableFooter_->height() : 0);
+    setContentSize(QSizeF(width(), contentHeight_));
     updateSectionIndex();
 }
 
@@ -414,8 +417,8 @@ void TableView::configureCell(TableViewCell *cell) const
 void TableView::placeItem(int index, QWidget *widget) const
 {
     const Item &item = items_.at(index);
-    const int top = roundPoint(item.y - offset_);
-    const int bottom = roundPoint(item.y + item.height - offset_);
+    const int top = roundPoint(item.y);
+    const int bottom = roundPoint(item.y + item.height);
     widget->setGeometry(0, top, width(), std::max(0, bottom - top));
 }
 
@@ -467,8 +470,8 @@ void TableView::updateVisible()
     if (inLayout_)
         return;
     inLayout_ = true;
-    const double top = offset_;
-    const double bottom = offset_ + height();
+    const double top = offsetY();
+    const double bottom = offsetY() + height();
     // Items are in order of y: find the first that reaches below the top edge.
     auto first = std::lower_bound(items_.cbegin(), items_.cend(), top,
                                   [](const Item &item, double t) { return item.y + item.height <= t; });
@@ -504,7 +507,7 @@ void TableView::updateVisible()
                 }
                 for (auto &list : pool_)
                     list.removeAll(QPointer<TableViewCell>(cell));
-                cell->setParent(this);
+                cell->setParent(contentView());
                 configureCell(cell);
                 cell->setSelected(ip == selected_);
                 visible_.insert(index, cell);
@@ -530,7 +533,7 @@ void TableView::updateVisible()
                     }
                 }
                 if (view) {
-                    view->setParent(this);
+                    view->setParent(contentView());
                     visible_.insert(index, view);
                     placeItem(index, view);
                     view->show();
@@ -542,9 +545,9 @@ void TableView::updateVisible()
         }
     }
     if (tableHeader_)
-        tableHeader_->setGeometry(0, roundPoint(-offset_), width(), tableHeader_->height());
+        tableHeader_->setGeometry(0, 0, width(), tableHeader_->height());
     if (tableFooter_)
-        tableFooter_->setGeometry(0, roundPoint(contentHeight_ - tableFooter_->height() - offset_), width(),
+        tableFooter_->setGeometry(0, roundPoint(contentHeight_ - tableFooter_->height()), width(),
                                   tableFooter_->height());
     sectionIndex_->raise();
     inLayout_ = false;
@@ -559,10 +562,9 @@ void TableView::reloadData()
         selected_ = IndexPath();
     }
     rebuildLayout();
-    if (offset_ > maxOffset())
-        offset_ = maxOffset();
-    if (offset_ < minOffset())
-        offset_ = minOffset();
+    // Kept where it was, as far as the new content allows.
+    if (offsetY() > maximumContentOffset().y() || offsetY() < minimumContentOffset().y())
+        setContentOffset(QPointF(0, std::clamp(offsetY(), minimumContentOffset().y(), maximumContentOffset().y())));
     updateVisible();
 }
 
@@ -638,7 +640,7 @@ IndexPath TableView::indexPathForCell(const TableViewCell *cell) const
 
 IndexPath TableView::indexPathForRowAtPoint(const QPointF &point) const
 {
-    const double y = point.y() + offset_;
+    const double y = point.y() + offsetY();
     for (const Item &item : items_) {
         if (item.kind == Kind::Row && y >= item.y && y < item.y + item.height)
             return IndexPath(item.section, item.row);
@@ -743,7 +745,7 @@ void TableView::setTableHeaderView(QWidget *view)
     delete tableHeader_.data();
     tableHeader_ = view;
     if (view) {
-        view->setParent(this);
+        view->setParent(contentView());
         view->show();
     }
     if (loaded_) {
@@ -760,7 +762,7 @@ void TableView::setTableFooterView(QWidget *view)
     delete tableFooter_.data();
     tableFooter_ = view;
     if (view) {
-        view->setParent(this);
+        view->setParent(contentView());
         view->show();
     }
     if (loaded_)
@@ -810,52 +812,14 @@ void TableView::setSectionIndexBackgroundColor(const QColor &color)
     sectionIndex_->update();
 }
 
-void TableView::setContentInset(const QMarginsF &inset)
-{
-    const bool atTop = offset_ <= minOffset();
-    contentInset_ = inset;
-    if (atTop)
-        offset_ = minOffset();
-    updateVisible();
-}
-
-double TableView::maxOffset() const
-{
-    return std::max(minOffset(), contentHeight_ + contentInset_.bottom() - height());
-}
-
-void TableView::setOffsetClamped(double offset) { setContentOffset(QPointF(0, std::clamp(offset, minOffset(), maxOffset()))); }
-
-void TableView::setContentOffset(const QPointF &offset, bool animated)
-{
-    if (scrollAnimation_)
-        scrollAnimation_->cancel();
-    const double target = offset.y();
-    auto apply = [this](double y) {
-        if (y == offset_)
-            return;
-        offset_ = y;
-        updateVisible();
-        emit didScroll();
-        if (auto *d = delegate_.get())
-            d->scrollViewDidScroll(this);
-    };
-    if (!animated) {
-        apply(target);
-        return;
-    }
-    const double from = offset_;
-    scrollAnimation_ = Animation::run(this, 0.3, AnimationCurve::EaseInOut,
-                                      [apply, from, target](double p) { apply(from + (target - from) * p); });
-}
-
 void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPosition position, bool animated)
 {
     const QRectF r = rectForRowAtIndexPath(indexPath);
     if (r.isNull())
         return;
-    const double h = height() - contentInset_.bottom();
-    double target = offset_;
+    const double h = height() - contentInset().bottom();
+    const double offset = offsetY();
+    double target = offset;
     switch (position) {
     case ScrollPosition::Top:
         target = r.top();
@@ -867,19 +831,20 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPositio
         target = r.bottom() - h;
         break;
     case ScrollPosition::None:
-        if (r.top() < offset_)
+        if (r.top() < offset)
             target = r.top();
-        else if (r.bottom() > offset_ + h)
+        else if (r.bottom() > offset + h)
             target = r.bottom() - h;
         break;
     }
-    setContentOffset(QPointF(0, std::clamp(target, minOffset(), maxOffset())), animated);
+    setContentOffset(QPointF(0, std::clamp(target, minimumContentOffset().y(), maximumContentOffset().y())), animated);
 }
 
-void TableView::resizeEvent(QResizeEvent *)
+void TableView::resizeEvent(QResizeEvent *event)
 {
+    setContentSize(QSizeF(width(), contentHeight_));
     updateSectionIndex();
-    updateVisible();
+    ScrollView::resizeEvent(event);
 }
 
 void TableView::paintEvent(QPaintEvent *)
@@ -889,7 +854,7 @@ void TableView::paintEvent(QPaintEvent *)
         p.fillRect(rect(), background_);
     // A plain table without a footer view ruled on below its last row, as the phone's is.
     if (style_ == Style::Plain && !tableFooter_ && separatorStyle_ == SeparatorStyle::SingleLine && rowHeight_ > 1) {
-        double y = contentHeight_ - offset_ + rowHeight_;
+        double y = contentHeight_ - offsetY() + rowHeight_;
         for (; y <= height() + 0.5; y += rowHeight_)
             p.fillRect(QRectF(separatorInset_.left(), y - 0.5, width() - separatorInset_.left() - separatorInset_.right(), 0.5),
                        separatorColor_);
@@ -902,45 +867,28 @@ void TableView::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (scrollAnimation_)
-        scrollAnimation_->cancel();
-    pressing_ = true;
-    dragging_ = false;
-    pressPoint_ = event->position();
-    pressOffset_ = offset_;
-    pressedRow_ = allowsSelection_ ? indexPathForRowAtPoint(pressPoint_) : IndexPath();
+    pressedRow_ = allowsSelection_ ? indexPathForRowAtPoint(event->position()) : IndexPath();
     if (auto *cell = cellForRowAtIndexPath(pressedRow_))
         cell->setHighlighted(true);
     event->accept();
 }
 
-void TableView::mouseMoveEvent(QMouseEvent *event)
+void TableView::dragDidBegin()
 {
-    if (!pressing_)
-        return;
-    const double dy = event->position().y() - pressPoint_.y();
-    if (!dragging_ && std::abs(dy) > 8 && scrollEnabled_) {
-        dragging_ = true;
-        if (auto *cell = cellForRowAtIndexPath(pressedRow_))
-            cell->setHighlighted(false);
-        pressedRow_ = IndexPath();
-    }
-    if (dragging_)
-        setOffsetClamped(pressOffset_ - dy);
-    event->accept();
+    // The touch became a drag: no row is tapped.
+    if (auto *cell = cellForRowAtIndexPath(pressedRow_))
+        cell->setHighlighted(false);
+    pressedRow_ = IndexPath();
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!pressing_)
-        return;
-    pressing_ = false;
     const IndexPath pressed = pressedRow_;
     pressedRow_ = IndexPath();
     if (auto *cell = cellForRowAtIndexPath(pressed))
         cell->setHighlighted(false);
     event->accept();
-    if (dragging_ || !pressed.isValid() || indexPathForRowAtPoint(event->position()) != pressed)
+    if (!pressed.isValid() || indexPathForRowAtPoint(event->position()) != pressed)
         return;
     if (selected_.isValid() && selected_ != pressed) {
         const IndexPath old = selected_;
@@ -955,13 +903,4 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
         d->didSelectRowAtIndexPath(this, pressed);
 }
 
-void TableView::wheelEvent(QWheelEvent *event)
-{
-    if (!scrollEnabled_) {
-        event->ignore();
-        return;
-    }
-    const double dy = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 44;
-    setOffsetClamped(offset_ - dy);
-    event->accept();
-}
+void TableView::contentOffsetChanged() { updateVisible(); }

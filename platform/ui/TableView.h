@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScrollView.h"
 #include "WeakDelegate.h"
 
 #include <QColor>
@@ -60,8 +61,9 @@ public:
     }
 };
 
-// Heights, header and footer views, and what happens on a tap. Every operation is optional.
-class TableViewDelegate {
+// Heights, header and footer views, what happens on a tap, and the table's scrolling. Every
+// operation is optional.
+class TableViewDelegate : public ScrollViewDelegate {
 public:
     // Answered by a height operation that leaves the decision to the table.
     static constexpr double kAutomaticDimension = -1;
@@ -114,7 +116,6 @@ public:
         Q_UNUSED(tableView);
         Q_UNUSED(indexPath);
     }
-    virtual void scrollViewDidScroll(TableView *tableView) { Q_UNUSED(tableView); }
 };
 
 // A row of a table. Content goes into contentView(); the plain styles fill the text labels.
@@ -189,9 +190,9 @@ private:
 };
 
 // A vertically scrolling list of sections of rows. Only the rows in view have cells; a cell that
-// scrolls out goes back to a pool by its reuse identifier. Drag it (or turn the wheel) to scroll;
-// a tap on a row selects it and tells the delegate.
-class TableView : public QWidget {
+// scrolls out goes back to a pool by its reuse identifier. It scrolls as a ScrollView does; a tap
+// on a row selects it and tells the delegate (which is also the table's scroll delegate).
+class TableView : public ScrollView {
     Q_OBJECT
 public:
     enum class Style { Plain, Grouped };
@@ -204,6 +205,7 @@ public:
     Style style() const { return style_; }
     void setDataSource(TableViewDataSource *dataSource);
     void setDelegate(TableViewDelegate *delegate);
+    using ScrollView::setDelegate;
     TableViewDataSource *dataSource() const { return dataSource_.get(); }
     TableViewDelegate *delegate() const { return delegate_.get(); }
 
@@ -264,28 +266,16 @@ public:
     void setSectionIndexColor(const QColor &color);
     void setSectionIndexBackgroundColor(const QColor &color);
 
-    // Scrolling, in points. The offset is the content point at the top edge; at rest it lies
-    // between -contentInset.top and contentHeight + contentInset.bottom - the table's height.
-    void setContentInset(const QMarginsF &inset);
-    QMarginsF contentInset() const { return contentInset_; }
-    QPointF contentOffset() const { return QPointF(0, offset_); }
-    void setContentOffset(const QPointF &offset, bool animated = false);
-    QSizeF contentSize() const { return QSizeF(width(), contentHeight_); }
     void scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPosition position, bool animated);
-    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
-    bool isScrollEnabled() const { return scrollEnabled_; }
-
-signals:
-    void didScroll();
 
 protected:
+    void contentOffsetChanged() override;
+    void dragDidBegin() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     enum class Kind { Header, Row, Footer };
@@ -308,9 +298,7 @@ private:
     void enqueue(TableViewCell *cell);
     void releaseItem(int index);
     void dropAllVisible();
-    double maxOffset() const;
-    double minOffset() const { return -contentInset_.top(); }
-    void setOffsetClamped(double offset);
+    double offsetY() const { return contentOffset().y(); }
     void configureCell(TableViewCell *cell) const;
     double automaticHeaderHeight(int section, bool footer) const;
     void updateSectionIndex();
@@ -336,16 +324,8 @@ private:
     QMargins separatorInset_{15, 0, 0, 0};
     QMargins layoutMargins_{15, 0, 15, 0};
     QColor background_;
-    QMarginsF contentInset_;
-    double offset_ = 0;
-    bool scrollEnabled_ = true;
-    QPointer<Animation> scrollAnimation_;
     QWidget *sectionIndex_ = nullptr;
-    // A touch in progress.
-    bool pressing_ = false;
-    bool dragging_ = false;
-    QPointF pressPoint_;
-    double pressOffset_ = 0;
+    // A tap in progress.
     IndexPath pressedRow_;
     bool inLayout_ = false;
     bool loaded_ = false;

@@ -327,12 +327,19 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 {
     ViewController *context = presentationContext();
     ViewController *target = context->presented_ ? context->presented_.data() : (context->presenting_ ? context : nullptr);
-    if (!target || target->beingDismissed_) {
+    if (!target) {
         if (completion)
             completion();
         return;
     }
     ViewController *presenter = target->presenting_;
+    if (target->beingDismissed_) {
+        // Already on its way out: it goes now, so that what follows may present at once.
+        presenter->finishTransitions();
+        if (completion)
+            completion();
+        return;
+    }
     presenter->finishTransitions();
     target->removePresentedChainInstantly();
     target->beingDismissed_ = true;

@@ -36,6 +36,9 @@ private slots:
     void edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens();
     void navigationDelegateHearsEveryShownScreen();
     void barLookAndScreenPlacement();
+    void replacingWhatTheRootPresents_data();
+    void replacingWhatTheRootPresents();
+    void popUpHidesBarAndStatusBarWhileOnTop();
     void windowsComeAndGoInOneProcess();
     void screenSizeClasses_data();
     void screenSizeClasses();
@@ -359,6 +362,78 @@ void ScreensTest::barLookAndScreenPlacement()
     QCOMPARE(shot.size(), QSize(750, 1334));
     QCOMPARE(shot.pixelColor(600, 90), QColor(231, 231, 231));
     QCOMPARE(shot.pixelColor(375, 800), QColor(238, 238, 238));
+}
+
+void ScreensTest::replacingWhatTheRootPresents_data()
+{
+    QTest::addColumn<bool>("earlierLeavingAnimated");
+    QTest::newRow("earlier pop-up on show") << false;
+    QTest::newRow("earlier pop-up already closing") << true;
+}
+
+// A new order's pop-up replaces whatever the root presents: dismissed without animation, then the
+// new one presented, animated, once the dismissal is done.
+void ScreensTest::replacingWhatTheRootPresents()
+{
+    QFETCH(bool, earlierLeavingAnimated);
+    auto *root = new Probe(QStringLiteral("R"), &log_);
+    window_->setRootViewController(root);
+    QPointer<QZBaseNavigationController> earlier = new QZBaseNavigationController(new Probe(QStringLiteral("P1"), &log_));
+    QVERIFY(root->presentViewController(earlier, true));
+    clock().advance(0.5);
+    if (earlierLeavingAnimated)
+        earlier->dismissViewController(true); // the driver closed it a moment ago
+
+    auto *next = new QZBaseNavigationController(new Probe(QStringLiteral("P2"), &log_));
+    bool presented = false;
+    auto present = [&] { presented = root->presentViewController(next, true); };
+    if (root->presentedViewController())
+        root->dismissViewController(false, present);
+    else
+        present();
+    QVERIFY(presented);
+    clock().advance(0.5);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!earlier);
+    QCOMPARE(root->presentedViewController(), next);
+    QVERIFY(next->topViewController()->isAppeared());
+    QCOMPARE(log_.count(QStringLiteral("P1:didDisappear")), 1);
+}
+
+void ScreensTest::popUpHidesBarAndStatusBarWhileOnTop()
+{
+    // As the new-order pop-up does: no bar and no status bar while it shows.
+    class PopUp : public Probe {
+    public:
+        using Probe::Probe;
+        bool prefersStatusBarHidden() const override { return true; }
+
+    protected:
+        void viewWillAppear(bool animated) override
+        {
+            Probe::viewWillAppear(animated);
+            navigationController()->setNavigationBarHidden(true, animated);
+        }
+        void viewWillDisappear(bool animated) override
+        {
+            Probe::viewWillDisappear(animated);
+            navigationController()->setNavigationBarHidden(false, animated);
+        }
+    };
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    window_->setRootViewController(new QZBaseNavigationController(a));
+    QVERIFY(!window_->isStatusBarHidden());
+    auto *popUp = new PopUp(QStringLiteral("P"), &log_);
+    auto *stack = new QZBaseNavigationController(popUp);
+    QVERIFY(a->presentViewController(stack, true));
+    clock().advance(0.5);
+    QVERIFY(window_->isStatusBarHidden());
+    QVERIFY(stack->isNavigationBarHidden());
+    QVERIFY(!stack->navigationBar()->isVisible());
+    QCOMPARE(popUp->geometry(), window_->rect());
+    popUp->dismissViewController(true);
+    clock().advance(0.5);
+    QVERIFY(!window_->isStatusBarHidden());
 }
 
 void ScreensTest::windowsComeAndGoInOneProcess()

@@ -150,9 +150,18 @@ void TablesTest::tapSelectsDragScrolls()
     UiTest::drag(window_.get(), QPoint(200, 500), QPoint(200, 300), 10);
     QCOMPARE(table->contentOffset().y(), 200.0);
     QCOMPARE(list_->selected.size(), 1);
-    // Scrolling stops at the ends.
+    // Past the top the table gives way at half the finger's speed and springs back when let go.
+    UiTest::drag(window_.get(), QPoint(200, 200), QPoint(200, 600), 10);
+    QCOMPARE(table->contentOffset().y(), -100.0);
+    QVERIFY(table->isDecelerating());
+    clock().advance(0.3);
+    QCOMPARE(table->contentOffset().y(), 0.0);
+    QVERIFY(!table->isDecelerating());
+    // Without bouncing it stops at the end.
+    table->setBounces(false);
     UiTest::drag(window_.get(), QPoint(200, 200), QPoint(200, 600), 10);
     QCOMPARE(table->contentOffset().y(), 0.0);
+    QCOMPARE(list_->selected.size(), 1);
 }
 
 void TablesTest::reloadsAskAgain()

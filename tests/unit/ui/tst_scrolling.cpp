@@ -1,0 +1,168 @@
+#include "Probes.h"
+
+#include "Button.h"
+#include "Clock.h"
+#include "PhoneWindow.h"
+#include "ScrollView.h"
+#include "TableView.h"
+#include "TestHome.h"
+#include "UiTest.h"
+
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+
+namespace {
+class MotionLog : public ScrollViewDelegate {
+public:
+    QStringList steps;
+    void scrollViewWillBeginDragging(ScrollView *) override { steps << QStringLiteral("begin"); }
+    void scrollViewDidEndDragging(ScrollView *, bool decelerate) override
+    {
+        steps << QStringLiteral("end %1").arg(decelerate ? "coasting" : "still");
+    }
+    void scrollViewDidEndDecelerating(ScrollView *) override { steps << QStringLiteral("stopped"); }
+};
+
+class Rows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView *, int) override { return 40; }
+    TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &ip) override
+    {
+        auto *cell = table->dequeueReusableCell<TableViewCell>(QStringLiteral("QWCell"));
+        cell->textLabel()->setText(QString::number(ip.row));
+        return cell;
+    }
+};
+} // namespace
+
+// Scroll views as the root pager and the lists use them: pages, drags that take the touch from a
+// button, motion reported to the delegate, and a vertical list inside a horizontal pager.
+class ScrollingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void pagerSettlesOnAPage_data();
+    void pagerSettlesOnAPage();
+    void dragThatStartsOnAButtonDoesNotPressIt();
+    void listInsideAPagerScrollsAlongItsOwnAxis();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    // Drags with the clock moving `seconds` over the whole move.
+    void timedDrag(const QPoint &from, const QPoint &to, double seconds, int steps = 6);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<PhoneWindow> window_;
+    ScrollView *pager_ = nullptr;
+    QStringList log_;
+};
+
+void ScrollingTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    auto *root = new Probe(QStringLiteral("root"), &log_);
+    window_->setRootViewController(root);
+    pager_ = new ScrollView(root);
+    pager_->setGeometry(root->rect());
+    pager_->setPagingEnabled(true);
+    pager_->setBounces(false);
+    pager_->setContentSize(QSizeF(3 * 375, 0));
+    pager_->setContentOffset(QPointF(375, 0));
+    pager_->show();
+}
+
+void ScrollingTest::cleanup()
+{
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    clock_.reset();
+    home_.reset();
+}
+
+void ScrollingTest::timedDrag(const QPoint &from, const QPoint &to, double seconds, int steps)
+{
+    QWindow *handle = window_->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i) {
+        clock().advance(seconds / steps);
+        QTest::mouseMove(handle, from + (to - from) * i / steps);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void ScrollingTest::pagerSettlesOnAPage_data()
+{
+    QTest::addColumn<int>("distance");  // finger movement to the left, points
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("page");
+    QTest::newRow("short slow drag stays") << 100 << 1.0 << 1.0;
+    QTest::newRow("past half way goes on") << 220 << 1.0 << 2.0;
+    QTest::newRow("short quick flick goes on") << 90 << 0.06 << 2.0;
+    QTest::newRow("back to the first page") << -200 << 1.0 << 0.0;
+    QTest::newRow("never more than one page") << 370 << 0.05 << 2.0;
+}
+
+void ScrollingTest::pagerSettlesOnAPage()
+{
+    QFETCH(int, distance);
+    QFETCH(double, seconds);
+    QFETCH(double, page);
+    MotionLog motion;
+    pager_->setDelegate(&motion);
+    const QPoint start(200, 300);
+    timedDrag(start, start - QPoint(distance, 0), seconds);
+    clock().advance(1);
+    QCOMPARE(pager_->contentOffset(), QPointF(page * 375, 0));
+    QCOMPARE(motion.steps.first(), QStringLiteral("begin"));
+    QCOMPARE(motion.steps.last(), QStringLiteral("stopped"));
+    QCOMPARE(motion.steps.at(1), QStringLiteral("end coasting"));
+}
+
+void ScrollingTest::dragThatStartsOnAButtonDoesNotPressIt()
+{
+    auto *button = new Button(pager_->contentView());
+    button->setTitle(QStringLiteral("接单"));
+    button->setGeometry(375 + 100, 200, 175, 60);
+    button->show();
+    int clicks = 0;
+    connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    const QPoint on = button->mapTo(window_.get(), button->rect().center());
+    UiTest::drag(window_.get(), on, on - QPoint(40, 0), 4);
+    QCOMPARE(clicks, 0);
+    QVERIFY(!button->isDown());
+    clock().advance(1);
+    QCOMPARE(pager_->contentOffset(), QPointF(375, 0));
+    QVERIFY(UiTest::click(button));
+    QCOMPARE(clicks, 1);
+}
+
+void ScrollingTest::listInsideAPagerScrollsAlongItsOwnAxis()
+{
+    Rows rows;
+    auto *list = new TableView(TableView::Style::Plain, pager_->contentView());
+    list->setDataSource(&rows);
+    list->setGeometry(375, 0, 375, 667);
+    list->show();
+    UiTest::drag(window_.get(), QPoint(180, 500), QPoint(190, 300), 8);
+    QCOMPARE(list->contentOffset().y(), 200.0);
+    QCOMPARE(pager_->contentOffset().x(), 375.0);
+    UiTest::drag(window_.get(), QPoint(300, 400), QPoint(80, 410), 8);
+    clock().advance(1);
+    QCOMPARE(list->contentOffset().y(), 200.0);
+    QCOMPARE(pager_->contentOffset().x(), 750.0);
+    // The pager switched off (a deeper screen shows): the drag does nothing.
+    pager_->setScrollEnabled(false);
+    UiTest::drag(window_.get(), QPoint(80, 400), QPoint(300, 400), 8);
+    clock().advance(1);
+    QCOMPARE(pager_->contentOffset().x(), 750.0);
+}
+
+QTEST_MAIN(ScrollingTest)
+#include "tst_scrolling.moc"
