@@ -132,12 +132,12 @@ void AlertController::viewDidLayoutSubviews()
         const int boxW = 270;
         const int textW = boxW - 32;
         int y = 20;
-        if (titleLabel_->isVisible()) {
+        if (!titleLabel_->isHidden()) {
             const int h = titleLabel_->heightForWidth(textW);
             titleLabel_->setGeometry(16, y, textW, h);
             y += h + 4;
         }
-        if (messageLabel_->isVisible()) {
+        if (!messageLabel_->isHidden()) {
             const int h = messageLabel_->heightForWidth(textW);
             messageLabel_->setGeometry(16, y, textW, h);
             y += h;
@@ -169,14 +169,14 @@ void AlertController::viewDidLayoutSubviews()
     const int boxW = W - 2 * margin;
     const int textW = boxW - 32;
     int y = 0;
-    if (titleLabel_->isVisible() || messageLabel_->isVisible()) {
+    if (!titleLabel_->isHidden() || !messageLabel_->isHidden()) {
         y = 14;
-        if (titleLabel_->isVisible()) {
+        if (!titleLabel_->isHidden()) {
             const int h = titleLabel_->heightForWidth(textW);
             titleLabel_->setGeometry(16, y, textW, h);
             y += h + 2;
         }
-        if (messageLabel_->isVisible()) {
+        if (!messageLabel_->isHidden()) {
             const int h = messageLabel_->heightForWidth(textW);
             messageLabel_->setGeometry(16, y, textW, h);
             y += h;

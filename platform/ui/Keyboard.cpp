@@ -348,7 +348,8 @@ void KeyboardView::paintEvent(QPaintEvent *)
         keyPath.addRoundedRect(k.rect, radius, radius);
         p.fillPath(keyPath, face);
         p.setPen(Qt::black);
-        const bool hasSub = !k.sublabel.isEmpty();
+        // The digits of a pad share one baseline, above their letters; 0 sits in the middle.
+        const bool hasSub = !k.sublabel.isEmpty() || (pad && k.label == QLatin1String("1"));
         p.setFont(systemFont(pad ? 25 : (k.label.size() > 1 ? 15 : 22)));
         QRectF labelRect = k.rect;
         if (hasSub)

@@ -255,14 +255,15 @@ void TableViewCell::layoutSubviews()
     if (accessoryW)
         accessoryView_->setGeometry(w - accessoryW, 0, accessoryW - 10, h);
     const int cw = contentView_->width();
-    int x = layoutMargins_.left();
+    // The plain styles keep their text 15 points in, whatever the margins.
+    int x = 15;
     if (imageView_ && imageView_->pixmap().isNull() == false) {
         QSizeF s = QSizeF(imageView_->pixmap().size()) / imageView_->pixmap().devicePixelRatio();
         s = s.boundedTo(QSizeF(h, h));
         imageView_->setGeometry(x, roundPoint((h - s.height()) / 2), roundPoint(s.width()), roundPoint(s.height()));
         x += roundPoint(s.width()) + 15;
     }
-    const int right = cw - (accessoryW ? 0 : layoutMargins_.right());
+    const int right = cw - (accessoryW ? 0 : 15);
     if (style_ == Style::Subtitle) {
         if (textLabel_)
             textLabel_->setGeometry(x, 0, right - x, detailTextLabel_ ? h / 2 + 2 : h);

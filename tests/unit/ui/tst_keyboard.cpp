@@ -125,6 +125,7 @@ void KeyboardTest::hooksFollowShowResizeAndHide()
     clock().advance(0.125);
     QCOMPARE(form_->submitBar->y(), restingBarY - 258);
     QCOMPARE(form_->hooks.last(), QStringLiteral("finished 258"));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_form_with_keyboard")).isEmpty());
 
     // Another field with a smaller keyboard: all three hooks again with the new height.
     form_->hooks.clear();
@@ -132,6 +133,7 @@ void KeyboardTest::hooksFollowShowResizeAndHide()
     clock().advance(0.3);
     QCOMPARE(form_->hooks, (QStringList{"will 216 0.25 7", "animation 216", "finished 216"}));
     QCOMPARE(form_->submitBar->y(), restingBarY - 216);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_form_with_decimal_pad")).isEmpty());
 
     form_->hooks.clear();
     form_->endEditing();

@@ -200,6 +200,9 @@ void TablesTest::sharedTableLook()
     QCOMPARE(cell->layoutMargins(), QMargins());
     QVERIFY(cell->selectedBackgroundView());
     QCOMPARE(View::backgroundColor(cell->selectedBackgroundView()), QColor(234, 234, 234));
+    cell->setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
+    table->selectRowAtIndexPath(IndexPath(0, 1), false, TableView::ScrollPosition::None);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_table_screen")).isEmpty());
 
     QZBaseTableView own;
     own.configureBasicattributes();

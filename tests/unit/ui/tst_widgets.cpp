@@ -42,6 +42,7 @@ private slots:
     void popupBlocksTouchesAndKeysBelow();
     void plainAlertHasOneButtonThatCloses();
     void presentedAlertRunsItsHandlerAfterClosing();
+    void actionSheetSitsAtTheBottom();
     void barButtonBuilders();
     void buttonLooks();
     void imageHelpers();
@@ -265,9 +266,14 @@ void WidgetsTest::plainAlertHasOneButtonThatCloses()
     QVERIFY(alert->isVisible());
     QCOMPARE(alert->actionButtons().size(), 1);
     QCOMPARE(UiTest::find<QLabel>(alert, QStringLiteral("alertTitle"))->text(), QStringLiteral("分享失败"));
-    QCOMPARE(UiTest::find<QLabel>(alert, QStringLiteral("alertMessage"))->text(), QStringLiteral("请稍后重试"));
+    auto *title = UiTest::find<QLabel>(alert, QStringLiteral("alertTitle"));
+    auto *message = UiTest::find<QLabel>(alert, QStringLiteral("alertMessage"));
+    QCOMPARE(message->text(), QStringLiteral("请稍后重试"));
+    QVERIFY(title->height() > 0 && message->height() > 0);
+    QVERIFY(message->y() >= title->geometry().bottom());
     QAbstractButton *ok = UiTest::findButton(window_.get(), QStringLiteral("确定"));
     QVERIFY(ok);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_alert")).isEmpty());
     // It lies over everything: a tap below reaches nothing.
     QVERIFY(!UiTest::click(UiTest::find(window_.get(), QStringLiteral("navigationTitle"))));
     QVERIFY(UiTest::click(ok));
@@ -289,6 +295,7 @@ void WidgetsTest::presentedAlertRunsItsHandlerAfterClosing()
     // Over full screen: the screen below stays on show.
     QVERIFY(screen_->isAppeared());
     QVERIFY(screen_->isVisible());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_alert_two_buttons")).isEmpty());
     // The cancel button sits on the left of the pair.
     QVERIFY(alert->actionButtons().at(0)->x() < alert->actionButtons().at(1)->x());
     QVERIFY(UiTest::click(UiTest::findButton(window_.get(), QStringLiteral("立即升级"))));
@@ -296,6 +303,26 @@ void WidgetsTest::presentedAlertRunsItsHandlerAfterClosing()
     QVERIFY(steps.isEmpty());
     clock().advance(0.5);
     QCOMPARE(steps, QStringList{QStringLiteral("update, alert still presented: 0")});
+}
+
+void WidgetsTest::actionSheetSitsAtTheBottom()
+{
+    QString chosen;
+    auto *sheet = new AlertController(QString(), QString(), AlertController::Style::ActionSheet);
+    sheet->addAction(QStringLiteral("取消"), AlertAction::Style::Cancel, [&] { chosen = QStringLiteral("cancel"); });
+    sheet->addAction(QStringLiteral("从图库中选取"), AlertAction::Style::Default, [&] { chosen = QStringLiteral("library"); });
+    QVERIFY(screen_->presentViewController(sheet, true));
+    clock().advance(0.5);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_action_sheet")).isEmpty());
+    Button *cancel = sheet->actionButtons().at(0);
+    Button *library = sheet->actionButtons().at(1);
+    // The cancel button on its own card at the very bottom, the choice above it.
+    QCOMPARE(cancel->mapTo(window_.get(), QPoint(0, cancel->height())).y(), 667 - 10);
+    QVERIFY(library->mapTo(window_.get(), QPoint(0, library->height())).y() < cancel->mapTo(window_.get(), QPoint()).y());
+    QVERIFY(UiTest::click(library));
+    clock().advance(0.5);
+    QCOMPARE(chosen, QStringLiteral("library"));
+    QVERIFY(!screen_->presentedViewController());
 }
 
 void WidgetsTest::barButtonBuilders()
