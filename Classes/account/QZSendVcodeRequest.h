@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// "Yc/sendMsg": asks the operator to send an SMS code to a mobile number, the same way from every
+// screen that sends one (login, registration, password reset, withdrawal password, certification).
+class QZSendVcodeRequest {
+public:
+    static QString loadingTitle() { return QStringLiteral("正在获取，请稍候..."); }
+    static QString successText() { return QStringLiteral("验证码发送成功，请注意查收你的手机短信。"); }
+    static QString failureText() { return QStringLiteral("验证码发送失败！"); }
+
+    // Signs and sends the request under the loading overlay. The reply: not a JSON object shows
+    // the error "验证码发送失败！" (no code went out as far as the app can tell); "error" not 0 shows
+    // "errormsg"; "error" 0 shows the success text and then runs `sent` (while `context` lives),
+    // where the screen moves the focus and starts its countdown. Transport failures show nothing.
+    static void sendVcodeToMobile(const QString &mobile, QObject *context, std::function<void()> sent);
+
+    // The reply body as a JSON object, or nothing when it is not one.
+    static std::optional<QVariantMap> replyObject(const QByteArray &body);
+};

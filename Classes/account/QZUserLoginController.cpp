@@ -1,0 +1,362 @@
+#include "QZUserLoginController.h"
+
+#include "BoxView.h"
+#include "Button.h"
+#include "Clock.h"
+#include "Images.h"
+#include "LookValues.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZForgotPasswordController.h"
+#include "QZHighlightButton.h"
+#include "QZRootController.h"
+#include "QZSendVcodeRequest.h"
+#include "QZUserInformationTool.h"
+#include "QZUserRegistController.h"
+#include "QZVcodeCountdown.h"
+#include "RequestClass.h"
+#include "StatusOverlay.h"
+#include "TextField.h"
+#include "UserDefaults.h"
+#include "ValueText.h"
+#include "ViewHelpers.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace {
+constexpr int kMargin = 20;
+constexpr int kBoxHeight = 44;
+constexpr int kGap = 15;
+constexpr int kVcodeButtonWidth = 100;
+
+QString loadingTitle() { return QStringLiteral("正在登录，请稍候..."); }
+QString badPhoneText() { return QStringLiteral("请输入正确的电话号码!"); }
+} // namespace
+
+QZUserLoginController::QZUserLoginController() = default;
+
+int QZUserLoginController::time() const { return countdown_ ? countdown_->time() : QZVcodeCountdown::kSeconds; }
+
+TextField *QZUserLoginController::makeField(QWidget *box, const QString &icon, const QString &objectName,
+                                            const QString &placeholder)
+{
+    auto *flag = new QLabel(box);
+    flag->setPixmap(imageNamed(icon));
+    flag->setScaledContents(true);
+    flag->setGeometry(12, (kBoxHeight - 20) / 2, 20, 20);
+    auto *field = new TextField(box);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setFont(Look::font(15));
+    field->setTextColor(Look::textGrey());
+    connect(field, &QLineEdit::returnPressed, this, &QZUserLoginController::dismissKeyboard);
+    return field;
+}
+
+void QZUserLoginController::initializeAppearance()
+{
+    QZBaseViewController::initializeAppearance();
+    setTitle(QStringLiteral("登录"));
+    navigationItem()->setRightBarButtonItem(new BarButtonItem(
+        QStringLiteral("注册"), this, [this] { clickRegistRightBarButtonAction(); }));
+
+    inputPhoneBackgroundView_ = new BoxView(this);
+    inputPhoneBackgroundView_->setObjectName(QStringLiteral("inputPhoneBackgroundView"));
+    inputPhoneTextField_ = makeField(inputPhoneBackgroundView_, QStringLiteral("login_tell"),
+                                     QStringLiteral("inputPhoneTextField"), QStringLiteral("请输入手机号码"));
+    inputPhoneTextField_->setKeyboardType(KeyboardType::NumberPad);
+
+    inputPasswordBackgroundView_ = new BoxView(this);
+    inputPasswordBackgroundView_->setObjectName(QStringLiteral("inputPasswordBackgroundView"));
+    inputPasswordTextField_ = makeField(inputPasswordBackgroundView_, QStringLiteral("login_lock"),
+                                        QStringLiteral("inputPasswordTextField"), QStringLiteral("请输入密码"));
+    inputPasswordTextField_->setKeyboardType(KeyboardType::ASCIICapable);
+    inputPasswordTextField_->setSecureTextEntry(true);
+
+    inputVcodeFirstBackgroundView_ = new QWidget(this);
+    inputVcodeFirstBackgroundView_->setObjectName(QStringLiteral("inputVcodeFirstBackgroundView"));
+    inputVcodeBackgroundView_ = new BoxView(inputVcodeFirstBackgroundView_);
+    inputVcodeBackgroundView_->setObjectName(QStringLiteral("inputVcodeBackgroundView"));
+    inputVcodeTextField_ = makeField(inputVcodeBackgroundView_, QStringLiteral("login_lock"),
+                                     QStringLiteral("inputVcodeTextField"), QStringLiteral("请输入验证码"));
+    inputVcodeTextField_->setKeyboardType(KeyboardType::NumberPad);
+    getVcodeButton_ = new Button(inputVcodeFirstBackgroundView_);
+    getVcodeButton_->setObjectName(QStringLiteral("getVcodeButton"));
+    getVcodeButton_->setTitle(QZVcodeCountdown::loginIdleTitle());
+    getVcodeButton_->setFont(Look::font(14));
+    getVcodeButton_->setTitleColor(Look::buttonTitleColor());
+    getVcodeButton_->setBackgroundColor(Look::accentOrange());
+    getVcodeButton_->setBackgroundImage(StretchableImage(imageNamed(QStringLiteral("draw_btn_dis"))),
+                                        Button::Disabled);
+    connect(getVcodeButton_, &Button::clicked, this, &QZUserLoginController::clickGetVcodeButton);
+
+    loginButton_ = new QZHighlightButton(this);
+    loginButton_->setObjectName(QStringLiteral("loginButton"));
+    loginButton_->setTitle(QStringLiteral("登录"));
+    loginButton_->setBackgroundColor(Look::accentOrange());
+    connect(loginButton_, &Button::clicked, this, &QZUserLoginController::clickLoginButton);
+
+    changeLoginWayButton_ = new Button(this);
+    changeLoginWayButton_->setObjectName(QStringLiteral("changeLoginWayButton"));
+    changeLoginWayButton_->setTitle(QStringLiteral("手机验证码登录"));
+    changeLoginWayButton_->setFont(Look::font(14));
+    changeLoginWayButton_->setTitleColor(Look::textGrey());
+    changeLoginWayButton_->setContentHorizontalAlignment(Button::ContentAlignment::Left);
+    connect(changeLoginWayButton_, &Button::clicked, this, &QZUserLoginController::clickChangeLoginWayButton);
+
+    forgotpasswordView_ = new QLabel(QStringLiteral("忘记密码？"), this);
+    forgotpasswordView_->setObjectName(QStringLiteral("forgotpasswordView"));
+    forgotpasswordView_->setFont(Look::font(14));
+    forgotpasswordView_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette palette = forgotpasswordView_->palette();
+    palette.setColor(QPalette::WindowText, Look::textGrey());
+    forgotpasswordView_->setPalette(palette);
+    forgotpasswordView_->installEventFilter(this);
+
+    const QString remembered = UserDefaults::standard().string(rememberedMobileKey());
+    if (!Public::checkEmptyWithString(remembered))
+        inputPhoneTextField_->setText(remembered);
+
+    configShowView();
+    isPasswordLogin_ = true;
+    showLoginWay();
+
+    countdown_ = new QZVcodeCountdown(QZVcodeCountdown::loginCountingFormat(), QZVcodeCountdown::loginIdleTitle(),
+                                      this);
+    countdown_->setButton(getVcodeButton_);
+    countdown_->setLockedWidgets({inputPhoneTextField_});
+    viewDidLayoutSubviews();
+}
+
+void QZUserLoginController::configShowView()
+{
+    for (BoxView *box : {inputPhoneBackgroundView_.data(), inputPasswordBackgroundView_.data(),
+                         inputVcodeBackgroundView_.data()}) {
+        box->setFillColor(Qt::white);
+        box->setBorder(1, Look::grey(218));
+    }
+    getVcodeButton_->setCornerRadius(3);
+    getVcodeButton_->setClipsToBounds(true);
+    loginButton_->configureBasicattributes();
+}
+
+void QZUserLoginController::viewDidLayoutSubviews()
+{
+    if (!inputPhoneBackgroundView_)
+        return;
+    const int width = this->width() - 2 * kMargin;
+    int y = 30;
+    auto placeField = [](QWidget *box, TextField *field) {
+        field->setGeometry(40, 0, box->width() - 48, kBoxHeight);
+    };
+    inputPhoneBackgroundView_->setGeometry(kMargin, y, width, kBoxHeight);
+    placeField(inputPhoneBackgroundView_, inputPhoneTextField_);
+    y += kBoxHeight + kGap;
+    inputPasswordBackgroundView_->setGeometry(kMargin, y, width, kBoxHeight);
+    placeField(inputPasswordBackgroundView_, inputPasswordTextField_);
+    inputVcodeFirstBackgroundView_->setGeometry(kMargin, y, width, kBoxHeight);
+    inputVcodeBackgroundView_->setGeometry(0, 0, width - kVcodeButtonWidth - 10, kBoxHeight);
+    placeField(inputVcodeBackgroundView_, inputVcodeTextField_);
+    getVcodeButton_->setGeometry(width - kVcodeButtonWidth, 0, kVcodeButtonWidth, kBoxHeight);
+    y += kBoxHeight + 30;
+    loginButton_->setGeometry(kMargin, y, width, kBoxHeight);
+    y += kBoxHeight + 12;
+    changeLoginWayButton_->setGeometry(kMargin, y, width / 2, 30);
+    forgotpasswordView_->setGeometry(kMargin + width / 2, y, width - width / 2, 30);
+}
+
+void QZUserLoginController::showLoginWay()
+{
+    inputPasswordBackgroundView_->setVisible(isPasswordLogin_);
+    inputVcodeFirstBackgroundView_->setVisible(!isPasswordLogin_);
+    forgotpasswordView_->setVisible(isPasswordLogin_);
+}
+
+void QZUserLoginController::clickChangeLoginWayButton()
+{
+    isPasswordLogin_ = !isPasswordLogin_;
+    changeLoginWayButton_->setTitle(isPasswordLogin_ ? QStringLiteral("手机验证码登录") : QStringLiteral("密码登录"));
+    showLoginWay();
+}
+
+void QZUserLoginController::dismissKeyboard()
+{
+    for (TextField *field : {inputPhoneTextField_.data(), inputVcodeTextField_.data(),
+                             inputPasswordTextField_.data()})
+        if (field)
+            View::endEditing(field);
+}
+
+void QZUserLoginController::mousePressEvent(QMouseEvent *event)
+{
+    QZBaseViewController::mousePressEvent(event);
+    dismissKeyboard();
+}
+
+bool QZUserLoginController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == forgotpasswordView_ && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (forgotpasswordView_->rect().contains(mouse->position().toPoint()))
+            clickForgotPassword();
+        return true;
+    }
+    return QZBaseViewController::eventFilter(watched, event);
+}
+
+void QZUserLoginController::clickLoginButton()
+{
+    dismissKeyboard();
+    const QString mobile = inputPhoneTextField_->text();
+    if (!Public::checkPhoneNumber(mobile)) {
+        Public::showErrorMessage(badPhoneText());
+        return;
+    }
+    if (isPasswordLogin_) {
+        const QString password = inputPasswordTextField_->text();
+        if (Public::checkEmptyWithString(password))
+            Public::showErrorMessage(QStringLiteral("请输入密码！"));
+        else
+            passwordLoginWithMobile(mobile, password);
+    } else {
+        const QString vcode = inputVcodeTextField_->text();
+        if (Public::checkEmptyWithString(vcode))
+            Public::showErrorMessage(QStringLiteral("请输验证码！"));
+        else
+            verificationCodeLoginWithMobile(mobile, vcode);
+    }
+}
+
+void QZUserLoginController::clickGetVcodeButton()
+{
+    const QString mobile = inputPhoneTextField_->text();
+    if (!Public::checkPhoneNumber(mobile)) {
+        Public::showErrorMessage(badPhoneText());
+        return;
+    }
+    // The countdown's own guard keeps a second tap during the reply from starting a second one.
+    if (countdown_->isBeingSentVcode())
+        return;
+    QZSendVcodeRequest::sendVcodeToMobile(mobile, this, [this] {
+        QPointer<TextField> field = inputVcodeTextField_;
+        after(0, this, [field] {
+            if (field)
+                field->setFocus(Qt::OtherFocusReason);
+        });
+        countdown_->start();
+    });
+}
+
+void QZUserLoginController::passwordLoginWithMobile(const QString &mobile, const QString &password)
+{
+    const QString deviceId = Public::getCurrentDeviceUUID();
+    const QString sign = Public::getSign({mobile, password, deviceId});
+    const QVariantMap params{{QStringLiteral("mobile"), mobile},
+                             {QStringLiteral("pwd"), password},
+                             {QStringLiteral("device_id"), deviceId},
+                             {QStringLiteral("timestamp"), Public::getTimestamp()},
+                             {QStringLiteral("sign"), sign}};
+    QPointer<QZUserLoginController> self(this);
+    RequestClass::RequestWithURL(
+        Public::getURLWithInterface(QStringLiteral("Tc/login")), params,
+        [self](const QByteArray &body, const HttpResponse &) {
+            if (!self)
+                return;
+            const auto reply = QZSendVcodeRequest::replyObject(body);
+            if (!reply)
+                return; // not a JSON object: no login
+            if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0) {
+                Public::showErrorMessage(ValueText::describe(*reply, QStringLiteral("errormsg")));
+                return;
+            }
+            self->loginSucceeded(*reply);
+        },
+        [](const RequestError &, const HttpResponse &) {}, true, loadingTitle());
+}
+
+void QZUserLoginController::verificationCodeLoginWithMobile(const QString &mobile, const QString &vcode)
+{
+    const QString deviceType = QStringLiteral("10");
+    const QString deviceId = Public::getCurrentDeviceUUID();
+    const QString popCode;
+    QString cityId = QStringLiteral("131");
+    if (const QZUserInformationModel *user = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
+        if (!Public::checkEmptyWithString(user->city_id))
+            cityId = user->city_id;
+    const QString sign = Public::getSign({mobile, deviceType, deviceId, vcode, popCode});
+    const QVariantMap params{{QStringLiteral("mobile"), mobile},
+                             {QStringLiteral("device_type"), deviceType},
+                             {QStringLiteral("device_id"), deviceId},
+                             {QStringLiteral("vcode"), vcode},
+                             {QStringLiteral("pop_code"), popCode},
+                             {QStringLiteral("city_id"), cityId},
+                             {QStringLiteral("timestamp"), Public::getTimestamp()},
+                             {QStringLiteral("sign"), sign}};
+    QPointer<QZUserLoginController> self(this);
+    RequestClass::RequestWithURL(
+        Public::getURLWithInterface(QStringLiteral("Tc/validate2")), params,
+        [self](const QByteArray &body, const HttpResponse &) {
+            if (!self)
+                return;
+            const auto reply = QZSendVcodeRequest::replyObject(body);
+            if (!reply) {
+                Public::showErrorMessage(QStringLiteral("亲，您手机号码验证失败了！"));
+                return;
+            }
+            if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0) {
+                Public::showErrorMessage(ValueText::describe(*reply, QStringLiteral("errormsg")));
+                return;
+            }
+            if (isRegisteredReply(*reply))
+                self->loginSucceeded(*reply);
+            else
+                self->clickRegistRightBarButtonAction();
+        },
+        [](const RequestError &, const HttpResponse &) {}, true, loadingTitle());
+}
+
+bool QZUserLoginController::isRegisteredReply(const QVariantMap &reply)
+{
+    const QString checked = ValueText::describe(reply, QStringLiteral("checked"));
+    const QString id = ValueText::describe(reply, QStringLiteral("id"));
+    if (!Public::checkEmptyWithString(checked) && ValueText::intValue(checked) == 1)
+        return true;
+    return !Public::checkEmptyWithString(id) && !id.isEmpty();
+}
+
+void QZUserLoginController::loginSucceeded(const QVariantMap &reply)
+{
+    Public::handingPersonalInformationSource(reply);
+    auto &defaults = UserDefaults::standard();
+    defaults.setValue(rememberedMobileKey(), ValueText::describe(reply, QStringLiteral("mobile")));
+    defaults.synchronize();
+    if (!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
+        return;
+    StatusOverlay::shared().setDefaultMask(StatusOverlay::Mask::Black);
+    StatusOverlay::shared().showSuccess(QStringLiteral("登录成功，正在跳转..."));
+    after(0.25, this, [this] { jumpToRootViewController(); });
+}
+
+void QZUserLoginController::jumpToRootViewController()
+{
+    StatusOverlay::shared().dismiss();
+    PhoneWindow *window = phoneWindow() ? phoneWindow() : PhoneWindow::keyWindow();
+    if (window)
+        window->setRootViewController(new QZRootController());
+}
+
+void QZUserLoginController::clickRegistRightBarButtonAction()
+{
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new QZUserRegistController(), true);
+}
+
+void QZUserLoginController::clickForgotPassword()
+{
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new QZForgotPasswordController(), true);
+}
