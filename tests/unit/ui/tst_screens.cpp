@@ -477,7 +477,7 @@ void ScreensTest::screenSizeClasses_data()
     QTest::newRow("no scale given") << "375x667" << true << QSize(375, 667) << int(ScreenSizeClass::None);
     QTest::newRow("other size") << "360x640@3" << true << QSize(1080, 1920) << int(ScreenSizeClass::None);
     QTest::newRow("spaces and capital X") << " 375 X 667 @ 2 " << true << QSize(750, 1334) << int(ScreenSizeClass::Pixels750x1334);
-    QTest::newRow("words") << "iphone" << false << QSize() << int(ScreenSizeClass::None);
+    QTest::newRow("words") << "phone" << false << QSize() << int(ScreenSizeClass::None);
     QTest::newRow("absurd scale") << "375x667@9" << false << QSize() << int(ScreenSizeClass::None);
     QTest::newRow("too small") << "37x66@2" << false << QSize() << int(ScreenSizeClass::None);
 }
