@@ -1,0 +1,168 @@
+#include "Application.h"
+
+#include "PhoneWindow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApplication, "ouxun.application", QtInfoMsg)
+
+Application &Application::shared()
+{
+    static Application *application = new Application;
+    return *application;
+}
+
+Application::Application() = default;
+
+void Application::launch(PhoneWindow *window, const QVariantMap &launchOptions)
+{
+    if (launched_) {
+        qCWarning(lcApplication) << "the app is launched already";
+        return;
+    }
+    launched_ = true;
+    terminated_ = false;
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::terminate,
+                Qt::UniqueConnection);
+    state_ = State::Inactive;
+    window_ = window;
+    if (window_)
+        baseTitle_ = window_->windowTitle();
+    if (delegate_)
+        delegate_->applicationWillFinishLaunching(this, launchOptions);
+    if (delegate_)
+        delegate_->applicationDidFinishLaunching(this, launchOptions);
+    if (window_) {
+        window_->makeKeyAndVisible();
+        setFollowsWindow(true);
+    }
+}
+
+Application::State Application::stateOfWindow(const PhoneWindow *window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return State::Background;
+    return window->isActiveWindow() ? State::Active : State::Inactive;
+}
+
+void Application::setFollowsWindow(bool follows)
+{
+    if (followsWindow_ == follows)
+        return;
+    followsWindow_ = follows;
+    if (!window_)
+        return;
+    if (follows) {
+        window_->installEventFilter(this);
+        followWindow();
+    } else {
+        window_->removeEventFilter(this);
+    }
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // A minimise comes as a focus loss and a state change: look once they are both in.
+            QMetaObject::invokeMethod(this, &Application::followWindow, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::followWindow()
+{
+    if (followsWindow_ && window_ && !terminated_)
+        setApplicationState(stateOfWindow(window_));
+}
+
+void Application::setApplicationState(State target)
+{
+    if (changing_) {
+        // A delegate step moved the window: the last word wins once this change is done.
+        QMetaObject::invokeMethod(this, [this, target] { setApplicationState(target); }, Qt::QueuedConnection);
+        return;
+    }
+    changing_ = true;
+    while (state_ != target) {
+        switch (state_) {
+        case State::Active:
+            if (delegate_)
+                delegate_->applicationWillResignActive(this);
+            state_ = State::Inactive;
+            break;
+        case State::Inactive:
+            if (target == State::Active) {
+                state_ = State::Active;
+                if (delegate_)
+                    delegate_->applicationDidBecomeActive(this);
+            } else {
+                state_ = State::Background;
+                if (delegate_)
+                    delegate_->applicationDidEnterBackground(this);
+            }
+            break;
+        case State::Background:
+            if (delegate_)
+                delegate_->applicationWillEnterForeground(this);
+            state_ = State::Inactive;
+            break;
+        }
+        qCInfo(lcApplication).noquote() << "application state:" << QVariant::fromValue(state_).toString();
+        emit applicationStateChanged(state_);
+    }
+    changing_ = false;
+}
+
+void Application::terminate()
+{
+    if (terminated_ || !launched_)
+        return;
+    terminated_ = true;
+    if (window_)
+        window_->removeEventFilter(this);
+    qCInfo(lcApplication) << "application will terminate";
+    if (delegate_)
+        delegate_->applicationWillTerminate(this);
+}
+
+void Application::setApplicationIconBadgeNumber(int number)
+{
+    badge_ = qMax(0, number);
+    updateTitle();
+}
+
+void Application::updateTitle()
+{
+    if (!window_)
+        return;
+    window_->setWindowTitle(badge_ > 0 ? QStringLiteral("(%1) %2").arg(badge_).arg(baseTitle_) : baseTitle_);
+}
+
+void Application::reset()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+    delegate_ = nullptr;
+    window_ = nullptr;
+    baseTitle_.clear();
+    state_ = State::Inactive;
+    launched_ = false;
+    terminated_ = false;
+    followsWindow_ = false;
+    changing_ = false;
+    badge_ = 0;
+}
