@@ -1,65 +1,13 @@
 #include "Clock.h"
+#include "LoopbackHttpServer.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
-// A loopback HTTP server that records each raw request and answers as told.
-class RawHttpServer : public QObject {
-public:
-    enum class Answer { Json, ServerError, Never };
-    Answer answer = Answer::Json;
-    QList<QByteArray> heads;
-    QList<QByteArray> bodies;
-
-    RawHttpServer()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    qsizetype length = 0;
-                    for (const QByteArray &line : head.split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    heads << head;
-                    bodies << buffer->mid(end + 4, length);
-                    buffer->clear();
-                    reply(s);
-                });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-    QUrl url(const QString &path = "/taxi/index.php/Mobile/Tc/login") const
-    {
-        return QUrl(QString("http://127.0.0.1:%1%2").arg(port()).arg(path));
-    }
-
-private:
-    void reply(QTcpSocket *s)
-    {
-        if (answer == Answer::Never)
-            return;
-        const QByteArray body = answer == Answer::Json ? QByteArray(R"({"error":0})") : QByteArray("<html>500</html>");
-        const QByteArray status = answer == Answer::Json ? "200 OK" : "500 Internal Server Error";
-        s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        s->disconnectFromHost();
-    }
-    QTcpServer server_;
-};
+const QString kPath = QStringLiteral("/taxi/index.php/Mobile/Tc/login");
 
 struct Outcome {
     int successes = 0;
@@ -154,41 +102,42 @@ void RequestClassTest::multipartBodyLayout()
 
 void RequestClassTest::formRequestReachesServerAsSent()
 {
-    RawHttpServer server;
+    LoopbackHttpServer server;
     Outcome o;
-    RequestClass::RequestWithURL(server.url(), {{"mobile", "13800000000"}, {"pwd", "a&b=c"}}, recordSuccess(o),
+    RequestClass::RequestWithURL(server.url(kPath), {{"mobile", "13800000000"}, {"pwd", "a&b=c"}}, recordSuccess(o),
                                  recordFailure(o), false);
     QTRY_COMPARE(o.successes, 1);
     QCOMPARE(o.failures, 0);
     QCOMPARE(o.body, QByteArray(R"({"error":0})"));
     QCOMPARE(o.response.statusCode, 200);
-    QCOMPARE(server.bodies.value(0), QByteArray("mobile=13800000000&pwd=a%2526b%253Dc"));
-    QVERIFY(server.heads.value(0).startsWith("POST /taxi/index.php/Mobile/Tc/login HTTP/1.1"));
-    QVERIFY(server.heads.value(0).toLower().contains("content-type: application/x-www-form-urlencoded"));
+    QCOMPARE(server.requests.value(0).body, QByteArray("mobile=13800000000&pwd=a%2526b%253Dc"));
+    QVERIFY(server.requests.value(0).head.startsWith("POST /taxi/index.php/Mobile/Tc/login HTTP/1.1"));
+    QVERIFY(server.requests.value(0).head.toLower().contains("content-type: application/x-www-form-urlencoded"));
 
     Outcome m;
-    RequestClass::RequestWithURL(server.url(), {{"tcer_id", "1"}}, {KJUploadFile("f", "f.png", "x")},
+    RequestClass::RequestWithURL(server.url(kPath), {{"tcer_id", "1"}}, {KJUploadFile("f", "f.png", "x")},
                                  recordSuccess(m), recordFailure(m), false);
     QTRY_COMPARE(m.successes, 1);
-    QVERIFY(server.heads.value(1).contains("Content-Type: multipart/form-data;charset=utf-8;boundary=KJBOUNDARY"));
-    QVERIFY(server.bodies.value(1).startsWith("--KJBOUNDARY\r\n"));
+    QVERIFY(server.requests.value(1).head.contains("Content-Type: multipart/form-data;charset=utf-8;boundary=KJBOUNDARY"));
+    QVERIFY(server.requests.value(1).body.startsWith("--KJBOUNDARY\r\n"));
 }
 
 void RequestClassTest::noParametersNoBody()
 {
-    RawHttpServer server;
+    LoopbackHttpServer server;
     Outcome o;
-    RequestClass::RequestWithURL(server.url(), {}, recordSuccess(o), recordFailure(o), false);
+    RequestClass::RequestWithURL(server.url(kPath), {}, recordSuccess(o), recordFailure(o), false);
     QTRY_COMPARE(o.successes, 1);
-    QVERIFY(server.bodies.value(0).isEmpty());
+    QVERIFY(server.requests.value(0).body.isEmpty());
 }
 
 void RequestClassTest::errorPageReachesSuccessBlock()
 {
-    RawHttpServer server;
-    server.answer = RawHttpServer::Answer::ServerError;
+    LoopbackHttpServer server;
+    server.status = 500;
+    server.reply = "<html>500</html>";
     Outcome o;
-    RequestClass::RequestWithURL(server.url(), {{"a", "1"}}, recordSuccess(o), recordFailure(o), false);
+    RequestClass::RequestWithURL(server.url(kPath), {{"a", "1"}}, recordSuccess(o), recordFailure(o), false);
     QTRY_COMPARE(o.successes, 1);
     QCOMPARE(o.response.statusCode, 500);
     QCOMPARE(o.body, QByteArray("<html>500</html>"));
@@ -213,20 +162,20 @@ void RequestClassTest::refusedConnectionReachesFailureBlock()
 
 void RequestClassTest::loadingOverlayTitles()
 {
-    auto server = std::make_unique<RawHttpServer>();
-    server->answer = RawHttpServer::Answer::Never;
+    auto server = std::make_unique<LoopbackHttpServer>();
+    server->answers = false;
     auto &overlay = StatusOverlay::shared();
     static Outcome o; // these requests end after the test, when the server goes
-    RequestClass::RequestWithURL(server->url(), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true);
+    RequestClass::RequestWithURL(server->url(kPath), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true);
     QCOMPARE(overlay.mode(), StatusOverlay::Mode::Loading);
     QCOMPARE(overlay.text(), QString("正在加载..."));
     QVERIFY(overlay.blocksInput());
     overlay.dismiss();
-    RequestClass::RequestWithURL(server->url(), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true,
+    RequestClass::RequestWithURL(server->url(kPath), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true,
                                  "正在提交，请稍候...");
     QCOMPARE(overlay.text(), QString("正在提交，请稍候..."));
     overlay.dismiss();
-    RequestClass::RequestWithURL(server->url(), {{"a", "1"}}, recordSuccess(o), recordFailure(o), false, "正在查询");
+    RequestClass::RequestWithURL(server->url(kPath), {{"a", "1"}}, recordSuccess(o), recordFailure(o), false, "正在查询");
     QVERIFY(!overlay.isShowing());
     server.reset(); // the server goes away: every request ends, none stays pending
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
@@ -236,11 +185,11 @@ void RequestClassTest::loadingOverlayTitles()
 void RequestClassTest::requestThatNeverCompletesTimesOut()
 {
     ScopedManualClock clock;
-    RawHttpServer server;
-    server.answer = RawHttpServer::Answer::Never;
+    LoopbackHttpServer server;
+    server.answers = false;
     Outcome o;
-    RequestClass::RequestWithURL(server.url(), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true);
-    QTRY_COMPARE(server.bodies.size(), 1); // the request is out and nobody answers
+    RequestClass::RequestWithURL(server.url(kPath), {{"a", "1"}}, recordSuccess(o), recordFailure(o), true);
+    QTRY_COMPARE(server.requests.size(), 1); // the request is out and nobody answers
     clock->advance(59.9);
     QTest::qWait(20);
     QCOMPARE(o.failures, 0);

@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "Clock.h"
 #include "KJIFlySpeekerHelper.h"
+#include "LoopbackHttpServer.h"
 #include "MapGeometry.h"
 #include "NavigationController.h"
 #include "PhoneWindow.h"
@@ -21,59 +22,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
-// The business API as far as the intake needs it: records each form posted and answers with the
-// reply the test sets (or drops the connection).
-class OrderServer : public QObject {
-public:
-    QByteArray reply = R"({"error":0})";
-    QList<QMap<QString, QString>> forms;
-    QStringList paths;
-
-    OrderServer()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    qsizetype length = 0;
-                    for (const QByteArray &line : head.split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    paths << QString::fromLatin1(head.split(' ').value(1));
-                    QMap<QString, QString> form;
-                    for (const QByteArray &pair : buffer->mid(end + 4, length).split('&')) {
-                        const qsizetype eq = pair.indexOf('=');
-                        form[QString::fromUtf8(pair.left(eq))] =
-                            QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(pair.mid(eq + 1)).toUtf8());
-                    }
-                    forms << form;
-                    buffer->clear();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                             + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-};
-
 QByteArray orderReply(int id, int type, qint64 lat, qint64 lng)
 {
     return QJsonDocument::fromVariant(QVariantMap{{"error", 0}, {"id", id}, {"order_type", type},
@@ -121,7 +72,7 @@ private:
     void settle();
 
     std::unique_ptr<TestHome> home_;
-    std::unique_ptr<OrderServer> server_;
+    std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> delegate_;
     QObject observer_;
@@ -131,7 +82,7 @@ private:
 void IntakeTest::init()
 {
     home_ = std::make_unique<TestHome>();
-    server_ = std::make_unique<OrderServer>();
+    server_ = std::make_unique<LoopbackHttpServer>();
     qputenv("OUXUN_API_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server_->port()));
     RecordingAudioPlayer::install();
     SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
@@ -183,8 +134,9 @@ void IntakeTest::signedFetchThenPopUp()
     post({{"msg_type", 1}, {"order_id", 812}, {"order_type", 1}, {"assign", 1}, {"udp_msg_id", "77"}});
     QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("77"));
     QTRY_VERIFY(shownReminder());
-    QCOMPARE(server_->paths, QStringList{"/taxi/index.php/Mobile/Order/getOrderByIdAndState"});
-    const auto form = server_->forms.first();
+    QCOMPARE(server_->requests.size(), 1);
+    QCOMPARE(server_->requests.first().path, QString("/taxi/index.php/Mobile/Order/getOrderByIdAndState"));
+    const auto form = server_->requests.first().form;
     QCOMPARE(form.keys(), (QStringList{"assign", "order_id", "sign", "state", "tcer_id", "timestamp"}));
     QCOMPARE(form["tcer_id"], QString("57"));
     QCOMPARE(form["order_id"], QString("812"));
@@ -209,10 +161,10 @@ void IntakeTest::repeatIsDroppedAcrossLaunches()
     UserDefaults::reopen(); // as a new launch reads it
     post(message);
     settle();
-    QCOMPARE(server_->forms.size(), 1);
+    QCOMPARE(server_->requests.size(), 1);
     post({{"msg_type", 1}, {"order_id", 813}, {"assign", 0}, {"udp_msg_id", 78}});
     settle();
-    QCOMPARE(server_->forms.size(), 2);
+    QCOMPARE(server_->requests.size(), 2);
 }
 
 void IntakeTest::failedFetchReleasesTheGuard_data()
@@ -244,11 +196,11 @@ void IntakeTest::failedFetchReleasesTheGuard()
 
     // The same order comes again and is taken this time.
     qputenv("OUXUN_API_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server_->port()));
-    const qsizetype before = server_->forms.size();
+    const qsizetype before = server_->requests.size();
     server_->reply = orderReply(812, 1, kPickupLat, kPickupLng);
     post(message);
     QTRY_VERIFY(shownReminder());
-    QCOMPARE(server_->forms.size(), before + 1);
+    QCOMPARE(server_->requests.size(), before + 1);
     QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("77"));
 }
 
@@ -260,7 +212,7 @@ void IntakeTest::refusedOrderKeepsTheGuard()
     settle();
     post(message);
     settle();
-    QCOMPARE(server_->forms.size(), 1);
+    QCOMPARE(server_->requests.size(), 1);
     QVERIFY(!shownReminder());
 }
 
@@ -273,8 +225,8 @@ void IntakeTest::pushWithoutIdIsNotGuarded()
     settle();
     delegate_->unifiedHandlingReceiveRemoteNotificationWithDataSource(payload);
     settle();
-    QCOMPARE(server_->forms.size(), 2);
-    QCOMPARE(server_->forms.first()["assign"], QString("0")); // no "assign" in the push
+    QCOMPARE(server_->requests.size(), 2);
+    QCOMPARE(server_->requests.first().form["assign"], QString("0")); // no "assign" in the push
     QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("70"));
 }
 
@@ -283,7 +235,7 @@ void IntakeTest::noDriverNoOrder()
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     post({{"msg_type", 1}, {"order_id", 812}, {"assign", 0}, {"udp_msg_id", "77"}});
     settle();
-    QVERIFY(server_->forms.isEmpty());
+    QVERIFY(server_->requests.isEmpty());
     QVERIFY(!UserDefaults::standard().contains("old_udp_msg_id"));
 }
 
@@ -365,12 +317,12 @@ void IntakeTest::subscriptionsAreHeldOnce()
     NotificationCenter::defaultCenter().post("NewOrderNotification", nullptr,
                                              {{"order_id", 812}, {"assign", 0}, {"udp_msg_id", "-5"}});
     settle();
-    QCOMPARE(server_->forms.size(), 1);
+    QCOMPARE(server_->requests.size(), 1);
     delegate_->removeObserverWhenApplicationDidEnterBackgroundOrWillTerminate();
     NotificationCenter::defaultCenter().post("NewOrderNotification", nullptr,
                                              {{"order_id", 813}, {"assign", 0}, {"udp_msg_id", "-6"}});
     settle();
-    QCOMPARE(server_->forms.size(), 1);
+    QCOMPARE(server_->requests.size(), 1);
 }
 
 void IntakeTest::loggedInElsewherePushRemovesTheDriver()
