@@ -81,17 +81,16 @@ void QZUserLoginController::initializeAppearance()
     inputVcodeFirstBackgroundView_->setObjectName(QStringLiteral("inputVcodeFirstBackgroundView"));
     inputVcodeBackgroundView_ = new BoxView(inputVcodeFirstBackgroundView_);
     inputVcodeBackgroundView_->setObjectName(QStringLiteral("inputVcodeBackgroundView"));
-    inputVcodeTextField_ = makeField(inputVcodeBackgroundView_, QStringLiteral("login_lock"),
+    inputVcodeTextField_ = makeField(inputVcodeBackgroundView_, QStringLiteral("login_vcode"),
                                      QStringLiteral("inputVcodeTextField"), QStringLiteral("请输入验证码"));
     inputVcodeTextField_->setKeyboardType(KeyboardType::NumberPad);
-    getVcodeButton_ = new Button(inputVcodeFirstBackgroundView_);
+    getVcodeButton_ = new QZHighlightButton(inputVcodeFirstBackgroundView_);
     getVcodeButton_->setObjectName(QStringLiteral("getVcodeButton"));
     getVcodeButton_->setTitle(QZVcodeCountdown::loginIdleTitle());
     getVcodeButton_->setFont(Look::font(14));
     getVcodeButton_->setTitleColor(Look::buttonTitleColor());
+    getVcodeButton_->setTitleColor(Look::buttonTitleColor(), Button::Disabled);
     getVcodeButton_->setBackgroundColor(Look::accentOrange());
-    getVcodeButton_->setBackgroundImage(StretchableImage(imageNamed(QStringLiteral("draw_btn_dis"))),
-                                        Button::Disabled);
     connect(getVcodeButton_, &Button::clicked, this, &QZUserLoginController::clickGetVcodeButton);
 
     loginButton_ = new QZHighlightButton(this);
@@ -139,8 +138,8 @@ void QZUserLoginController::configShowView()
         box->setFillColor(Qt::white);
         box->setBorder(1, Look::grey(218));
     }
-    getVcodeButton_->setCornerRadius(3);
-    getVcodeButton_->setClipsToBounds(true);
+    // Corner radius 3 with clipping, and the pressed and disabled looks of the app's buttons.
+    getVcodeButton_->configureBasicattributes();
     loginButton_->configureBasicattributes();
 }
 

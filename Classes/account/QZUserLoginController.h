@@ -61,7 +61,7 @@ private:
     QPointer<QWidget> inputVcodeFirstBackgroundView_;
     QPointer<BoxView> inputVcodeBackgroundView_;
     QPointer<TextField> inputVcodeTextField_;
-    QPointer<Button> getVcodeButton_;
+    QPointer<QZHighlightButton> getVcodeButton_;
     QPointer<QZHighlightButton> loginButton_;
     QPointer<Button> changeLoginWayButton_;
     QPointer<QLabel> forgotpasswordView_;

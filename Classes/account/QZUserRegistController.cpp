@@ -19,6 +19,7 @@
 #include "ValueText.h"
 #include "ViewHelpers.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -66,6 +67,9 @@ void QZUserRegistController::initializeAppearance()
     theTableView_->setBounces(false);
     theTableView_->setDataSource(this);
     theTableView_->setDelegate(this);
+    auto *gap = new QWidget();
+    gap->resize(width(), 10);
+    theTableView_->setTableHeaderView(gap);
 
     bottomSubmitBackgroundView_ = new QWidget(this);
     bottomSubmitBackgroundView_->setObjectName(QStringLiteral("bottomSubmitBackgroundView"));
@@ -100,6 +104,22 @@ void QZUserRegistController::viewDidLayoutSubviews()
     bottomSubmitBackgroundView_->setGeometry(0, barTop, w, int(kSubmitBarHeight));
     submitButton_->setGeometry(20, 10, w - 40, 44);
     theTableView_->setGeometry(0, 0, w, std::max(0, barTop));
+}
+
+void QZUserRegistController::ka_keyboardWillShowOrHideWithHeight(double keyboardHeight, double, AnimationCurve)
+{
+    if (keyboardHeight <= 0 || !theTableView_)
+        return;
+    // The table takes its smaller height at once, scrolled so that the row being edited stays in
+    // sight: a row that leaves the table gives its cell back, and the typing focus would go with it.
+    const int tableHeight = std::max(0, int(height() - kSubmitBarHeight - keyboardHeight));
+    auto *field = qobject_cast<TextField *>(QApplication::focusWidget());
+    if (field && theTableView_->isAncestorOf(field)) {
+        const QRectF row = theTableView_->rectForRowAtIndexPath(IndexPath(0, field->tag() - kTagOffset));
+        if (!row.isNull() && row.bottom() > theTableView_->contentOffset().y() + tableHeight)
+            theTableView_->setContentOffset(QPointF(0, row.bottom() - tableHeight), false);
+    }
+    theTableView_->setGeometry(0, 0, width(), tableHeight);
 }
 
 void QZUserRegistController::ka_keyboardShowOrHideAnimationWithHeight(double height, double, AnimationCurve)

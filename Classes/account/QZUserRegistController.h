@@ -68,6 +68,8 @@ public:
                                        const QVariantMap &selectedResult) override;
 
     // Keyboard.
+    void ka_keyboardWillShowOrHideWithHeight(double height, double animationDuration,
+                                             AnimationCurve animationCurve) override;
     void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
                                                   AnimationCurve animationCurve) override;
 

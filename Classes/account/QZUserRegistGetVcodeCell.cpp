@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Images.h"
 #include "QZAccountFormLook.h"
+#include "QZHighlightButton.h"
 #include "QZUserRegistNormalCell.h"
 #include "QZVcodeCountdown.h"
 #include "TextField.h"
@@ -35,16 +36,14 @@ QZUserRegistGetVcodeCell::QZUserRegistGetVcodeCell(const QString &reuseIdentifie
     inputVcodeTextField_->setTextColor(Look::textGrey());
     inputVcodeTextField_->setKeyboardType(KeyboardType::NumberPad);
 
-    getVcodeButton_ = new Button(contentView());
+    getVcodeButton_ = new QZHighlightButton(contentView());
     getVcodeButton_->setObjectName(QStringLiteral("getVcodeButton"));
     getVcodeButton_->setTitle(QZVcodeCountdown::formIdleTitle());
     getVcodeButton_->setFont(Look::font(14));
     getVcodeButton_->setTitleColor(Look::buttonTitleColor());
+    getVcodeButton_->setTitleColor(Look::buttonTitleColor(), Button::Disabled);
     getVcodeButton_->setBackgroundColor(Look::accentOrange());
-    getVcodeButton_->setBackgroundImage(StretchableImage(imageNamed(QStringLiteral("draw_btn_dis"))),
-                                        Button::Disabled);
-    getVcodeButton_->setCornerRadius(3);
-    getVcodeButton_->setClipsToBounds(true);
+    getVcodeButton_->configureBasicattributes();
     connect(getVcodeButton_, &Button::clicked, this, &QZUserRegistGetVcodeCell::clickGetVcodeButton);
 }
 

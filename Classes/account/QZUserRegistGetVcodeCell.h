@@ -9,6 +9,7 @@
 class BoxView;
 class Button;
 class QLabel;
+class QZHighlightButton;
 class QZUserRegistGetVcodeCell;
 class TextField;
 
@@ -34,7 +35,7 @@ public:
     BoxView *inputVcodeBackgroundView() const { return inputVcodeBackgroundView_; }
     QLabel *flagImageView() const { return flagImageView_; }
     TextField *inputVcodeTextField() const { return inputVcodeTextField_; }
-    Button *getVcodeButton() const { return getVcodeButton_; }
+    QZHighlightButton *getVcodeButton() const { return getVcodeButton_; }
 
     void setDelegate(QZUserRegistGetVcodeCellDelegate *delegate) { delegate_ = delegate; }
     QZUserRegistGetVcodeCellDelegate *delegate() const { return delegate_.get(); }
@@ -55,7 +56,7 @@ private:
     BoxView *inputVcodeBackgroundView_ = nullptr;
     QLabel *flagImageView_ = nullptr;
     TextField *inputVcodeTextField_ = nullptr;
-    Button *getVcodeButton_ = nullptr;
+    QZHighlightButton *getVcodeButton_ = nullptr;
     WeakDelegate<QZUserRegistGetVcodeCellDelegate> delegate_;
     IndexPath theIndepath_;
 };

@@ -72,8 +72,16 @@ void QZVcodeCountdown::tick()
 
 void QZVcodeCountdown::applyTo(Button *button) const
 {
-    if (!button || !running_)
+    if (!button)
         return;
+    if (!running_) {
+        // A row that was out of sight when the countdown ended must not stay disabled for good.
+        if (!button->isEnabled()) {
+            button->setTitle(idleTitle_);
+            button->setEnabled(true);
+        }
+        return;
+    }
     if (time_ < kSeconds)
         button->setTitle(countingTitle());
     button->setEnabled(false);

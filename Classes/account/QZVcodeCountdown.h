@@ -50,7 +50,8 @@ public:
     QString idleTitle() const { return idleTitle_; }
 
     // For a redrawn row: while counting, disables the button and titles it with the seconds left
-    // (the start's first second keeps its title); when idle, leaves the button as it is.
+    // (the start's first second keeps its title); when idle, a button left disabled by a countdown
+    // that ended out of sight gets its idle title and is enabled, any other is left as it is.
     void applyTo(Button *button) const;
 
 signals:
