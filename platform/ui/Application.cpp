@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcApplication, "ouxun.application", QtInfoMsg)
 
@@ -45,7 +46,10 @@ Application::State Application::stateOfWindow(const PhoneWindow *window)
 {
     if (!window || !window->isVisible() || window->isMinimized())
         return State::Background;
-    return window->isActiveWindow() ? State::Active : State::Inactive;
+    // The platform window knows about the focus first (the widget side can lag after a hide).
+    const QWindow *handle = window->windowHandle();
+    const bool active = handle ? handle->isActive() : window->isActiveWindow();
+    return active ? State::Active : State::Inactive;
 }
 
 void Application::setFollowsWindow(bool follows)
@@ -57,9 +61,13 @@ void Application::setFollowsWindow(bool follows)
         return;
     if (follows) {
         window_->installEventFilter(this);
+        watchHandle();
         followWindow();
     } else {
         window_->removeEventFilter(this);
+        if (handle_)
+            handle_->disconnect(this);
+        handle_ = nullptr;
     }
 }
 
@@ -73,14 +81,44 @@ bool Application::eventFilter(QObject *watched, QEvent *event)
         case QEvent::WindowStateChange:
         case QEvent::Show:
         case QEvent::Hide:
-            // A minimise comes as a focus loss and a state change: look once they are both in.
-            QMetaObject::invokeMethod(this, &Application::followWindow, Qt::QueuedConnection);
+            watchHandle();
+            scheduleFollow();
             break;
         default:
             break;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void Application::watchHandle()
+{
+    QWindow *handle = window_ ? window_->windowHandle() : nullptr;
+    if (handle == handle_)
+        return;
+    if (handle_)
+        handle_->disconnect(this);
+    handle_ = handle;
+    if (!handle_)
+        return;
+    connect(handle_, &QWindow::activeChanged, this, &Application::scheduleFollow);
+    connect(handle_, &QWindow::visibilityChanged, this, &Application::scheduleFollow);
+    connect(handle_, &QWindow::windowStateChanged, this, &Application::scheduleFollow);
+}
+
+void Application::scheduleFollow()
+{
+    // A minimise comes as a focus loss and a state change: look once they are both in.
+    if (followScheduled_)
+        return;
+    followScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followScheduled_ = false;
+            followWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void Application::followWindow()
@@ -134,6 +172,8 @@ void Application::terminate()
     terminated_ = true;
     if (window_)
         window_->removeEventFilter(this);
+    if (handle_)
+        handle_->disconnect(this);
     qCInfo(lcApplication) << "application will terminate";
     if (delegate_)
         delegate_->applicationWillTerminate(this);
@@ -156,6 +196,9 @@ void Application::reset()
 {
     if (window_)
         window_->removeEventFilter(this);
+    if (handle_)
+        handle_->disconnect(this);
+    handle_ = nullptr;
     delegate_ = nullptr;
     window_ = nullptr;
     baseTitle_.clear();
@@ -164,5 +207,6 @@ void Application::reset()
     terminated_ = false;
     followsWindow_ = false;
     changing_ = false;
+    followScheduled_ = false;
     badge_ = 0;
 }

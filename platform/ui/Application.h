@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class PhoneWindow;
+class QWindow;
 class Application;
 
 // The application object's entry points, told as the app starts and moves between its states.
@@ -83,15 +84,19 @@ protected:
 private:
     Application();
     void followWindow();
+    void watchHandle();
+    void scheduleFollow();
     void updateTitle();
 
     ApplicationDelegate *delegate_ = nullptr;
     QPointer<PhoneWindow> window_;
+    QPointer<QWindow> handle_;
     QString baseTitle_;
     State state_ = State::Inactive;
     bool launched_ = false;
     bool terminated_ = false;
     bool followsWindow_ = false;
     bool changing_ = false;
+    bool followScheduled_ = false;
     int badge_ = 0;
 };
