@@ -135,6 +135,8 @@ void RegisterTest::waitForReplies(int requests)
 {
     QTRY_COMPARE(server_->requests.size(), requests);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    // The client hands the reply to its block on a later turn of the event loop.
+    QCoreApplication::processEvents();
 }
 
 TextField *RegisterTest::fieldAt(int row)

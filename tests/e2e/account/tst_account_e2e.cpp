@@ -1,0 +1,337 @@
+#include "AppDelegate.h"
+#include "Button.h"
+#include "Clock.h"
+#include "MessageUdpSocket.h"
+#include "NavigationController.h"
+#include "OperatorServer.h"
+#include "PhoneWindow.h"
+#include "PickerView.h"
+#include "Public.h"
+#include "QZBaseTableView.h"
+#include "QZHighlightButton.h"
+#include "QZPlatenumberSelector.h"
+#include "QZRootController.h"
+#include "QZSelectedTaxiCompanyController.h"
+#include "QZUserInformationTool.h"
+#include "QZUserLoginController.h"
+#include "QZUserRegistController.h"
+#include "QZUserRegistGetVcodeCell.h"
+#include "QZUserRegistSelectedPlatenumberCell.h"
+#include "RecordingAudioPlayer.h"
+#include "RecordingSpeechEngine.h"
+#include "RequestClass.h"
+#include "SpeechSynthesizer.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "TextField.h"
+#include "UDPMessageManager.h"
+#include "UiTest.h"
+#include "UserDefaults.h"
+#include "UserModelInRun.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace OuxunOperator;
+
+namespace {
+const QString kDemoMobile = QStringLiteral("13800000000");
+const QString kDemoPassword = QStringLiteral("123456");
+const QString kNewMobile = QStringLiteral("13700000001");
+} // namespace
+
+// A newcomer against ouxun-operator: the app starts with nobody stored and shows the login; the
+// demo driver logs in with the password and reaches the root; a login elsewhere (message type 6)
+// brings the login back and the driver comes in again with an SMS code; a new driver registers
+// with the plate area picked on the wheels and a company from the operator's list.
+class AccountEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void passwordLoginThenSmsCodeLoginAfterLogout();
+    void newDriverRegisters();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    // Runs the event loop and the manual clock in small steps until the condition holds.
+    bool waitFor(const std::function<bool()> &condition, double seconds = 10);
+    void settle(double seconds);
+    // Starts the app as a newcomer would: the launch page, then the login it asks for.
+    QZUserLoginController *startAppToLogin();
+    QZUserLoginController *shownLogin() const;
+    template <class T>
+    T *topOfLoginStack() const
+    {
+        auto *stack = qobject_cast<NavigationController *>(app_ ? app_->loginStack() : nullptr);
+        return stack ? qobject_cast<T *>(stack->topViewController()) : nullptr;
+    }
+    bool rootIsMainScreen() const { return qobject_cast<QZRootController *>(window_->rootViewController()); }
+    void type(QWidget *field, const QString &text);
+    void enterRow(QZUserRegistController *regist, int row, const QString &text);
+    TextField *rowField(QZUserRegistController *regist, int row);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<OperatorServer> op_;
+    std::unique_ptr<PhoneWindow> window_;
+    std::unique_ptr<AppDelegate> app_;
+    qint64 demoId_ = 0;
+};
+
+void AccountEndToEnd::initTestCase()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
+    op_ = std::make_unique<OperatorServer>(Options::forTests());
+    ManualClock *manual = &clock();
+    op_->setTimeSource([manual] { return qint64(manual->now() * 1000); });
+    QString error;
+    QVERIFY2(op_->start(&error), qPrintable(error));
+    qputenv("OUXUN_API_HOST", op_->apiHost().toUtf8());
+    qputenv("OUXUN_LOCATION_HOST", "127.0.0.1");
+    qputenv("OUXUN_LOCATION_UDP_PORT", QByteArray::number(op_->locationUdpPort()));
+    RecordingAudioPlayer::install();
+    SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
+    Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    DriverSeed demo;
+    demo.mobile = kDemoMobile;
+    demo.password = kDemoPassword;
+    demoId_ = op_->seedDriver(demo);
+    QVERIFY(demoId_ > 0);
+}
+
+void AccountEndToEnd::init()
+{
+    UserModelInRun::SharedModel().reset();
+    UDPMessageManager::sharedInstance().clear();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    StatusOverlay::shared().dismiss();
+}
+
+void AccountEndToEnd::cleanup()
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    app_.reset();
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    StatusOverlay::shared().dismiss();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+}
+
+void AccountEndToEnd::cleanupTestCase()
+{
+    op_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+bool AccountEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        if (condition())
+            return true;
+        QTest::qWait(5);
+        clock().advance(0.05);
+    }
+    return condition();
+}
+
+void AccountEndToEnd::settle(double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        QCoreApplication::processEvents();
+        clock().advance(0.05);
+    }
+}
+
+QZUserLoginController *AccountEndToEnd::shownLogin() const
+{
+    auto *login = topOfLoginStack<QZUserLoginController>();
+    return login && login->isAppeared() ? login : nullptr;
+}
+
+QZUserLoginController *AccountEndToEnd::startAppToLogin()
+{
+    window_.reset(AppDelegate::instantiateMainWindow());
+    if (!UiTest::showWindow(window_.get()))
+        return nullptr;
+    app_ = std::make_unique<AppDelegate>();
+    app_->setWindow(window_.get());
+    app_->addObserversWhenApplicationDidBecomeActive();
+    // Nobody stored: one second on, the launch page asks for the login.
+    if (!waitFor([this] { return shownLogin() != nullptr; }))
+        return nullptr;
+    return shownLogin();
+}
+
+void AccountEndToEnd::type(QWidget *field, const QString &text)
+{
+    QVERIFY(field);
+    QVERIFY2(UiTest::typeText(field, text), qPrintable(field->objectName()));
+    settle(0.3);
+}
+
+TextField *AccountEndToEnd::rowField(QZUserRegistController *regist, int row)
+{
+    TableViewCell *cell = regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
+    if (!cell)
+        return nullptr;
+    for (TextField *field : cell->findChildren<TextField *>())
+        if (field->tag() == row + 10)
+            return field;
+    return nullptr;
+}
+
+void AccountEndToEnd::enterRow(QZUserRegistController *regist, int row, const QString &text)
+{
+    regist->theTableView()->scrollToRowAtIndexPath(IndexPath(0, row), TableView::ScrollPosition::None, false);
+    type(rowField(regist, row), text);
+    regist->dismissKeyboard();
+    settle(0.3);
+}
+
+void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
+{
+    QPointer<QZUserLoginController> login = startAppToLogin();
+    QVERIFY(login);
+    QCOMPARE(login->title(), "登录");
+    QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
+
+    // The demo driver with the password.
+    type(UiTest::find(window_.get(), "inputPhoneTextField"), kDemoMobile);
+    type(UiTest::find(window_.get(), "inputPasswordTextField"), kDemoPassword);
+    QVERIFY(UiTest::click(UiTest::find(window_.get(), "loginButton")));
+    QVERIFY(waitFor([this] { return rootIsMainScreen(); }));
+    const RequestRecord passwordLogin = *op_->lastRequest("Tc/login");
+    QCOMPARE(passwordLogin.signature, SignatureCheck::Valid);
+    QCOMPARE(passwordLogin.field("mobile"), kDemoMobile);
+    const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
+    QVERIFY(driver);
+    QCOMPARE(driver->user_id, QString::number(demoId_));
+    QVERIFY(!Public::checkEmptyWithString(driver->login_token));
+    QCOMPARE(UserDefaults::standard().string(QZUserLoginController::rememberedMobileKey()), kDemoMobile);
+    settle(1);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-root-after-login").isEmpty());
+
+    // On the real-time channel; the account is used elsewhere (message type 6): the login comes back.
+    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), op_->locationUdpPort(), true);
+    QVERIFY(waitFor([this] { return op_->driver(demoId_)->online; }));
+    QVERIFY(op_->sendMessage(demoId_, QJsonObject{{"msg_type", 6}}, OperatorServer::ByDatagram) > 0);
+    QVERIFY(waitFor([this] { return shownLogin() != nullptr; }));
+    login = shownLogin();
+    QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
+    QCOMPARE(UiTest::find<TextField>(window_.get(), "inputPhoneTextField")->text(), kDemoMobile);
+
+    // In again with an SMS code.
+    QVERIFY(UiTest::click(UiTest::find(window_.get(), "changeLoginWayButton")));
+    auto *send = UiTest::find<Button>(window_.get(), "getVcodeButton");
+    QVERIFY(UiTest::click(send));
+    QVERIFY(waitFor([this] { return !op_->lastSmsCode(kDemoMobile).isEmpty(); }));
+    QVERIFY(waitFor([send] { return !send->isEnabled(); }));
+    QCOMPARE(op_->lastRequest("Yc/sendMsg")->signature, SignatureCheck::Valid);
+    settle(1.1);
+    QVERIFY(send->titleForState(Button::Normal).startsWith("重新发送("));
+    settle(2);  // the success message goes
+    type(UiTest::find(window_.get(), "inputVcodeTextField"), op_->lastSmsCode(kDemoMobile));
+    // The login sits over the old root; a new root replaces both.
+    QPointer<ViewController> oldRoot = window_->rootViewController();
+    QVERIFY(UiTest::click(UiTest::find(window_.get(), "loginButton")));
+    QVERIFY(waitFor([&] { return rootIsMainScreen() && window_->rootViewController() != oldRoot; }));
+    QVERIFY(op_->lastRequest("Tc/validate2"));
+    const RequestRecord smsLogin = *op_->lastRequest("Tc/validate2");
+    QCOMPARE(smsLogin.signature, SignatureCheck::Valid);
+    QCOMPARE(smsLogin.field("city_id"), "131");
+    QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id, QString::number(demoId_));
+    settle(0.5);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!login);  // the login stack went with the old root
+    QVERIFY(!oldRoot);
+}
+
+void AccountEndToEnd::newDriverRegisters()
+{
+    QVERIFY(startAppToLogin());
+    QVERIFY(UiTest::click(UiTest::findButton(window_.get(), "注册")));
+    QVERIFY(waitFor([this] {
+        auto *regist = topOfLoginStack<QZUserRegistController>();
+        return regist && regist->isAppeared();
+    }));
+    QPointer<QZUserRegistController> regist = topOfLoginStack<QZUserRegistController>();
+
+    enterRow(regist, 0, kNewMobile);
+    auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(
+        regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QVERIFY(UiTest::click(codeCell->getVcodeButton()));
+    QVERIFY(waitFor([this] { return !op_->lastSmsCode(kNewMobile).isEmpty(); }));
+    QVERIFY(waitFor([&] { return regist->isBeingSentVcode(); }));
+    settle(2.5);  // the success message goes
+    regist->dismissKeyboard();
+    enterRow(regist, 1, op_->lastSmsCode(kNewMobile));
+    enterRow(regist, 2, "abc123");
+    enterRow(regist, 3, "abc123");
+    enterRow(regist, 4, "王师傅");
+
+    // Plate area 京B on the wheels.
+    auto *plateCell = qobject_cast<QZUserRegistSelectedPlatenumberCell *>(
+        regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 6)));
+    QVERIFY(UiTest::click(plateCell->selectedPlatenumberView()));
+    settle(0.5);
+    QPointer<QZPlatenumberSelector> selector = window_->findChild<QZPlatenumberSelector *>();
+    QVERIFY(selector);
+    QWidget *letters = selector->thePickerView()->wheel(1);
+    const QPoint middle = letters->mapTo(window_.get(), letters->rect().center());
+    UiTest::drag(window_.get(), middle, middle - QPoint(0, 44));
+    settle(0.5);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-plate-picker").isEmpty());
+    QVERIFY(UiTest::click(selector->confirmButton()));
+    settle(0.5);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!selector);
+    QCOMPARE(regist->showRegistDataSource().value("platenumberArea").toString(), "京B");
+
+    enterRow(regist, 6, "k1234");
+    enterRow(regist, 7, "110101199001011234");
+
+    // The company from the operator's list of the city.
+    plateCell = qobject_cast<QZUserRegistSelectedPlatenumberCell *>(
+        regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 8)));
+    QVERIFY(UiTest::click(plateCell->selectedPlatenumberView()));
+    QVERIFY(waitFor([this] {
+        auto *picker = topOfLoginStack<QZSelectedTaxiCompanyController>();
+        return picker && picker->isAppeared();
+    }));
+    QCOMPARE(op_->lastRequest("Tc/getCompanysByCity")->field("city_id"), "131");
+    auto *picker = topOfLoginStack<QZSelectedTaxiCompanyController>();
+    QVERIFY(picker->taxiCompanyList().size() >= 2);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-company-picker").isEmpty());
+    TableViewCell *first = picker->tableView()->cellForRowAtIndexPath(IndexPath(0, 0));
+    const QString chosenName = first->textLabel()->text();
+    QVERIFY(UiTest::click(first));
+    QVERIFY(waitFor([&] { return topOfLoginStack<QZUserRegistController>() == regist && regist->isAppeared(); }));
+    QCOMPARE(regist->showRegistDataSource().value("taxiCompany").toString(), chosenName);
+    const QString chosenCode = regist->showRegistDataSource().value("taxiCode").toString();
+    QVERIFY(!chosenCode.isEmpty());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-register-form").isEmpty());
+
+    QVERIFY(UiTest::click(UiTest::find(window_.get(), "submitButton")));
+    QVERIFY(waitFor([this] { return rootIsMainScreen(); }));
+    const RequestRecord registration = *op_->lastRequest("Tc/fullReg1");
+    QCOMPARE(registration.signature, SignatureCheck::Valid);
+    QCOMPARE(registration.field("car_num"), "京BK1234");
+    QCOMPARE(registration.field("tc_name"), chosenCode);
+    QCOMPARE(registration.field("city_id"), "131");
+    QCOMPARE(registration.field("name"), "王师傅");
+    const auto created = op_->driverByMobile(kNewMobile);
+    QVERIFY(created);
+    QCOMPARE(created->name, "王师傅");
+    QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id,
+             QString::number(created->id));
+    QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->car_num, "京BK1234");
+}
+
+QTEST_MAIN(AccountEndToEnd)
+#include "tst_account_e2e.moc"
