@@ -226,6 +226,8 @@ void AppDelegate::presentReminder(const QVariantMap &order, const QString &assig
         qCWarning(lcIntake) << "no window to show the new order on";
         return;
     }
+    qCInfo(lcIntake).noquote() << "new order" << ValueText::describe(order.value(QStringLiteral("id")))
+                               << "shown to the driver";
     auto *reminder = new QZReminderController;
     reminder->setOrderDataSource(order);
     reminder->setAssign(assign);
@@ -266,6 +268,12 @@ bool AppDelegate::applicationWillFinishLaunching(Application *, const QVariantMa
 bool AppDelegate::applicationDidFinishLaunching(Application *application, const QVariantMap &launchOptions)
 {
     qCInfo(lcApp) << "launch: start-up steps";
+    if (PhoneWindow *w = window()) {
+        connect(w, &PhoneWindow::rootViewControllerChanged, this, [](ViewController *root) {
+            if (root)
+                qCInfo(lcApp) << "root screen:" << root->metaObject()->className();
+        });
+    }
     getDeviceUUID();
     initMapAndLocation();
 
