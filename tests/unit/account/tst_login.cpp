@@ -269,7 +269,8 @@ void LoginTest::passwordLogin()
     QCOMPARE(window_->rootViewController(), nav_.data());
     clock().advance(0.02);
     QVERIFY(qobject_cast<QZRootController *>(window_->rootViewController()));
-    QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Hidden);
+    // The success message is gone (the new root may show its own loading at once).
+    QVERIFY(StatusOverlay::shared().mode() != StatusOverlay::Mode::Success);
 }
 
 void LoginTest::smsCodeLoginDecision_data()
