@@ -29,8 +29,6 @@ public:
     int selected() const { return selected_; }
     double rowHeight() const { return rowHeight_; }
 
-    void setComponent(int component) { component_ = component; }
-
     void reload()
     {
         for (auto it = visible_.begin(); it != visible_.end(); ++it)
