@@ -5,9 +5,11 @@
 #include "Button.h"
 #include "Clock.h"
 #include "ImageLoader.h"
+#include "Images.h"
 #include "PhoneWindow.h"
 #include "QZAdvertisementController.h"
 #include "QZAdvertisementDetailController.h"
+#include "QZConfigController.h"
 #include "QZRootController.h"
 #include "QZShareSheetView.h"
 #include "ShareService.h"
@@ -220,12 +222,16 @@ void AdvertisementTest::skipButtonOnceTheImageFetchEnds()
     if (!reachable)
         qputenv("OUXUN_API_HOST", "127.0.0.1:1");
     storeAdvertisement(QStringLiteral("30"));
-    QPointer<QZAdvertisementController> ad = showAdvertisement();
-    QVERIFY(ad);
-    QVERIFY(!ad->jumpButton()->isVisible());
+    // Hidden until the fetch has ended, which is never inside the set-up.
+    QPointer<QZAdvertisementController> ad = new QZAdvertisementController;
+    window_->setRootViewController(ad);
+    ad->loadViewIfNeeded();
+    QVERIFY(ad->jumpButton()->isHidden());
+    QVERIFY(UiTest::showWindow(window_.get()));
+    rootChanges_ = 0;
     QCOMPARE(ad->jumpButton()->cornerRadius(), 22.5);
     QCOMPARE(ad->theBannerImage()->geometry(), window_->rect());
-    const qint64 placeholder = ad->theBannerImage()->pixmap().cacheKey();
+    const qint64 placeholder = imageNamed(QZConfigController::launchImageNameForScreen(window_->screen())).cacheKey();
     QTRY_VERIFY(ad->jumpButton()->isVisible());
     QCOMPARE(ad->theBannerImage()->pixmap().cacheKey() != placeholder, reachable);
     if (reachable)
