@@ -219,7 +219,8 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     entry.signature = check;
     const std::optional<Fault> fault = takeFault(target.operation);
     if (fault) {
-        static const char *const names[] = {"delay", "error reply", "non-JSON body", "HTTP 500", "dropped connection"};
+        static const char *const names[] = {"delay", "error reply", "non-JSON body", "HTTP 500", "dropped connection",
+                                            "fixed reply"};
         entry.fault = QString::fromLatin1(names[fault->kind]);
         if (fault->delayMs > 0)
             entry.fault += QStringLiteral(" after %1 ms").arg(fault->delayMs);
@@ -268,6 +269,9 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
             return reply;
         case Fault::ErrorReply:
             reply.body = errorJson(fault->errorCode, fault->errorMessage);
+            return reply;
+        case Fault::Reply:
+            reply.body = QJsonDocument(fault->replyBody).toJson(QJsonDocument::Compact);
             return reply;
         case Fault::Delay:
             break;

@@ -153,18 +153,26 @@ struct Fault {
         NonJson,     // HTTP 200 with an HTML body
         Http500,     // HTTP 500 with an HTML error page
         Drop,        // the answer breaks off and the connection closes (a transport failure at the app)
+        Reply,       // HTTP 200 with replyBody as the JSON body; the model is not touched
     };
     Kind kind = Delay;
     int delayMs = 0;          // applies to every kind: the outcome comes after this delay
     int times = -1;           // how many requests it affects; -1 until cleared
     int errorCode = 1;
     QString errorMessage = QStringLiteral("服务器繁忙，请稍后再试");
+    QJsonObject replyBody{};  // Reply: the body sent
 
     static Fault slow(int ms) { return {Delay, ms}; }
     static Fault error(int code, const QString &message) { return {ErrorReply, 0, -1, code, message}; }
     static Fault nonJson() { return {NonJson}; }
     static Fault http500() { return {Http500}; }
     static Fault drop() { return {Drop}; }
+    static Fault reply(const QJsonObject &body)
+    {
+        Fault fault{Reply};
+        fault.replyBody = body;
+        return fault;
+    }
 };
 
 // ----------------------------------------------------------------------------------------------
