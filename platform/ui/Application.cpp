@@ -29,6 +29,7 @@ void Application::launch(PhoneWindow *window, const QVariantMap &launchOptions)
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::terminate,
                 Qt::UniqueConnection);
     state_ = State::Inactive;
+    windowWasActive_ = false;
     window_ = window;
     if (window_)
         baseTitle_ = window_->windowTitle();
@@ -123,8 +124,17 @@ void Application::scheduleFollow()
 
 void Application::followWindow()
 {
-    if (followsWindow_ && window_ && !terminated_)
-        setApplicationState(stateOfWindow(window_));
+    if (!followsWindow_ || !window_ || terminated_)
+        return;
+    State state = stateOfWindow(window_);
+    if (state == State::Active)
+        windowWasActive_ = true;
+    // A window shown in front that the desktop has not focused yet (some window managers hold
+    // the focus back from new windows) is in front all the same: it is inactive only once it has
+    // had the focus and lost it.
+    if (state == State::Inactive && !windowWasActive_)
+        state = State::Active;
+    setApplicationState(state);
 }
 
 void Application::setApplicationState(State target)
@@ -208,5 +218,6 @@ void Application::reset()
     followsWindow_ = false;
     changing_ = false;
     followScheduled_ = false;
+    windowWasActive_ = false;
     badge_ = 0;
 }

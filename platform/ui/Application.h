@@ -34,7 +34,7 @@ public:
 
 // The app as the platform sees it: launched once, then active while its window is in front,
 // inactive while the window is shown but has lost the focus, and in the background while the window
-// is minimised or hidden. Each change of state reaches the delegate through the same steps as on
+// is minimised or hidden. A new window counts as in front until it has had the focus and lost it. Each change of state reaches the delegate through the same steps as on
 // the phone (active -> inactive -> background and back through inactive). Tests set the state
 // directly.
 class Application : public QObject {
@@ -98,5 +98,6 @@ private:
     bool followsWindow_ = false;
     bool changing_ = false;
     bool followScheduled_ = false;
+    bool windowWasActive_ = false;
     int badge_ = 0;
 };
