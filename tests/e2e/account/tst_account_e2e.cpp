@@ -68,7 +68,13 @@ private:
         auto *stack = qobject_cast<NavigationController *>(app_ ? app_->loginStack() : nullptr);
         return stack ? qobject_cast<T *>(stack->topViewController()) : nullptr;
     }
-    bool rootIsMainScreen() const { return qobject_cast<QZRootController *>(window_->rootViewController()); }
+    // The root pager with its dock on screen.
+    bool rootIsMainScreen() const
+    {
+        auto *root = qobject_cast<QZRootController *>(window_->rootViewController());
+        QWidget *dock = root ? UiTest::find(root, QStringLiteral("dockView")) : nullptr;
+        return dock && dock->isVisible();
+    }
     void type(QWidget *field, const QString &text);
     void enterRow(QZUserRegistController *regist, int row, const QString &text);
     TextField *rowField(QZUserRegistController *regist, int row);
