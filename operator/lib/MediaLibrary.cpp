@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QUrl>
@@ -207,6 +209,16 @@ QByteArray MediaLibrary::renderAdvertisement(const QString &title, const QString
     return png(image);
 }
 
+namespace {
+// A JavaScript string literal that cannot end its script element.
+QString jsString(const QString &text)
+{
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    return json.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
+}
+} // namespace
+
 QByteArray MediaLibrary::advertisementPage(const QJsonObject &ad, const QString &host)
 {
     const QString name = ad.value(QStringLiteral("name")).toString();
@@ -241,7 +253,6 @@ p { font-size: 16px; line-height: 1.6; margin: 0 16px 16px; }
 .share a, a.close { flex: 1 1 40%; text-align: center; padding: 12px 0; border-radius: 6px;
   background: #227cba; color: #fff; text-decoration: none; font-size: 15px; }
 a.close { display: block; margin: 16px; background: #888; }
-iframe.bridge { display: none; }
 </style></head>
 <body>
 <img class="banner" src="%2" alt="">
@@ -254,13 +265,16 @@ iframe.bridge { display: none; }
 <a id="share-qzone" href="%8">分享到QQ空间</a>
 </div>
 <a id="close" class="close" href="http://ytk_finish/">关闭</a>
-<iframe class="bridge" src="%9"></iframe>
+<script>
+// Asks the app for its title-bar share button; the app answers by cancelling this navigation.
+window.addEventListener("load", function () { location.href = %9; });
+</script>
 </body></html>
 )");
     html = html.arg(escapeHtml(name), escapeHtml(image), escapeHtml(title), escapeHtml(content),
                     escapeHtml(share(QStringLiteral("1"))), escapeHtml(share(QStringLiteral("2"))),
                     escapeHtml(share(QStringLiteral("3"))), escapeHtml(share(QStringLiteral("4"))),
-                    escapeHtml(showShare));
+                    jsString(showShare));
     return html.toUtf8();
 }
 

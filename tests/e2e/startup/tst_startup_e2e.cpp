@@ -195,6 +195,8 @@ void StartupEndToEnd::advertisementPageAndRootThenLoggedOutByPush()
     QTRY_VERIFY_WITH_TIMEOUT(!page->theWebView()->isLoading() && !page->theWebView()->title().isEmpty(), 20000);
     QTRY_COMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Hidden);
     QCOMPARE(page->theWebView()->title(), QStringLiteral("鸥迅司机招募"));
+    // The page asks for the title-bar share button from its main frame.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->show_shareDict().isEmpty(), 10000);
     // The page's first painted frame comes a little after its load.
     QTest::qWait(400);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-advertisement-page")).isEmpty());
