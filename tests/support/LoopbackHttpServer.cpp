@@ -9,6 +9,7 @@ LoopbackHttpServer::LoopbackHttpServer()
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = server_.nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
                 *buffer += s->readAll();
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
@@ -32,7 +33,7 @@ LoopbackHttpServer::LoopbackHttpServer()
                     return;
                 const QByteArray reason = status == 200 ? "OK" : "Error";
                 s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                         + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(reply.size())
+                         + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(reply.size())
                          + "\r\nConnection: close\r\n\r\n" + reply);
                 s->disconnectFromHost();
             });
@@ -50,7 +51,7 @@ QMap<QString, QString> LoopbackHttpServer::decodeForm(const QByteArray &body)
         if (eq < 0)
             continue;
         // The wire carries "%2526" for "&" and "%253D" for "=": decode twice.
-        form[QString::fromUtf8(pair.left(eq))] = QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(pair.mid(eq + 1)).toUtf8());
+        form[QUrl::fromPercentEncoding(pair.left(eq))] = QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(pair.mid(eq + 1)).toUtf8());
     }
     return form;
 }

@@ -20,6 +20,7 @@ public:
     };
 
     QByteArray reply = R"({"error":0})";
+    QByteArray contentType = "text/html";
     int status = 200;
     bool answers = true;
     QList<Request> requests;

@@ -2,7 +2,7 @@
 #include "BoxView.h"
 #include "Button.h"
 #include "Clock.h"
-#include "ScriptedHttpServer.h"
+#include "LoopbackHttpServer.h"
 #include "NavigationController.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -70,7 +70,7 @@ private:
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<ScriptedHttpServer> server_;
+    std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PhoneWindow> window_;
     QPointer<QZUserLoginController> login_;
     QPointer<QZBaseNavigationController> nav_;
@@ -82,7 +82,7 @@ void LoginTest::init()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>();
-    server_ = std::make_unique<ScriptedHttpServer>();
+    server_ = std::make_unique<LoopbackHttpServer>();
     qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
     Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
@@ -235,7 +235,7 @@ void LoginTest::passwordLogin()
     QCOMPARE(StatusOverlay::shared().text(), "正在登录，请稍候...");
     waitForReplies(1);
 
-    const ScriptedHttpServer::Request &request = server_->requests.first();
+    const LoopbackHttpServer::Request &request = server_->requests.first();
     QCOMPARE(request.path, "/taxi/index.php/Mobile/Tc/login");
     QCOMPARE(request.form.keys(), QStringList({"device_id", "mobile", "pwd", "sign", "timestamp"}));
     QCOMPARE(request.form.value("pwd"), "pw&=+secret");
@@ -296,7 +296,7 @@ void LoginTest::smsCodeLoginDecision()
     field("inputVcodeTextField")->setText("4321");
     QVERIFY(UiTest::click(button("loginButton")));
     waitForReplies(1);
-    const ScriptedHttpServer::Request &request = server_->requests.first();
+    const LoopbackHttpServer::Request &request = server_->requests.first();
     QCOMPARE(request.path, "/taxi/index.php/Mobile/Tc/validate2");
     QCOMPARE(request.form.value("device_type"), "10");
     QCOMPARE(request.form.value("vcode"), "4321");
@@ -372,7 +372,7 @@ void LoginTest::sendCodeReply()
     if (!reply.isEmpty()) {
         QCOMPARE(StatusOverlay::shared().text(), "正在获取，请稍候...");
         waitForReplies(1);
-        const ScriptedHttpServer::Request &request = server_->requests.first();
+        const LoopbackHttpServer::Request &request = server_->requests.first();
         QCOMPARE(request.path, "/taxi/index.php/Mobile/Yc/sendMsg");
         QCOMPARE(request.form.keys(), QStringList({"mobile", "sign", "timestamp"}));
         QCOMPARE(request.form.value("sign"),

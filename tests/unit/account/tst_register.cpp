@@ -3,7 +3,7 @@
 #include "Button.h"
 #include "Clock.h"
 #include "Images.h"
-#include "ScriptedHttpServer.h"
+#include "LoopbackHttpServer.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "PickerView.h"
@@ -83,7 +83,7 @@ private:
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<ScriptedHttpServer> server_;
+    std::unique_ptr<LoopbackHttpServer> server_;
     std::unique_ptr<PhoneWindow> window_;
     QPointer<QZUserRegistController> regist_;
     QPointer<QZBaseNavigationController> nav_;
@@ -93,7 +93,7 @@ void RegisterTest::init()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>();
-    server_ = std::make_unique<ScriptedHttpServer>();
+    server_ = std::make_unique<LoopbackHttpServer>();
     qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
     Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
@@ -440,7 +440,7 @@ void RegisterTest::registerWholeForm()
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "submitButton")));
     QCOMPARE(StatusOverlay::shared().text(), "正在提交，请稍候...");
     waitForReplies(3);
-    const ScriptedHttpServer::Request &request = server_->requests.last();
+    const LoopbackHttpServer::Request &request = server_->requests.last();
     QCOMPARE(request.path, "/taxi/index.php/Mobile/Tc/fullReg1");
     const QMap<QString, QString> expected{{"mobile", "13700000001"},
                                           {"device_type", "10"},

@@ -5,6 +5,7 @@
 #include "Button.h"
 #include "Clock.h"
 #include "ImageLoader.h"
+#include "LoopbackHttpServer.h"
 #include "Images.h"
 #include "PhoneWindow.h"
 #include "QZAdvertisementController.h"
@@ -20,41 +21,23 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
 namespace {
-// Serves one PNG for any address.
-class ImageServer : public QObject {
-public:
-    ImageServer()
-    {
-        QImage image(75, 133, QImage::Format_RGB32);
-        image.fill(QColor(34, 124, 186));
-        QBuffer buffer(&png_);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n"))
-                        return;
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png_.size())
-                             + "\r\nConnection: close\r\n\r\n" + png_);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-    QByteArray png_;
-};
+// One PNG for any address.
+std::unique_ptr<LoopbackHttpServer> imageServer()
+{
+    QImage image(75, 133, QImage::Format_RGB32);
+    image.fill(QColor(34, 124, 186));
+    auto server = std::make_unique<LoopbackHttpServer>();
+    server->reply.clear();
+    QBuffer buffer(&server->reply);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server->contentType = "image/png";
+    return server;
+}
 
 void storeAdvertisement(const QString &duration, const QString &url = QStringLiteral("about:blank"))
 {
@@ -111,13 +94,13 @@ private:
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
     std::unique_ptr<PhoneWindow> window_;
-    std::unique_ptr<ImageServer> images_;
+    std::unique_ptr<LoopbackHttpServer> images_;
     int rootChanges_ = 0;
 };
 
 void AdvertisementTest::initTestCase()
 {
-    images_ = std::make_unique<ImageServer>();
+    images_ = imageServer();
 }
 
 void AdvertisementTest::init()

@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "IdleTimer.h"
 #include "LocationService.h"
+#include "LoopbackHttpServer.h"
 #include "MapManager.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
@@ -27,59 +28,11 @@
 #include "UserModelInRun.h"
 
 #include <QNetworkDatagram>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
 #include <memory>
 
 namespace {
-// Records the forms posted to it and answers each with `reply`.
-class FormServer : public QObject {
-public:
-    QByteArray reply = "[]";
-    QList<QMap<QString, QString>> forms;
-    QStringList paths;
-
-    FormServer()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    qsizetype length = 0;
-                    for (const QByteArray &line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    paths << QString::fromLatin1(buffer->left(end).split(' ').value(1));
-                    QMap<QString, QString> form;
-                    for (const QByteArray &pair : buffer->mid(end + 4, length).split('&')) {
-                        const qsizetype eq = pair.indexOf('=');
-                        form[QString::fromUtf8(pair.left(eq))] =
-                            QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(pair.mid(eq + 1)).toUtf8());
-                    }
-                    forms << form;
-                    buffer->clear();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                             + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-};
-
 // What the application object is told, in order.
 class StepRecorder : public ApplicationDelegate {
 public:
@@ -139,7 +92,7 @@ private:
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<FormServer> api_;
+    std::unique_ptr<LoopbackHttpServer> api_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
 };
@@ -155,7 +108,8 @@ void LifecycleTest::init()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>();
-    api_ = std::make_unique<FormServer>();
+    api_ = std::make_unique<LoopbackHttpServer>();
+    api_->reply = "[]";
     qputenv("OUXUN_API_HOST", "127.0.0.1:" + QByteArray::number(api_->port()));
     QZUserInformationTool::shareQZUserInformationTool().reload();
     AdAccountTool::shareAdAccountTool().reload();
@@ -424,9 +378,9 @@ void LifecycleTest::launchStepsByBackgroundRefresh()
     application.launch(window_.get());
 
     // The advertisement request went first, for the stored driver's city, signed.
-    QTRY_COMPARE(api_->forms.size(), 1);
-    QVERIFY(api_->paths.first().endsWith(QStringLiteral("/taxi/index.php/Mobile/Ad/getAdForCity")));
-    const QMap<QString, QString> form = api_->forms.first();
+    QTRY_COMPARE(api_->requests.size(), 1);
+    QVERIFY(api_->requests.first().path.endsWith(QStringLiteral("/taxi/index.php/Mobile/Ad/getAdForCity")));
+    const QMap<QString, QString> form = api_->requests.first().form;
     QCOMPARE(form.value("city_id"), QStringLiteral("289"));
     QCOMPARE(form.value("pos_type"), QStringLiteral("0"));
     QCOMPARE(form.value("obj_type"), QStringLiteral("2"));

@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "Clock.h"
+#include "LoopbackHttpServer.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "RequestClass.h"
@@ -14,48 +15,10 @@
 
 #include <QDesktopServices>
 #include <QJsonDocument>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
 namespace {
-// Answers every request with `reply` and keeps the request bodies.
-class ReplyServer : public QObject {
-public:
-    QByteArray reply;
-    QList<QByteArray> bodies;
-    ReplyServer()
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    qsizetype length = 0;
-                    for (const QByteArray &line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    bodies << buffer->mid(end + 4, length);
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(reply.size())
-                             + "\r\nConnection: close\r\n\r\n" + reply);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-};
-
 // Whatever the desktop is asked to open.
 class Opened : public QObject {
     Q_OBJECT
@@ -85,7 +48,7 @@ private:
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<ReplyServer> api_;
+    std::unique_ptr<LoopbackHttpServer> api_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     Opened opened_;
@@ -107,7 +70,8 @@ void UpdateTest::init()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    api_ = std::make_unique<ReplyServer>();
+    api_ = std::make_unique<LoopbackHttpServer>();
+    api_->reply.clear();
     qputenv("OUXUN_API_HOST", "127.0.0.1:" + QByteArray::number(api_->port()));
     window_ = std::make_unique<PhoneWindow>();
     window_->setRootViewController(new ViewController);
@@ -192,12 +156,12 @@ void UpdateTest::promptTable()
         QCOMPARE(UpdateTools::shortVersionString(), QStringLiteral("1.5.0"));
     api_->reply = reply;
     UpdateTools::checkUpdateState();
-    QTRY_COMPARE(api_->bodies.size(), 1);
+    QTRY_COMPARE(api_->requests.size(), 1);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QCoreApplication::processEvents();
 
     // The request: device type 10, signed.
-    const QByteArray body = api_->bodies.first();
+    const QByteArray body = api_->requests.first().body;
     QVERIFY(body.startsWith("device_type=10&") || body.contains("&device_type=10"));
     const QString timestamp = UserDefaults::standard().string(QStringLiteral("signTime"));
     QVERIFY(body.contains("sign=" + Public::md5String("10" + timestamp + AppSettings::signSalt()).toLatin1()));
