@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 #include "Button.h"
 #include "Clock.h"
+#include "E2eOperator.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
-#include "OperatorServer.h"
 #include "PhoneWindow.h"
 #include "PickerView.h"
 #include "Public.h"
@@ -17,17 +17,12 @@
 #include "QZUserRegistController.h"
 #include "QZUserRegistGetVcodeCell.h"
 #include "QZUserRegistSelectedPlatenumberCell.h"
-#include "RecordingAudioPlayer.h"
-#include "RecordingSpeechEngine.h"
 #include "RequestClass.h"
-#include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
 #include "TextField.h"
-#include "UDPMessageManager.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
-#include "UserModelInRun.h"
 
 #include <QtTest>
 #include <functional>
@@ -91,16 +86,9 @@ void AccountEndToEnd::initTestCase()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    op_ = std::make_unique<OperatorServer>(Options::forTests());
-    ManualClock *manual = &clock();
-    op_->setTimeSource([manual] { return qint64(manual->now() * 1000); });
     QString error;
-    QVERIFY2(op_->start(&error), qPrintable(error));
-    qputenv("OUXUN_API_HOST", op_->apiHost().toUtf8());
-    qputenv("OUXUN_LOCATION_HOST", "127.0.0.1");
-    qputenv("OUXUN_LOCATION_UDP_PORT", QByteArray::number(op_->locationUdpPort()));
-    RecordingAudioPlayer::install();
-    SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
+    op_ = E2e::startOperator({&clock()}, &error);
+    QVERIFY2(op_, qPrintable(error));
     Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     DriverSeed demo;
     demo.mobile = kDemoMobile;
@@ -111,8 +99,7 @@ void AccountEndToEnd::initTestCase()
 
 void AccountEndToEnd::init()
 {
-    UserModelInRun::SharedModel().reset();
-    UDPMessageManager::sharedInstance().clear();
+    E2e::resetRunState();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     StatusOverlay::shared().dismiss();
 }
@@ -163,11 +150,9 @@ QZUserLoginController *AccountEndToEnd::shownLogin() const
 QZUserLoginController *AccountEndToEnd::startAppToLogin()
 {
     window_.reset(AppDelegate::instantiateMainWindow());
-    if (!UiTest::showWindow(window_.get()))
+    app_ = E2e::showApp(window_.get());
+    if (!app_)
         return nullptr;
-    app_ = std::make_unique<AppDelegate>();
-    app_->setWindow(window_.get());
-    app_->addObserversWhenApplicationDidBecomeActive();
     // Nobody stored: one second on, the launch page asks for the login.
     if (!waitFor([this] { return shownLogin() != nullptr; }))
         return nullptr;

@@ -1,20 +1,16 @@
 #include "AppDelegate.h"
+#include "E2eOperator.h"
 #include "MessageDatagram.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
-#include "OperatorServer.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZReminderController.h"
 #include "QZUserInformationTool.h"
-#include "RecordingAudioPlayer.h"
-#include "RecordingSpeechEngine.h"
 #include "RemotePushClient.h"
 #include "RequestClass.h"
-#include "SpeechSynthesizer.h"
 #include "TestHome.h"
 #include "UiTest.h"
-#include "UDPMessageManager.h"
 #include "UserModelInRun.h"
 
 #include <QJsonDocument>
@@ -47,18 +43,10 @@ private:
 void NewOrderEndToEnd::initTestCase()
 {
     home_ = std::make_unique<TestHome>();
-    op_ = std::make_unique<OperatorServer>(Options::forTests());
     QString error;
-    QVERIFY2(op_->start(&error), qPrintable(error));
-    qputenv("OUXUN_API_HOST", op_->apiHost().toUtf8());
-    qputenv("OUXUN_LOCATION_HOST", "127.0.0.1");
-    qputenv("OUXUN_LOCATION_UDP_PORT", QByteArray::number(op_->locationUdpPort()));
-    qputenv("OUXUN_PUSH_HOST", "127.0.0.1");
-    qputenv("OUXUN_PUSH_PORT", QByteArray::number(op_->pushPort()));
-    RecordingAudioPlayer::install();
-    SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
-    UDPMessageManager::sharedInstance().clear();
-    UserModelInRun::SharedModel().reset();
+    op_ = E2e::startOperator({.pushGateway = true}, &error);
+    QVERIFY2(op_, qPrintable(error));
+    E2e::resetRunState();
     DriverSeed seed;
     seed.mobile = "13800000000";
     seed.password = "123456";
@@ -122,10 +110,8 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     // The app in front: window, intake subscribed, channel reporting on duty near the city centre.
     window_ = std::make_unique<PhoneWindow>();
     window_->setRootViewController(new ViewController);
-    window_->makeKeyAndVisible();
-    app_ = std::make_unique<AppDelegate>();
-    app_->setWindow(window_.get());
-    app_->addObserversWhenApplicationDidBecomeActive();
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
     UserModelInRun::SharedModel().setDriverState(1);
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);

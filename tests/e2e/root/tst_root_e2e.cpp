@@ -1,11 +1,11 @@
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "E2eOperator.h"
 #include "NavigationBar.h"
 #include "KJIFlySpeekerHelper.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
-#include "OperatorServer.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZDockView.h"
@@ -16,14 +16,10 @@
 #include "QZSettingController.h"
 #include "QZUserInformationTool.h"
 #include "QZUserLoginController.h"
-#include "RecordingAudioPlayer.h"
-#include "RecordingSpeechEngine.h"
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
-#include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
-#include "UDPMessageManager.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
 #include "UserModelInRun.h"
@@ -84,16 +80,9 @@ void RootEndToEnd::initTestCase()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    op_ = std::make_unique<OperatorServer>(Options::forTests());
-    ManualClock *manual = &clock();
-    op_->setTimeSource([manual] { return qint64(manual->now() * 1000); });
     QString error;
-    QVERIFY2(op_->start(&error), qPrintable(error));
-    qputenv("OUXUN_API_HOST", op_->apiHost().toUtf8());
-    qputenv("OUXUN_LOCATION_HOST", "127.0.0.1");
-    qputenv("OUXUN_LOCATION_UDP_PORT", QByteArray::number(op_->locationUdpPort()));
-    RecordingAudioPlayer::install();
-    SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
+    op_ = E2e::startOperator({&clock()}, &error);
+    QVERIFY2(op_, qPrintable(error));
     Public::setKeptDeviceUUID(kDeviceId);
     NotificationCenter::defaultCenter().addObserver(&observer_,
                                                     QLatin1String(ServerMessageDispatch::kReloginNotification), nullptr,
@@ -102,17 +91,14 @@ void RootEndToEnd::initTestCase()
 
 void RootEndToEnd::init()
 {
-    UserModelInRun::SharedModel().reset();
-    UDPMessageManager::sharedInstance().clear();
+    E2e::resetRunState();
     KJIFlySpeekerHelper::resetSharedInstance();
     op_->clearFaults();
     op_->clearRequests();
     relogins_ = 0;
     window_ = std::make_unique<PhoneWindow>();
-    QVERIFY(UiTest::showWindow(window_.get()));
-    app_ = std::make_unique<AppDelegate>();
-    app_->setWindow(window_.get());
-    app_->addObserversWhenApplicationDidBecomeActive();
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
 }
 
 void RootEndToEnd::cleanup()

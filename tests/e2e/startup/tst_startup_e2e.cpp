@@ -7,11 +7,11 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "Clock.h"
+#include "E2eOperator.h"
 #include "Images.h"
 #include "LocationService.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
-#include "OperatorServer.h"
 #include "PhoneWindow.h"
 #include "QZAdvertisementController.h"
 #include "QZAdvertisementDetailController.h"
@@ -19,11 +19,8 @@
 #include "QZRootController.h"
 #include "QZUserInformationTool.h"
 #include "QZUserLoginController.h"
-#include "RecordingAudioPlayer.h"
-#include "RecordingSpeechEngine.h"
 #include "RemotePushClient.h"
 #include "RequestClass.h"
-#include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
 #include "UiTest.h"
@@ -61,18 +58,10 @@ void StartupEndToEnd::init()
 {
     home_ = std::make_unique<TestHome>();
     clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    op_ = std::make_unique<OperatorServer>(Options::forTests());
-    op_->setTimeSource([] { return qint64(Clock::nowSeconds() * 1000); });
     QString error;
-    QVERIFY2(op_->start(&error), qPrintable(error));
-    qputenv("OUXUN_API_HOST", op_->apiHost().toUtf8());
-    qputenv("OUXUN_LOCATION_HOST", "127.0.0.1");
-    qputenv("OUXUN_LOCATION_UDP_PORT", QByteArray::number(op_->locationUdpPort()));
-    qputenv("OUXUN_PUSH_HOST", "127.0.0.1");
-    qputenv("OUXUN_PUSH_PORT", QByteArray::number(op_->pushPort()));
+    op_ = E2e::startOperator({&clock(), true}, &error);
+    QVERIFY2(op_, qPrintable(error));
     qunsetenv("OUXUN_NMEA_FILE");
-    RecordingAudioPlayer::install();
-    SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
     LocationService::resetBackgroundRefreshStatus();
     QZUserInformationTool::shareQZUserInformationTool().reload();
     AdAccountTool::shareAdAccountTool().reload();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "OperatorServer.h"
+
+#include <QString>
+#include <memory>
+
+class AppDelegate;
+class ManualClock;
+class PhoneWindow;
+
+namespace E2e {
+
+struct OperatorUse {
+    const ManualClock *clock = nullptr; // the operator's time follows it; without one the operator keeps its own
+    bool pushGateway = false;           // the app's push client is pointed at the operator's gateway too
+};
+
+// ouxun-operator on ephemeral ports for one test, the app's OUXUN_* hosts pointing at it, and voice
+// output recorded instead of played. Null, with `error` set, when it cannot listen.
+std::unique_ptr<OuxunOperator::OperatorServer> startOperator(const OperatorUse &use, QString *error);
+
+// What the app keeps for the running session, emptied between tests: the driver's run state and the
+// messages already taken in.
+void resetRunState();
+
+// The app in front on `window`: the window shown and active, an app delegate on it with the observers
+// of an active app. Null when the window does not come up.
+std::unique_ptr<AppDelegate> showApp(PhoneWindow *window);
+
+} // namespace E2e
