@@ -10,9 +10,42 @@
 
 #include <QLabel>
 
+struct QZUserRegistNormalCell::FormRow {
+    int row;
+    const char *icon;
+    const char *placeholder; // none: the permit row's, by plate area
+    KeyboardType keyboard;
+    bool masked;
+    const char *key; // what it shows of the form
+};
+
 namespace {
-constexpr int kKeepKeyboard = -1;
-}
+using FormRow = QZUserRegistNormalCell::FormRow;
+constexpr KeyboardType kDigits = KeyboardType::NumbersAndPunctuation;
+
+constexpr FormRow kRegisterRows[] = {
+    {0, "login_tell", "您的手机号码", kDigits, false, "phone"},
+    {2, "login_lock", "设置密码", kDigits, true, "password"},
+    {3, "login_lock", "请再次设置密码", kDigits, true, "againPassword"},
+    {4, "login_myself", "姓名", KeyboardType::Default, false, "name"},
+    {7, "login_lisence", nullptr, KeyboardType::ASCIICapable, false, "DrivingPermitNo"},
+};
+// The old password is a password too: masked like the new ones.
+constexpr FormRow kModifyPasswordRows[] = {
+    {0, "login_lock", "输入旧密码", kDigits, true, "oldPassword"},
+    {1, "login_lock", "设置密码", kDigits, true, "newPassword"},
+    {2, "login_lock", "请再次设置密码", kDigits, true, "againPassword"},
+};
+constexpr FormRow kPersonalInfoRows[] = {
+    {0, "login_myself", "姓名", KeyboardType::Default, false, "name"},
+    {2, "login_lisence", nullptr, KeyboardType::ASCIICapable, false, "DrivingPermitNo"},
+};
+constexpr FormRow kWithdrawalPasswordRows[] = {
+    {0, "login_tell", "支付密码密保手机", kDigits, false, "phone"},
+    {2, "login_lock", "请设置提现密码", kDigits, true, "password"},
+    {3, "login_lock", "请再次输入提现密码", kDigits, true, "againPassword"},
+};
+} // namespace
 
 QZUserRegistNormalCell *QZUserRegistNormalCell::cellForTableView(TableView *tableView)
 {
@@ -59,92 +92,44 @@ QString QZUserRegistNormalCell::permitPlaceholder(const QVariantMap &dataSource)
                                                                    : QStringLiteral("身份证号末位X不填");
 }
 
-void QZUserRegistNormalCell::fill(const QString &icon, const QString &placeholder, int keyboard, bool masked,
-                                  const QString &text)
+bool QZUserRegistNormalCell::fill(QZUserRegistNormalCell *cell, std::span<const FormRow> rows, int row,
+                                  const QVariantMap &dataSource)
 {
-    flagImageView_->setPixmap(imageNamed(icon));
-    inputContentTextField_->setPlaceholderText(placeholder);
-    if (keyboard != kKeepKeyboard)
-        inputContentTextField_->setKeyboardType(static_cast<KeyboardType>(keyboard));
-    inputContentTextField_->setSecureTextEntry(masked);
-    inputContentTextField_->setText(text);
+    if (!cell)
+        return false;
+    for (const FormRow &r : rows) {
+        if (r.row != row)
+            continue;
+        cell->flagImageView_->setPixmap(imageNamed(QString::fromLatin1(r.icon)));
+        cell->inputContentTextField_->setPlaceholderText(r.placeholder ? QString::fromUtf8(r.placeholder)
+                                                                       : permitPlaceholder(dataSource));
+        cell->inputContentTextField_->setKeyboardType(r.keyboard);
+        cell->inputContentTextField_->setSecureTextEntry(r.masked);
+        cell->inputContentTextField_->setText(formText(dataSource, QString::fromLatin1(r.key)));
+        return true;
+    }
+    return false;
 }
 
 void QZUserRegistNormalCell::showUserRegistNormalCell(QZUserRegistNormalCell *cell, const IndexPath &indexPath,
                                                       const QVariantMap &dataSource)
 {
-    if (!cell)
-        return;
-    const int digits = int(KeyboardType::NumbersAndPunctuation);
-    switch (indexPath.row) {
-    case 0:
-        cell->fill(QStringLiteral("login_tell"), QStringLiteral("您的手机号码"), digits, false,
-                   formText(dataSource, QStringLiteral("phone")));
-        break;
-    case 2:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("设置密码"), digits, true,
-                   formText(dataSource, QStringLiteral("password")));
-        break;
-    case 3:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("请再次设置密码"), digits, true,
-                   formText(dataSource, QStringLiteral("againPassword")));
-        break;
-    case 4:
-        cell->fill(QStringLiteral("login_myself"), QStringLiteral("姓名"), int(KeyboardType::Default), false,
-                   formText(dataSource, QStringLiteral("name")));
-        break;
-    case 7:
-        cell->fill(QStringLiteral("login_lisence"), permitPlaceholder(dataSource), int(KeyboardType::ASCIICapable),
-                   false, formText(dataSource, QStringLiteral("DrivingPermitNo")));
-        break;
-    default:
-        break;
-    }
+    fill(cell, kRegisterRows, indexPath.row, dataSource);
 }
 
 void QZUserRegistNormalCell::showModifyPasswordNormalCell(QZUserRegistNormalCell *cell, const IndexPath &indexPath,
                                                           const QVariantMap &dataSource)
 {
-    if (!cell)
-        return;
-    const int digits = int(KeyboardType::NumbersAndPunctuation);
-    switch (indexPath.row) {
-    case 0:
-        // The old password is a password too: masked like the new ones.
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("输入旧密码"), digits, true,
-                   formText(dataSource, QStringLiteral("oldPassword")));
-        break;
-    case 1:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("设置密码"), digits, true,
-                   formText(dataSource, QStringLiteral("newPassword")));
-        break;
-    case 2:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("请再次设置密码"), digits, true,
-                   formText(dataSource, QStringLiteral("againPassword")));
-        break;
-    default:
-        break;
-    }
+    fill(cell, kModifyPasswordRows, indexPath.row, dataSource);
 }
 
 void QZUserRegistNormalCell::showPersonalInfoNormalCell(QZUserRegistNormalCell *cell, const IndexPath &indexPath,
                                                         const QVariantMap &dataSource)
 {
-    if (!cell)
-        return;
-    switch (indexPath.row) {
-    case 0:
-        cell->fill(QStringLiteral("login_myself"), QStringLiteral("姓名"), int(KeyboardType::Default), false,
-                   formText(dataSource, QStringLiteral("name")));
-        break;
-    case 2:
-        cell->fill(QStringLiteral("login_lisence"), permitPlaceholder(dataSource), int(KeyboardType::ASCIICapable),
-                   false, formText(dataSource, QStringLiteral("DrivingPermitNo")));
+    // The permit number is read-only here, on grey 228.
+    if (fill(cell, kPersonalInfoRows, indexPath.row, dataSource) && indexPath.row == 2) {
         cell->inputContentTextField_->setEnabled(false);
         cell->showContentView_->setFillColor(Look::grey(228));
-        break;
-    default:
-        break;
     }
 }
 
@@ -152,23 +137,5 @@ void QZUserRegistNormalCell::showSetWithdrawalPasswordNormalCell(QZUserRegistNor
                                                                  const IndexPath &indexPath,
                                                                  const QVariantMap &dataSource)
 {
-    if (!cell)
-        return;
-    const int digits = int(KeyboardType::NumbersAndPunctuation);
-    switch (indexPath.row) {
-    case 0:
-        cell->fill(QStringLiteral("login_tell"), QStringLiteral("支付密码密保手机"), digits, false,
-                   formText(dataSource, QStringLiteral("phone")));
-        break;
-    case 2:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("请设置提现密码"), digits, true,
-                   formText(dataSource, QStringLiteral("password")));
-        break;
-    case 3:
-        cell->fill(QStringLiteral("login_lock"), QStringLiteral("请再次输入提现密码"), digits, true,
-                   formText(dataSource, QStringLiteral("againPassword")));
-        break;
-    default:
-        break;
-    }
+    fill(cell, kWithdrawalPasswordRows, indexPath.row, dataSource);
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QVariantMap>
+#include <span>
 
 class BoxView;
 class QLabel;
@@ -24,6 +25,9 @@ public:
     BoxView *showContentView() const { return showContentView_; }
     QLabel *flagImageView() const { return flagImageView_; }
     TextField *inputContentTextField() const { return inputContentTextField_; }
+
+    // One row of a form's table: what its fill sets.
+    struct FormRow;
 
     // Registration rows 0, 2, 3, 4 and 7.
     static void showUserRegistNormalCell(QZUserRegistNormalCell *cell, const IndexPath &indexPath,
@@ -48,7 +52,8 @@ protected:
     void layoutSubviews() override;
 
 private:
-    void fill(const QString &icon, const QString &placeholder, int keyboard, bool masked, const QString &text);
+    // Fills `cell` as `rows` lists row `row`; false when the table has no such row (the cell is left as it is).
+    static bool fill(QZUserRegistNormalCell *cell, std::span<const FormRow> rows, int row, const QVariantMap &dataSource);
 
     BoxView *showContentView_ = nullptr;
     QLabel *flagImageView_ = nullptr;

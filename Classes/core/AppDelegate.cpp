@@ -553,17 +553,8 @@ void AppDelegate::presentLogin()
     }
     auto *stack = new QZBaseNavigationController(new QZUserLoginController);
     loginStack_ = stack;
-    QPointer<ViewController> guarded(stack);
-    if (ViewController *presented = root->presentedViewController()) {
-        // A pop-up, an order screen or a prompt makes way first.
+    // A pop-up, an order screen or a prompt makes way first.
+    if (ViewController *presented = root->presentedViewController())
         qCInfo(lcApp) << "relogin: dismissing" << presented->metaObject()->className() << "first";
-        root->dismissViewController(false, [root, guarded] {
-            if (root && guarded)
-                root->presentViewController(guarded, true);
-            else if (guarded)
-                guarded->deleteLater();
-        });
-    } else {
-        root->presentViewController(stack, true);
-    }
+    root->presentInPlaceOfPresented(stack);
 }

@@ -1,6 +1,10 @@
 #include "QZBaseViewController.h"
 
+#include "Images.h"
 #include "LookValues.h"
+#include "PhoneScreen.h"
+
+#include <QLabel>
 
 QZBaseViewController::QZBaseViewController() : KAKeyboardAdditions(this) {}
 
@@ -12,3 +16,14 @@ void QZBaseViewController::viewDidLoad()
 }
 
 void QZBaseViewController::initializeAppearance() { setBackgroundColor(Look::screenBackground()); }
+
+QLabel *QZBaseViewController::addMainBackgroundImageView()
+{
+    auto *background = new QLabel(this);
+    background->setObjectName(QStringLiteral("mainBackgroundImageView"));
+    background->setScaledContents(true);
+    background->setPixmap(imageNamed(QStringLiteral("main_background")));
+    background->setGeometry(QRect(QPoint(0, 0), PhoneScreen::main().size()));
+    background->lower();
+    return background;
+}

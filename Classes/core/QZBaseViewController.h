@@ -3,6 +3,8 @@
 #include "KeyboardAdditions.h"
 #include "ViewController.h"
 
+class QLabel;
+
 // The base of nearly every screen. When its view loads it runs, once and in this order, the data
 // step and then the appearance step; screens override both. The appearance step sets the screen
 // background; an override calls it first unless its screen says otherwise.
@@ -17,4 +19,6 @@ protected:
     virtual void initializeDataSource() {}
     // The look: the screen background, grey 238.
     virtual void initializeAppearance();
+    // The photo background of the main screens, over the whole phone screen below the screen's own views.
+    QLabel *addMainBackgroundImageView();
 };

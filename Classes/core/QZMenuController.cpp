@@ -101,13 +101,7 @@ void QZMenuController::initializeDataSource()
 void QZMenuController::initializeAppearance()
 {
     setTitle(QStringLiteral("菜单"));
-    auto *background = new QLabel(this);
-    background->setObjectName(QStringLiteral("mainBackgroundImageView"));
-    background->setScaledContents(true);
-    background->setPixmap(imageNamed(QStringLiteral("main_background")));
-    background->setGeometry(QRect(QPoint(0, 0), PhoneScreen::main().size()));
-    background->lower();
-    backgroundImageView_ = background;
+    backgroundImageView_ = addMainBackgroundImageView();
     navigationItem()->setRightBarButtonItem(Public::getOneRightBarButtonItemWithnormalImage(
         QStringLiteral("icon_back_right"), QStringLiteral("icon_back_right"),
         &QZMenuController::clickRightBarButtonItemAction, this));

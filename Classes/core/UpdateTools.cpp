@@ -90,15 +90,5 @@ void UpdateTools::showPrompt(const QVariantMap &reply)
             qCInfo(lcUpdate).noquote() << "not opening" << url.toString(QUrl::RemoveQuery);
         }
     });
-    QPointer<AlertController> guarded(prompt);
-    if (root->presentedViewController()) {
-        root->dismissViewController(false, [root, guarded] {
-            if (root && guarded)
-                root->presentViewController(guarded, true);
-            else if (guarded)
-                guarded->deleteLater();
-        });
-    } else {
-        root->presentViewController(prompt, true);
-    }
+    root->presentInPlaceOfPresented(prompt);
 }

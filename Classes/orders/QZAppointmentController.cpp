@@ -1,23 +1,14 @@
 #include "QZAppointmentController.h"
 
-#include "Images.h"
 #include "NavigationItem.h"
-#include "PhoneScreen.h"
 #include "Public.h"
-
-#include <QLabel>
 
 QZAppointmentController::QZAppointmentController() = default;
 
 void QZAppointmentController::initializeAppearance()
 {
     setTitle(QStringLiteral("预约大厅"));
-    auto *background = new QLabel(this);
-    background->setObjectName(QStringLiteral("mainBackgroundImageView"));
-    background->setScaledContents(true);
-    background->setPixmap(imageNamed(QStringLiteral("main_background")));
-    background->setGeometry(QRect(QPoint(0, 0), PhoneScreen::main().size()));
-    background->lower();
+    addMainBackgroundImageView();
     navigationItem()->setLeftBarButtonItem(
         Public::getLeftBarButtonItemWithnormalImage(QStringLiteral("icon_menu"), QStringLiteral("icon_menu"),
                                                     &QZAppointmentController::clickLeftBarButtonItemAction, this));

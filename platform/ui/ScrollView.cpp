@@ -291,37 +291,20 @@ void ScrollView::endDrag()
         // Coasting slows down as the phone's does: the speed keeps 0.998 of itself each millisecond.
         const double duration = std::log(50.0 / speed) / (1000 * std::log(0.998));
         const double distance = speed * (1.0 - std::pow(0.998, duration * 1000)) / (1000 * -std::log(0.998));
-        const QPointF end = clamped(offset_ + velocity_ / speed * distance);
-        decelerating_ = true;
-        const QPointF from = offset_;
-        motion_ = Animation::run(
-            this, duration, AnimationCurve::EaseOut,
-            [self, from, end](double p) {
-                if (self)
-                    self->applyOffset(from + (end - from) * p);
-            },
-            [self](bool finished) {
-                if (!self || !finished)
-                    return;
-                self->motion_ = nullptr;
-                self->decelerating_ = false;
-                emit self->didEndDecelerating();
-                if (auto *d = self->scrollDelegate_.get())
-                    d->scrollViewDidEndDecelerating(self);
-            });
+        settleTo(clamped(offset_ + velocity_ / speed * distance), duration, true);
         return;
     }
     if (willDecelerate)
-        settleTo(target, true);
+        settleTo(target, kSettleDuration, true);
 }
 
-void ScrollView::settleTo(const QPointF &target, bool decelerating)
+void ScrollView::settleTo(const QPointF &target, double duration, bool decelerating)
 {
     const QPointF from = offset_;
     decelerating_ = decelerating;
     QPointer<ScrollView> self(this);
     motion_ = Animation::run(
-        this, kSettleDuration, AnimationCurve::EaseOut,
+        this, duration, AnimationCurve::EaseOut,
         [self, from, target](double p) {
             if (self)
                 self->applyOffset(from + (target - from) * p);

@@ -95,7 +95,8 @@ private:
     QPointF clamped(const QPointF &offset) const;
     QPointF rubberBanded(const QPointF &offset) const;
     void endDrag();
-    void settleTo(const QPointF &target, bool decelerating);
+    // Eases out to `target` over `duration` seconds; the end of the motion is told as the end of decelerating.
+    void settleTo(const QPointF &target, double duration, bool decelerating);
     void stopMotion();
 
     QWidget *content_ = nullptr;

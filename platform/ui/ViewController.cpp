@@ -220,6 +220,22 @@ void ViewController::retire()
     deleteLater();
 }
 
+void ViewController::presentInPlaceOfPresented(ViewController *screen)
+{
+    if (!presentedViewController()) {
+        presentViewController(screen, true);
+        return;
+    }
+    QPointer<ViewController> self(this);
+    QPointer<ViewController> guarded(screen);
+    dismissViewController(false, [self, guarded] {
+        if (self && guarded)
+            self->presentViewController(guarded, true);
+        else if (guarded)
+            guarded->deleteLater();
+    });
+}
+
 bool ViewController::presentViewController(ViewController *screen, bool animated, std::function<void()> completion)
 {
     if (!screen || screen == this)

@@ -61,6 +61,9 @@ public:
     // sits in a presented stack), dismisses itself. Screens presented above go at once, without
     // animation. The completion runs when the dismissal is done (at once when there is nothing).
     void dismissViewController(bool animated, std::function<void()> completion = {});
+    // Presents `screen` (animated) in place of the screen this one presents now, which is dismissed
+    // first without animation. Should this screen be gone by then, `screen` is destroyed unshown.
+    void presentInPlaceOfPresented(ViewController *screen);
     ViewController *presentedViewController() const;
     ViewController *presentingViewController() const;
     void setModalPresentationStyle(PresentationStyle style) { presentationStyle_ = style; }

@@ -23,6 +23,20 @@ void speak(const char *sentence) { Public::iflySpeekStartPlayTTS(QString::fromUt
 
 int intOf(const QVariantMap &map, const char *key) { return ValueText::intValue(map.value(QLatin1String(key))); }
 
+// Type 2 on both channels: the driver hears what became of the order. The two channels number the
+// order's taking differently (`takenState`); the other states are the same on both.
+void announceOrderState(int state, int takenState, KJAudioHelper *audioHelper)
+{
+    if (state == takenState)
+        cue(audioHelper, "take_suc");
+    else if (state == 100)
+        cue(audioHelper, "order_complete");
+    else if (state == 101)
+        speak("乘客已评价");
+    else if (state == 99)
+        speak("乘客已取消订单");
+}
+
 // Type 3 on both channels: store when there is a text, and tell whoever lists messages.
 void systemMessage(const QVariantMap &message)
 {
@@ -67,28 +81,18 @@ void ServerMessageDispatch::dispatchRealTimeMessage(const QVariant &bodyValue, c
             post(kNewOrderNotification, userInfo);
         }
         break;
-    case 2:
-        switch (intOf(body, "state")) {
-        case 1:
-            cue(audioHelper, "take_suc");
-            break;
-        case 100:
-            cue(audioHelper, "order_complete");
+    case 2: {
+        const int state = intOf(body, "state");
+        announceOrderState(state, 1, audioHelper);
+        if (state == 100) {
             post(kShouldRefreshCurrentOrder);
             post(kTripEndingShouldRefresh);
-            break;
-        case 101:
-            speak("乘客已评价");
-            break;
-        case 99:
-            speak("乘客已取消订单");
+        } else if (state == 99) {
             post(kShouldRefreshCurrentOrder);
-            break;
-        default:
-            break;
         }
         post(kOrderStateChanged, body);
         break;
+    }
     case 3:
         systemMessage(body);
         break;
@@ -122,22 +126,7 @@ void ServerMessageDispatch::dispatchRemotePush(const QVariant &payloadValue, KJA
             targets.newOrder(Notification{QLatin1String(kNewOrderNotification), nullptr, payload});
         break;
     case 2:
-        switch (intOf(payload, "state")) {
-        case 3:
-            cue(audioHelper, "take_suc");
-            break;
-        case 100:
-            cue(audioHelper, "order_complete");
-            break;
-        case 101:
-            speak("乘客已评价");
-            break;
-        case 99:
-            speak("乘客已取消订单");
-            break;
-        default:
-            break;
-        }
+        announceOrderState(intOf(payload, "state"), 3, audioHelper);
         post(kOrderStateChanged, payload);
         break;
     case 3:
