@@ -1,3 +1,4 @@
+#include "AccountScreenTest.h"
 #include "AppSettings.h"
 #include "BoxView.h"
 #include "Button.h"
@@ -38,7 +39,7 @@ const QByteArray kProfile = R"({"error":0,"errormsg":"","id":"27","mobile":"1380
 
 // The login screen: its checks, its two modes, the SMS-code request and both logins against a
 // loopback server that answers as the test says.
-class LoginTest : public QObject {
+class LoginTest : public AccountScreenTest {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -60,18 +61,10 @@ private slots:
     void registrationAndPasswordReset();
 
 private:
-    ManualClock &clock() { return **clock_; }
     void showLogin();
-    // What the status overlay shows once the half-second delay of the messages has passed.
-    QString message();
-    void waitForReplies(int requests);
     TextField *field(const char *name) { return UiTest::find<TextField>(window_.get(), QLatin1String(name)); }
     Button *button(const char *name) { return UiTest::find<Button>(window_.get(), QLatin1String(name)); }
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<LoopbackHttpServer> server_;
-    std::unique_ptr<PhoneWindow> window_;
     QPointer<QZUserLoginController> login_;
     QPointer<QZBaseNavigationController> nav_;
 };
@@ -80,29 +73,13 @@ void LoginTest::initTestCase() { previousHandler = qInstallMessageHandler(captur
 
 void LoginTest::init()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>();
-    server_ = std::make_unique<LoopbackHttpServer>();
-    qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
-    Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    StatusOverlay::shared().dismiss();
+    setUpScreenTest();
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
     capturedLog.clear();
 }
 
-void LoginTest::cleanup()
-{
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    StatusOverlay::shared().dismiss();
-    server_.reset();
-    clock_.reset();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    home_.reset();
-}
+void LoginTest::cleanup() { tearDownScreenTest(); }
 
 void LoginTest::showLogin()
 {
@@ -110,20 +87,6 @@ void LoginTest::showLogin()
     nav_ = new QZBaseNavigationController(login_);
     window_->setRootViewController(nav_);
     QVERIFY(login_->isAppeared());
-}
-
-QString LoginTest::message()
-{
-    clock().advance(0.6);
-    return StatusOverlay::shared().text();
-}
-
-void LoginTest::waitForReplies(int requests)
-{
-    QTRY_COMPARE(server_->requests.size(), requests);
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    // The client hands the reply to its block on a later turn of the event loop.
-    QCoreApplication::processEvents();
 }
 
 void LoginTest::validationSendsNothing_data()

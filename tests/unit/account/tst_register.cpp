@@ -1,3 +1,4 @@
+#include "AccountScreenTest.h"
 #include "AppSettings.h"
 #include "BoxView.h"
 #include "Button.h"
@@ -47,7 +48,7 @@ QVariantMap completeForm()
 
 // The registration form: its checks, its cells, the code countdown on its row, the plate-area and
 // company pickers, and the request it sends, against a loopback server.
-class RegisterTest : public QObject {
+class RegisterTest : public AccountScreenTest {
     Q_OBJECT
 private slots:
     void init();
@@ -68,10 +69,7 @@ private slots:
     void codeRowCountdownSurvivesScrolling();
 
 private:
-    ManualClock &clock() { return **clock_; }
     void showRegist();
-    QString message();
-    void waitForReplies(int requests);
     template <class T>
     T *cellAt(int row)
     {
@@ -81,36 +79,16 @@ private:
     // Types into the row's field as a driver would, then ends editing.
     void enter(int row, const QString &text);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<LoopbackHttpServer> server_;
-    std::unique_ptr<PhoneWindow> window_;
     QPointer<QZUserRegistController> regist_;
     QPointer<QZBaseNavigationController> nav_;
 };
 
-void RegisterTest::init()
-{
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>();
-    server_ = std::make_unique<LoopbackHttpServer>();
-    qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
-    Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    StatusOverlay::shared().dismiss();
-}
+void RegisterTest::init() { setUpScreenTest(); }
 
 void RegisterTest::cleanup()
 {
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    StatusOverlay::shared().dismiss();
-    server_.reset();
-    clock_.reset();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    tearDownScreenTest();
     PhoneScreen::setMain(PhoneScreen());
-    home_.reset();
 }
 
 void RegisterTest::showRegist()
@@ -123,20 +101,6 @@ void RegisterTest::showRegist()
     nav_->pushViewController(regist_, false);
     QVERIFY(regist_->isAppeared());
     QTRY_VERIFY(cellAt<QZUserRegistNormalCell>(0));
-}
-
-QString RegisterTest::message()
-{
-    clock().advance(0.6);
-    return StatusOverlay::shared().text();
-}
-
-void RegisterTest::waitForReplies(int requests)
-{
-    QTRY_COMPARE(server_->requests.size(), requests);
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    // The client hands the reply to its block on a later turn of the event loop.
-    QCoreApplication::processEvents();
 }
 
 TextField *RegisterTest::fieldAt(int row)

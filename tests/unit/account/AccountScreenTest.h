@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Clock.h"
+#include "LoopbackHttpServer.h"
+#include "PhoneWindow.h"
+#include "TestHome.h"
+
+#include <QObject>
+#include <memory>
+
+// What the account screens' tests run in: their own home, a manual clock, the loopback server the
+// app's API host points at, the device id the requests carry, nobody stored and no message up.
+class AccountScreenTest : public QObject {
+protected:
+    void setUpScreenTest();
+    // The window first, then every request is let end before the server, clock and home go.
+    void tearDownScreenTest();
+
+    ManualClock &clock() { return **clock_; }
+    // What the status overlay shows once the half-second delay of the messages has passed.
+    QString message();
+    // Waits for `requests` requests and for the client to hand their replies to its blocks.
+    void waitForReplies(int requests);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<PhoneWindow> window_;
+};
