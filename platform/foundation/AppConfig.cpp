@@ -2,17 +2,34 @@
 
 #include "AppFolders.h"
 
-#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 namespace {
+// config.ini is read once and again only when it changes: settings are asked for on every request
+// and every 5-second report.
 QString fromConfigFile(const QString &name)
 {
+    static QString cachedPath;
+    static QDateTime cachedModified;
+    static QHash<QString, QString> cachedValues;
+
     const QString path = AppFolders::home() + QStringLiteral("/config.ini");
-    if (!QFile::exists(path))
-        return {};
-    QSettings ini(path, QSettings::IniFormat);
-    return ini.value(name).toString();
+    const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (path != cachedPath || modified != cachedModified) {
+        cachedPath = path;
+        cachedModified = modified;
+        cachedValues.clear();
+        if (info.exists()) {
+            QSettings ini(path, QSettings::IniFormat);
+            for (const QString &key : ini.allKeys())
+                cachedValues.insert(key, ini.value(key).toString());
+        }
+    }
+    return cachedValues.value(name);
 }
 } // namespace
 

@@ -80,13 +80,11 @@ void Timer::fire()
 {
     if (!valid_)
         return;
-    QPointer<Timer> self(this);
     auto action = action_; // the action may invalidate or destroy this timer
     if (!repeats_)
         invalidate();
     if (action)
         action();
-    Q_UNUSED(self);
 }
 
 void Timer::elapsed()

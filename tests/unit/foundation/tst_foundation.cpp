@@ -1,3 +1,4 @@
+#include "AppConfig.h"
 #include "Clock.h"
 #include "Keychain.h"
 #include "NotificationCenter.h"
@@ -25,6 +26,7 @@ private slots:
     void propertyListRoundTripsBothFormats();
     void userDefaultsSurviveReopen();
     void keychainItemIsPrivate();
+    void settingsLayers();
 };
 
 void FoundationTest::repeatingTimerKeepsItsScheduleOnTheManualClock()
@@ -203,6 +205,39 @@ void FoundationTest::keychainItemIsPrivate()
     QCOMPARE(Keychain::password("svc", "acct"), QString("secret"));
     QVERIFY(Keychain::password("svc", "other").isNull());
     QCOMPARE(QFile::permissions(Keychain::filePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void FoundationTest::settingsLayers()
+{
+    TestHome home;
+    qunsetenv("OUXUN_TEST_VALUE");
+    QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), QString("built-in"));
+    QCOMPARE(AppConfig::source("TEST_VALUE"), QString("default"));
+
+    auto writeConfig = [&](const QByteArray &content) {
+        QFile file(home.path() + "/config.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    writeConfig("TEST_VALUE=from-file\nTEST_PORT=9001\n");
+    QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), QString("from-file"));
+    QCOMPARE(AppConfig::integer("TEST_PORT", 1), 9001);
+    QCOMPARE(AppConfig::source("TEST_VALUE"), QString("config.ini"));
+
+    // An edited file is read again (the modification time moves forward).
+    writeConfig("TEST_VALUE=edited\nTEST_PORT=not a number\n");
+    const QDateTime later = QDateTime::currentDateTime().addSecs(5);
+    QFile edited(home.path() + "/config.ini");
+    QVERIFY(edited.open(QIODevice::ReadWrite));
+    QVERIFY(edited.setFileTime(later, QFileDevice::FileModificationTime));
+    edited.close();
+    QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), QString("edited"));
+    QCOMPARE(AppConfig::integer("TEST_PORT", 1), 1);
+
+    qputenv("OUXUN_TEST_VALUE", "from-env");
+    QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), QString("from-env"));
+    QCOMPARE(AppConfig::source("TEST_VALUE"), QString("environment"));
+    qunsetenv("OUXUN_TEST_VALUE");
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)
