@@ -3,8 +3,9 @@
 function(ouxun_area name folder)
   cmake_parse_arguments(A "" "" "DEPS;EXTRA" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.h")
-  if(NOT _src)
-    # Nothing written there yet: an interface target keeps the dependants linking.
+  file(GLOB _cpp CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  if(NOT _cpp)
+    # Headers only, or nothing written there yet: an interface target keeps the dependants linking.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${A_DEPS})
     return()
