@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedLog.h"
 #include "OperatorServer.h"
 
 #include <QHash>
@@ -46,7 +47,9 @@ public:
     // Stores a payment QR image ("type" "1" Alipay, "2" WeChat) and answers its "url".
     QJsonObject uploadPaymentCode(const QString &driverId, const QString &type, const UploadedFile *file);
 
-    QList<SmsRecord> smsMessages() const { return sms_; }
+    QList<SmsRecord> smsMessages() const { return sms_.entries(); }
+    // SMS kept in the log; older ones are dropped first.
+    void setLogCapacity(qsizetype entries) { sms_.setCapacity(entries); }
 
     static bool isPhoneNumber(const QString &mobile);
     static QJsonObject error(int code, const QString &message);
@@ -67,7 +70,7 @@ private:
     OperatorClock &clock_;
     Messenger &messenger_;
     MediaLibrary &media_;
-    QList<SmsRecord> sms_;
+    BoundedLog<SmsRecord> sms_{Options().logEntries};
 };
 
 } // namespace OuxunOperator

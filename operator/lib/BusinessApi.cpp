@@ -5,7 +5,7 @@
 #include "OperatorClock.h"
 #include "OperatorStore.h"
 #include "OrderBook.h"
-#include "SignatureRules.h"
+#include "Operations.h"
 
 #include <QJsonArray>
 
@@ -17,70 +17,12 @@ BusinessApi::BusinessApi(OperatorStore &store, OperatorClock &clock, AccountServ
 {
 }
 
-bool BusinessApi::isOperation(const QString &operation)
+QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm &form, const QString &host)
 {
-    return SignatureRules::isSignedOperation(operation) || operation == QLatin1String("markIOSOffline");
-}
-
-QJsonDocument BusinessApi::handle(const QString &operation, const DecodedForm &form, const QString &host)
-{
-    auto v = [&form](const char *name) { return form.value(QLatin1String(name)); };
-    const QString &op = operation;
-    if (op == QLatin1String("Ad/getAdForCity"))
-        return QJsonDocument(advertisements(v("city_id"), v("pos_type"), v("obj_type"), host));
-    if (op == QLatin1String("More/update"))
-        return QJsonDocument(appVersion(host));
-    if (op == QLatin1String("Tc/tokenLogin"))
-        return QJsonDocument(accounts_.tokenLogin(v("mobile"), v("token"), v("device_id"), v("apns_token")));
-    if (op == QLatin1String("Tc/login"))
-        return QJsonDocument(accounts_.login(v("mobile"), v("pwd"), v("device_id")));
-    if (op == QLatin1String("Yc/sendMsg"))
-        return QJsonDocument(accounts_.sendSmsCode(v("mobile")));
-    if (op == QLatin1String("Tc/validate2"))
-        return QJsonDocument(accounts_.validateSmsLogin(v("mobile"), v("device_id"), v("vcode")));
-    if (op == QLatin1String("Tc/fullReg1")) {
-        QHash<QString, QString> fields;
-        for (const auto &field : form.fields)
-            fields.insert(field.first, field.second);
-        return QJsonDocument(accounts_.registerDriver(fields));
-    }
-    if (op == QLatin1String("Tc/getCompanysByCity"))
-        return QJsonDocument(accounts_.companies(v("city_id")));
-    if (op == QLatin1String("Tc/uploadCodeImg")) {
-        const UploadedFile *file = nullptr;
-        for (const UploadedFile &candidate : form.files) {
-            if (candidate.fieldName == QLatin1String("file"))
-                file = &candidate;
-        }
-        return QJsonDocument(accounts_.uploadPaymentCode(v("id"), v("type"), file));
-    }
-    if (op == QLatin1String("Order/getOrderByIdAndState"))
-        return QJsonDocument(orders_.getByIdAndState(v("order_id"), v("state")));
-    if (op == QLatin1String("Order/getOrderById"))
-        return QJsonDocument(orders_.getById(v("order_id")));
-    if (op == QLatin1String("Order/takeOrder4"))
-        return QJsonDocument(orders_.take(v("order_id"), v("tcer_id"), v("bd"), v("take_lat"), v("take_lng"), v("assign")));
-    if (op == QLatin1String("Order/startHaul2"))
-        return QJsonDocument(orders_.startHaul(v("order_id")));
-    if (op == QLatin1String("Order/endHaul"))
-        return QJsonDocument(orders_.endHaul(v("order_id"), v("pay"), v("extra_price")));
-    if (op == QLatin1String("Order/pay"))
-        return QJsonDocument(orders_.payCash(v("order_id"), false));
-    if (op == QLatin1String("Order/pay1"))
-        return QJsonDocument(orders_.payCash(v("order_id"), true));
-    if (op == QLatin1String("Order/evalOrderByTcer"))
-        return QJsonDocument(orders_.rateByDriver(v("order_id"), v("ycer_score"), v("ycer_bz")));
-    if (op == QLatin1String("Order/cancelOrderByTcer"))
-        return QJsonDocument(orders_.cancelByDriver(v("order_id"), v("reason")));
-    if (op == QLatin1String("Order/getCurrentOrderByTcer"))
-        return QJsonDocument(orders_.current(v("tcer_id")));
-    if (op == QLatin1String("Order/getNoTakeOrderByTcer"))
-        return QJsonDocument(orders_.hall(v("lng"), v("lat"), v("city_id")));
-    if (op == QLatin1String("Order/getHistoryOrderByTcer"))
-        return QJsonDocument(orders_.history(v("tcer_id"), v("min_id")));
-    if (op == QLatin1String("markIOSOffline"))
-        return QJsonDocument(accounts_.markOffline(v("id"), v("apns_token")));
-    return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
+    if (!operation || !operation->handler)
+        return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
+    const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_});
+    return reply.isArray() ? QJsonDocument(reply.toArray()) : QJsonDocument(reply.toObject());
 }
 
 void BusinessApi::seedCatalogue()

@@ -12,18 +12,20 @@ class MediaLibrary;
 class OperatorClock;
 class OperatorStore;
 class OrderBook;
+struct Operation;
 
-// The business API's operations ("Order/takeOrder4", ...) and the location server's offline mark:
-// from the decoded parameters to the reply document. Signatures are checked before this (HttpFront).
+// The operations of Operations.cpp ("Order/takeOrder4", ..., the location server's offline mark): from
+// the decoded parameters to the reply document, and the catalogue (launch advertisement, app version)
+// that some of them answer. Signatures are checked before this (HttpFront).
 class BusinessApi : public QObject {
     Q_OBJECT
 public:
     BusinessApi(OperatorStore &store, OperatorClock &clock, AccountService &accounts, OrderBook &orders,
                 MediaLibrary &media, QObject *parent = nullptr);
 
-    static bool isOperation(const QString &operation);
+    // operation: nullptr for an operation the table does not hold ("接口不存在").
     // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies.
-    QJsonDocument handle(const QString &operation, const DecodedForm &form, const QString &host);
+    QJsonDocument handle(const Operation *operation, const DecodedForm &form, const QString &host);
 
     // The catalogue made on first start: companies, the launch advertisement, the app version.
     void seedCatalogue();
@@ -31,14 +33,14 @@ public:
     qint64 setAdvertisement(qint64 cityId, const QJsonObject &fields);
     QJsonObject advertisement(qint64 id, const QString &host) const;  // as "Ad/getAdForCity" lists it
     QByteArray downloadPageHtml() const;
-
-    static constexpr int kDefaultAppVersion = 150;
-
-private:
+    // Replies of "Ad/getAdForCity" and "More/update".
     QJsonArray advertisements(const QString &cityId, const QString &posType, const QString &objType,
                               const QString &host) const;
     QJsonObject appVersion(const QString &host) const;
 
+    static constexpr int kDefaultAppVersion = 150;
+
+private:
     OperatorStore &store_;
     OperatorClock &clock_;
     AccountService &accounts_;

@@ -40,11 +40,39 @@ QJsonObject driverJson(const DriverState &d)
             {QStringLiteral("alipay_qr"), d.alipayQr}};
 }
 
+// Passwords, login and push tokens and SMS codes ("pwd", "oldpwd", "draw_pwd", "login_token",
+// "apns_token", "vcode", ...) never leave the control interface in the clear, wherever they sit.
+bool isSecretKey(const QString &key)
+{
+    const QString name = key.toLower();
+    return name.contains(QLatin1String("pwd")) || name.contains(QLatin1String("password"))
+        || name.contains(QLatin1String("token")) || name.contains(QLatin1String("vcode"));
+}
+
+QJsonValue masked(const QJsonValue &value, bool secret = false)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = masked(it.value(), secret || isSecretKey(it.key()));
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = masked(*it, secret);
+        return array;
+    }
+    // Flags ("has_password") and empty or missing values give nothing away and stay readable.
+    const bool hidden = (value.isString() && !value.toString().isEmpty()) || value.isDouble();
+    return secret && hidden ? QJsonValue(QStringLiteral("***")) : value;
+}
+
 QJsonObject requestJson(const RequestRecord &r)
 {
     QJsonObject fields;
     for (const auto &field : r.fields)
-        fields.insert(field.first, field.first == QLatin1String("pwd") ? QStringLiteral("***") : field.second);
+        fields.insert(field.first, field.second);
     QJsonArray files;
     for (const UploadedFile &file : r.files) {
         files.append(QJsonObject{{QStringLiteral("field"), file.fieldName},
@@ -54,10 +82,7 @@ QJsonObject requestJson(const RequestRecord &r)
     const QJsonDocument reply = QJsonDocument::fromJson(r.replyBody);
     QJsonValue replyValue;
     if (reply.isObject()) {
-        QJsonObject object = reply.object();
-        if (object.contains(QStringLiteral("login_token")))
-            object.insert(QStringLiteral("login_token"), QStringLiteral("***"));
-        replyValue = object;
+        replyValue = reply.object();
     } else if (reply.isArray()) {
         replyValue = reply.array();
     } else {
@@ -91,9 +116,18 @@ std::optional<Fault> faultFrom(const QJsonObject &o, QString *error)
         fault.kind = Fault::Http500;
     else if (kind == QLatin1String("drop"))
         fault.kind = Fault::Drop;
+    else if (kind == QLatin1String("reply"))
+        fault.kind = Fault::Reply;
     else {
-        *error = QStringLiteral("kind must be slow, error, nonjson, http500 or drop");
+        *error = QStringLiteral("kind must be slow, error, nonjson, http500, drop or reply");
         return std::nullopt;
+    }
+    if (fault.kind == Fault::Reply) {
+        if (!o.value(QStringLiteral("body")).isObject()) {
+            *error = QStringLiteral("a reply fault needs its JSON object as \"body\"");
+            return std::nullopt;
+        }
+        fault.replyBody = o.value(QStringLiteral("body")).toObject();
     }
     fault.delayMs = qBound(0, o.value(QStringLiteral("delay_ms")).toInt(), 600000);
     fault.times = o.value(QStringLiteral("times")).toInt(-1);
@@ -138,6 +172,17 @@ bool ControlInterface::start(quint16 port, QString *error)
 
 ControlInterface::Result ControlInterface::handle(const QString &method, const QString &path, const QString &query,
                                                   const QByteArray &body)
+{
+    Result result = route(method, path, query, body);
+    if (result.body.isObject())
+        result.body = QJsonDocument(masked(result.body.object()).toObject());
+    else if (result.body.isArray())
+        result.body = QJsonDocument(masked(result.body.array()).toArray());
+    return result;
+}
+
+ControlInterface::Result ControlInterface::route(const QString &method, const QString &path, const QString &query,
+                                                 const QByteArray &body)
 {
     const QUrlQuery params(query);
     QJsonObject in;

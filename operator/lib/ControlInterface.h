@@ -31,10 +31,12 @@ class OperatorServer;
 //   POST   /control/raw-datagram                {"driver_id", "hex"}
 //   POST   /control/push                        {"token", "payload"}
 //   POST   /control/faults                      {"operation", "kind": "slow"|"error"|"nonjson"|
-//                                                 "http500"|"drop", "delay_ms", "times", "error",
-//                                                 "errormsg"}
+//                                                 "http500"|"drop"|"reply", "delay_ms", "times",
+//                                                 "error", "errormsg", "body": {...}}
 //   DELETE /control/faults[?operation=...]
-//   GET    /control/requests[?since=<id>&operation=...]   with decoded fields ("pwd" masked)
+//   GET    /control/requests[?since=<id>&operation=...]   with decoded fields and replies
+//
+// Every answer masks the values of fields named like a secret ("pwd", "token", "vcode", ...).
 //   DELETE /control/requests
 //   GET    /control/datagrams | acks | reports | pushes | sms
 //   POST   /control/version                     {"max_version", "bz", "url"}
@@ -54,10 +56,12 @@ public:
         int status = 200;
         QJsonDocument body;
     };
-    // One control request (also used directly by tests).
+    // One control request (also used directly by tests); secret fields of its answer are masked.
     Result handle(const QString &method, const QString &path, const QString &query, const QByteArray &body);
 
 private:
+    Result route(const QString &method, const QString &path, const QString &query, const QByteArray &body);
+
     OperatorServer &server_;
     QHttpServer *http_ = nullptr;
     quint16 port_ = 0;

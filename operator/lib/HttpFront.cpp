@@ -133,12 +133,9 @@ std::optional<Fault> HttpFront::takeFault(const QString &operation)
 
 RequestRecord *HttpFront::record(int id)
 {
-    if (records_.isEmpty())
-        return nullptr;
-    const qsizetype index = id - records_.first().id;
-    if (index < 0 || index >= records_.size())
-        return nullptr;
-    return &records_[index];
+    // Ids count from 1 in the order the log's sequence numbers count from 0.
+    RequestRecord *entry = records_.find(id - 1);
+    return entry && entry->id == id ? entry : nullptr;
 }
 
 QString HttpFront::hostOf(const QHttpServerRequest &request) const
@@ -157,16 +154,15 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
     target.operation = path;
     target.server = server == QLatin1String("location") || path.startsWith(kApiPrefix) ? server : QStringLiteral("media");
     const bool read = method == QLatin1String("GET") || method == QLatin1String("HEAD");
-    if (server == QLatin1String("location")) {
-        if (path == QLatin1String("/markIOSOffline")) {
-            target.operation = QStringLiteral("markIOSOffline");
-            target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
-        }
-        return target;
-    }
-    if (path.startsWith(kApiPrefix)) {
-        target.operation = path.mid(kApiPrefix.size());
-        if (SignatureRules::isSignedOperation(target.operation))
+    // Every path of the location server and every path under the API prefix names an operation;
+    // one the table does not hold still gets a JSON reply.
+    const bool location = server == QLatin1String("location");
+    if (location || path.startsWith(kApiPrefix)) {
+        target.operation = path.mid(location ? 1 : kApiPrefix.size());
+        target.entry = Operations::find(location ? Operation::Location : Operation::Api, target.operation);
+        if (!target.entry)
+            target.kind = Kind::UnknownOperation;
+        else
             target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
         return target;
     }
@@ -206,12 +202,12 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
 
     DecodedForm form;
     SignatureCheck check = SignatureCheck::NotRequired;
-    if (target.kind == Kind::Operation) {
+    if (target.kind == Kind::Operation || target.kind == Kind::UnknownOperation) {
         form = WireForm::decode(entry.contentType, entry.rawBody);
         entry.fields = form.fields;
         entry.files = form.files;
-        if (SignatureRules::isSignedOperation(target.operation)) {
-            const auto result = SignatureRules::check(target.operation, form, salt_, clock_.nowMs(), windowSeconds_);
+        if (target.entry && target.entry->server == Operation::Api) {
+            const auto result = SignatureRules::check(*target.entry, form, salt_, clock_.nowMs(), windowSeconds_);
             check = result.check;
             entry.expectedSign = result.expected;
         }
@@ -226,8 +222,6 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
             entry.fault += QStringLiteral(" after %1 ms").arg(fault->delayMs);
     }
     records_.append(entry);
-    if (records_.size() > kMaxRecords)
-        records_.remove(0, records_.size() - kMaxRecords);
     const int id = entry.id;
     emit requestReceived(id);
 
@@ -286,8 +280,11 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
         } else if (!form.ok) {
             reply.body = errorJson(9003, QStringLiteral("请求格式不正确"));
         } else {
-            reply.body = api_.handle(target.operation, form, host).toJson(QJsonDocument::Compact);
+            reply.body = api_.handle(target.entry, form, host).toJson(QJsonDocument::Compact);
         }
+        return reply;
+    case Kind::UnknownOperation:
+        reply.body = api_.handle(nullptr, form, host).toJson(QJsonDocument::Compact);
         return reply;
     case Kind::Media:
         if (const auto file = media_.file(target.area, target.path)) {

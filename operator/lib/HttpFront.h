@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedLog.h"
 #include "OperatorServer.h"
 #include "WireForm.h"
 
@@ -16,6 +17,7 @@ namespace OuxunOperator {
 class BusinessApi;
 class MediaLibrary;
 class OperatorClock;
+struct Operation;
 
 // The HTTP side of the operator: the business API server (operations under
 // "/taxi/index.php/Mobile/", media and pages under "/taxi/" and "/taxi_admin/") and the location
@@ -37,11 +39,10 @@ public:
     void clearFault(const QString &operation);
     void clearFaults();
 
-    QList<RequestRecord> requests() const { return records_; }
+    QList<RequestRecord> requests() const { return records_.entries(); }
     void clearRequests() { records_.clear(); }
-
     // Requests kept in the log; older ones are dropped first.
-    static constexpr qsizetype kMaxRecords = 5000;
+    void setLogCapacity(qsizetype entries) { records_.setCapacity(entries); }
 
 signals:
     void requestReceived(int id);
@@ -49,9 +50,10 @@ signals:
     void logLine(const QString &line);
 
 private:
-    enum class Kind { Operation, Media, AdPage, DownloadPage, NotFound, WrongMethod };
+    enum class Kind { Operation, UnknownOperation, Media, AdPage, DownloadPage, NotFound, WrongMethod };
     struct Target {
         Kind kind = Kind::NotFound;
+        const Operation *entry = nullptr;        // Operation: its entry in the table
         QString server;     // "api", "location" or "media", for the log
         QString operation;  // the operation, or the path for media and pages
         QString area;       // media: "taxi" or "taxi_admin"
@@ -83,7 +85,7 @@ private:
     quint16 apiPort_ = 0;
     quint16 locationHttpPort_ = 0;
     QHash<QString, Fault> faults_;
-    QList<RequestRecord> records_;
+    BoundedLog<RequestRecord> records_{Options().logEntries};
     int lastId_ = 0;
 };
 

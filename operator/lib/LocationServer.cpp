@@ -11,21 +11,16 @@
 
 namespace OuxunOperator {
 
-namespace {
-// Reports and acknowledgements kept for the logs; older ones are dropped first.
-constexpr qsizetype kMaxLogged = 20000;
-
-template <typename T>
-void trim(QList<T> &list)
-{
-    if (list.size() > kMaxLogged)
-        list.remove(0, list.size() - kMaxLogged);
-}
-} // namespace
-
 LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObject *parent)
     : QObject(parent), store_(store), clock_(clock)
 {
+}
+
+void LocationServer::setLogCapacity(qsizetype entries)
+{
+    datagrams_.setCapacity(entries);
+    acks_.setCapacity(entries);
+    reports_.setCapacity(entries);
 }
 
 LocationServer::~LocationServer() { stop(); }
@@ -109,8 +104,13 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.firstSentMs = clock_.nowMs();
     record.sends = 1;
     socket_->writeDatagram(record.bytes, record.address, record.port);
-    datagramIndex_.insert(record.messageId, datagrams_.size());
-    datagrams_.append(record);
+    if (const auto dropped = datagrams_.append(record)) {
+        // Out of the log, out of mind: no more resends of it, and its acknowledgement finds nothing.
+        datagramIndex_.remove(dropped->messageId);
+        if (QTimer *timer = resendTimers_.take(dropped->messageId))
+            timer->deleteLater();
+    }
+    datagramIndex_.insert(record.messageId, datagrams_.lastSequence());
 
     if (maxResends_ > 0) {
         auto *timer = new QTimer(this);
@@ -144,10 +144,10 @@ bool LocationServer::sendRaw(qint64 driverId, const QByteArray &bytes)
 void LocationServer::resend(quint64 messageId)
 {
     QTimer *timer = resendTimers_.value(messageId);
-    const qsizetype index = datagramIndex_.value(messageId, -1);
-    if (!timer || index < 0)
+    DatagramRecord *logged = datagrams_.find(datagramIndex_.value(messageId, -1));
+    if (!timer || !logged)
         return;
-    DatagramRecord &record = datagrams_[index];
+    DatagramRecord &record = *logged;
     if (record.acknowledged || record.sends > maxResends_) {
         if (!record.acknowledged)
             emit logLine(QStringLiteral("datagram %1 to driver %2 never acknowledged after %3 sends")
@@ -204,7 +204,6 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
         && store_.scalar(QStringLiteral("SELECT COUNT(*) FROM drivers WHERE id = ?"), {record.driverId}).toInt() == 1;
     record.knownDriver = known;
     reports_.append(record);
-    trim(reports_);
     if (!known) {
         emit reportReceived(record.driverId, false);
         return;
@@ -232,15 +231,14 @@ void LocationServer::handleAck(const QByteArray &datagram)
     record.receivedMs = clock_.nowMs();
     record.driverId = qint64(ack->driverId);
     record.messageId = ack->messageId;
-    const qsizetype index = datagramIndex_.value(ack->messageId, -1);
-    if (index >= 0 && datagrams_[index].driverId == record.driverId) {
+    DatagramRecord *acknowledged = datagrams_.find(datagramIndex_.value(ack->messageId, -1));
+    if (acknowledged && acknowledged->driverId == record.driverId) {
         record.matched = true;
-        datagrams_[index].acknowledged = true;
+        acknowledged->acknowledged = true;
         if (QTimer *timer = resendTimers_.take(ack->messageId))
             timer->deleteLater();
     }
     acks_.append(record);
-    trim(acks_);
     if (record.matched)
         emit acknowledgementReceived(record.messageId, record.driverId);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedLog.h"
 #include "OperatorServer.h"
 
 #include <QHash>
@@ -35,9 +36,11 @@ public:
     // A fresh message id that no datagram uses (for a push that went without its datagram).
     quint64 reserveMessageId() { return nextMessageId(); }
 
-    QList<DatagramRecord> datagrams() const { return datagrams_; }
-    QList<AckRecord> acknowledgements() const { return acks_; }
-    QList<ReportRecord> reports() const { return reports_; }
+    QList<DatagramRecord> datagrams() const { return datagrams_.entries(); }
+    QList<AckRecord> acknowledgements() const { return acks_.entries(); }
+    QList<ReportRecord> reports() const { return reports_.entries(); }
+    // Entries each of the three logs keeps; older ones are dropped first.
+    void setLogCapacity(qsizetype entries);
 
 signals:
     void reportReceived(qint64 driverId, bool knownDriver);
@@ -63,11 +66,11 @@ private:
     int resendIntervalMs_ = 3000;
     int maxResends_ = 3;
     quint64 lastMessageId_ = 0;
-    QList<DatagramRecord> datagrams_;
-    QHash<quint64, qsizetype> datagramIndex_;
+    BoundedLog<DatagramRecord> datagrams_{Options().logEntries};
+    QHash<quint64, qint64> datagramIndex_;  // message id -> sequence number in datagrams_
     QHash<quint64, QTimer *> resendTimers_;
-    QList<AckRecord> acks_;
-    QList<ReportRecord> reports_;
+    BoundedLog<AckRecord> acks_{Options().logEntries};
+    BoundedLog<ReportRecord> reports_{Options().logEntries};
 };
 
 } // namespace OuxunOperator

@@ -164,6 +164,9 @@ bool OperatorServer::start(QString *error)
         c.orders.setDispatchRadius(c.options.dispatchRadiusMeters);
         c.location.setResend(c.options.resendIntervalMs, c.options.maxResends);
         c.http.setSignature(c.options.signSalt, c.options.signatureWindowSeconds);
+        c.http.setLogCapacity(c.options.logEntries);
+        c.location.setLogCapacity(c.options.logEntries);
+        c.accounts.setLogCapacity(c.options.logEntries);
         ok = c.location.start(c.options.bindAddress, c.options.locationUdpPort, &reason)
             && c.push.start(c.options.bindAddress, c.options.pushPort, &reason)
             && c.http.start(c.options.bindAddress, c.options.apiPort, c.options.locationHttpPort, &reason);

@@ -62,6 +62,9 @@ struct Options {
     int passengerRateDelayMs = -1;
     // Immediate orders are offered to on-duty drivers within this distance of the pickup.
     double dispatchRadiusMeters = 5000;
+    // Entries each in-memory log keeps (requests, datagrams, acknowledgements, reports, SMS); older
+    // ones are dropped first.
+    int logEntries = 5000;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.

@@ -11,49 +11,65 @@ Q_LOGGING_CATEGORY(lcStore, "ouxun.operator.store")
 
 namespace OuxunOperator {
 
-namespace {
+const QList<QStringList> &OperatorStore::schemaSteps()
+{
+    // Step n brings a file from version n - 1 to version n; the version a file is at is SQLite's
+    // user_version. A file made before the versions were counted reads as version 0 but already holds
+    // version 1's tables, so step 1 creates only what is missing.
+    //
+    // A later change is one more step at the end, never an edit of an earlier one, for example
+    //     {"ALTER TABLE drivers ADD COLUMN draw_pwd_hash TEXT"},
+    static const QList<QStringList> steps = {
+        {
+            "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)",
+            "CREATE TABLE IF NOT EXISTS drivers("
+            " id INTEGER PRIMARY KEY, mobile TEXT NOT NULL UNIQUE, name TEXT, sex TEXT, head_img TEXT,"
+            " driving_licence TEXT, tc_name TEXT, simple_name TEXT, car_num TEXT, area TEXT, car_type TEXT,"
+            " check_bz TEXT, check_head TEXT, device_type TEXT, type TEXT, city_id INTEGER, pop_code TEXT,"
+            " pwd_salt BLOB, pwd_hash BLOB, token_hash TEXT, device_id TEXT, apns_token TEXT,"
+            " wx_qr TEXT, alipay_qr TEXT,"
+            " duty INTEGER NOT NULL DEFAULT 0, lat REAL, lng REAL, has_position INTEGER NOT NULL DEFAULT 0,"
+            " report_city INTEGER NOT NULL DEFAULT 0, last_report_ms INTEGER NOT NULL DEFAULT 0,"
+            " udp_host TEXT, udp_port INTEGER NOT NULL DEFAULT 0, online INTEGER NOT NULL DEFAULT 0,"
+            " created_ms INTEGER)",
+            "CREATE TABLE IF NOT EXISTS companies("
+            " tc_name TEXT PRIMARY KEY, simple_name TEXT, name TEXT, city_id INTEGER)",
+            "CREATE TABLE IF NOT EXISTS orders("
+            " id INTEGER PRIMARY KEY, order_type INTEGER NOT NULL, state INTEGER NOT NULL, city_id INTEGER,"
+            " start_lat INTEGER, start_lng INTEGER, end_lat INTEGER, end_lng INTEGER,"
+            " start_addr TEXT, end_addr TEXT, use_time TEXT, create_time TEXT, money REAL NOT NULL DEFAULT 0,"
+            " passenger_words TEXT, prefix_bd TEXT, sound_url TEXT, sound_type INTEGER,"
+            " pay REAL, extra_price REAL, x_total_fee REAL, pay_mode INTEGER,"
+            " x_coupon_fee REAL, x_online_fee REAL, award_fee REAL,"
+            " pays_online INTEGER NOT NULL DEFAULT 1, coupon REAL NOT NULL DEFAULT 0, award REAL NOT NULL DEFAULT 0,"
+            " ycer_mobile TEXT, ycer_score INTEGER NOT NULL DEFAULT 0, ycer_bz TEXT, tcer_score INTEGER,"
+            " tcer_id INTEGER NOT NULL DEFAULT 0, take_lat TEXT, take_lng TEXT, bd TEXT, assign TEXT,"
+            " cancel_reason TEXT, target_driver INTEGER NOT NULL DEFAULT 0, updated_ms INTEGER)",
+            "CREATE INDEX IF NOT EXISTS orders_by_driver ON orders(tcer_id, id)",
+            "CREATE TABLE IF NOT EXISTS offers("
+            " order_id INTEGER NOT NULL, driver_id INTEGER NOT NULL, message_id TEXT, assign INTEGER,"
+            " PRIMARY KEY(order_id, driver_id))",
+            "CREATE TABLE IF NOT EXISTS sms_codes("
+            " mobile TEXT NOT NULL, code_hash TEXT NOT NULL, created_ms INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
+            "CREATE TABLE IF NOT EXISTS ads("
+            " id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, state INTEGER, start_time TEXT, end_time TEXT,"
+            " content TEXT, name TEXT, obj_type TEXT, pic_url TEXT, pos_type INTEGER, title TEXT, url TEXT,"
+            " duration INTEGER, version INTEGER)",
+            "CREATE TABLE IF NOT EXISTS media("
+            " area TEXT NOT NULL, path TEXT NOT NULL, mime TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY(area, path))",
+            "CREATE TABLE IF NOT EXISTS push_queue("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT NOT NULL, payload TEXT NOT NULL,"
+            " created_ms INTEGER, deliveries INTEGER NOT NULL DEFAULT 0, acked INTEGER NOT NULL DEFAULT 0)",
+        },
+        // Version 2: SMS codes are looked up by number and age at every code login and registration.
+        {"CREATE INDEX IF NOT EXISTS sms_codes_by_mobile ON sms_codes(mobile, created_ms)"},
+    };
+    return steps;
+}
 
-const char *const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)",
-    "CREATE TABLE IF NOT EXISTS drivers("
-    " id INTEGER PRIMARY KEY, mobile TEXT NOT NULL UNIQUE, name TEXT, sex TEXT, head_img TEXT,"
-    " driving_licence TEXT, tc_name TEXT, simple_name TEXT, car_num TEXT, area TEXT, car_type TEXT,"
-    " check_bz TEXT, check_head TEXT, device_type TEXT, type TEXT, city_id INTEGER, pop_code TEXT,"
-    " pwd_salt BLOB, pwd_hash BLOB, token_hash TEXT, device_id TEXT, apns_token TEXT,"
-    " wx_qr TEXT, alipay_qr TEXT,"
-    " duty INTEGER NOT NULL DEFAULT 0, lat REAL, lng REAL, has_position INTEGER NOT NULL DEFAULT 0,"
-    " report_city INTEGER NOT NULL DEFAULT 0, last_report_ms INTEGER NOT NULL DEFAULT 0,"
-    " udp_host TEXT, udp_port INTEGER NOT NULL DEFAULT 0, online INTEGER NOT NULL DEFAULT 0,"
-    " created_ms INTEGER)",
-    "CREATE TABLE IF NOT EXISTS companies("
-    " tc_name TEXT PRIMARY KEY, simple_name TEXT, name TEXT, city_id INTEGER)",
-    "CREATE TABLE IF NOT EXISTS orders("
-    " id INTEGER PRIMARY KEY, order_type INTEGER NOT NULL, state INTEGER NOT NULL, city_id INTEGER,"
-    " start_lat INTEGER, start_lng INTEGER, end_lat INTEGER, end_lng INTEGER,"
-    " start_addr TEXT, end_addr TEXT, use_time TEXT, create_time TEXT, money REAL NOT NULL DEFAULT 0,"
-    " passenger_words TEXT, prefix_bd TEXT, sound_url TEXT, sound_type INTEGER,"
-    " pay REAL, extra_price REAL, x_total_fee REAL, pay_mode INTEGER,"
-    " x_coupon_fee REAL, x_online_fee REAL, award_fee REAL,"
-    " pays_online INTEGER NOT NULL DEFAULT 1, coupon REAL NOT NULL DEFAULT 0, award REAL NOT NULL DEFAULT 0,"
-    " ycer_mobile TEXT, ycer_score INTEGER NOT NULL DEFAULT 0, ycer_bz TEXT, tcer_score INTEGER,"
-    " tcer_id INTEGER NOT NULL DEFAULT 0, take_lat TEXT, take_lng TEXT, bd TEXT, assign TEXT,"
-    " cancel_reason TEXT, target_driver INTEGER NOT NULL DEFAULT 0, updated_ms INTEGER)",
-    "CREATE INDEX IF NOT EXISTS orders_by_driver ON orders(tcer_id, id)",
-    "CREATE TABLE IF NOT EXISTS offers("
-    " order_id INTEGER NOT NULL, driver_id INTEGER NOT NULL, message_id TEXT, assign INTEGER,"
-    " PRIMARY KEY(order_id, driver_id))",
-    "CREATE TABLE IF NOT EXISTS sms_codes("
-    " mobile TEXT NOT NULL, code_hash TEXT NOT NULL, created_ms INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE IF NOT EXISTS ads("
-    " id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, state INTEGER, start_time TEXT, end_time TEXT,"
-    " content TEXT, name TEXT, obj_type TEXT, pic_url TEXT, pos_type INTEGER, title TEXT, url TEXT,"
-    " duration INTEGER, version INTEGER)",
-    "CREATE TABLE IF NOT EXISTS media("
-    " area TEXT NOT NULL, path TEXT NOT NULL, mime TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY(area, path))",
-    "CREATE TABLE IF NOT EXISTS push_queue("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT NOT NULL, payload TEXT NOT NULL,"
-    " created_ms INTEGER, deliveries INTEGER NOT NULL DEFAULT 0, acked INTEGER NOT NULL DEFAULT 0)",
-};
+int OperatorStore::schemaVersion() { return int(schemaSteps().size()); }
+
+namespace {
 
 QAtomicInteger<int> connectionCounter;
 
@@ -75,29 +91,68 @@ OperatorStore::~OperatorStore() { close(); }
 bool OperatorStore::open(const QString &path, QString *error)
 {
     close();
+    const QString name = path.isEmpty() ? QStringLiteral(":memory:") : path;
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        close();
+        return false;
+    };
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(path.isEmpty() ? QStringLiteral(":memory:") : path);
-        if (!db.open()) {
-            if (error)
-                *error = QStringLiteral("cannot open the database %1: %2").arg(path, db.lastError().text());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName_);
-            return false;
-        }
+        db.setDatabaseName(name);
+        if (!db.open())
+            return fail(QStringLiteral("cannot open the database %1: %2").arg(name, db.lastError().text()));
     }
+    // Read before anything is written: a file this program cannot use is left as it is.
+    const QVariant stored = scalar(QStringLiteral("PRAGMA user_version"));
+    if (!stored.isValid())
+        return fail(QStringLiteral("cannot read the database %1 (%2); it was left unchanged").arg(name, lastError_));
+    const int version = stored.toInt();
+    if (version > schemaVersion()) {
+        return fail(QStringLiteral("the database %1 has schema version %2, newer than this ouxun-operator reads (%3);"
+                                   " it was left unchanged: use a newer build or another --data file")
+                        .arg(name)
+                        .arg(version)
+                        .arg(schemaVersion()));
+    }
+    if (version < schemaVersion() && !upgrade(version))
+        return fail(QStringLiteral("cannot bring the database %1 from schema version %2 to %3: %4; it was left unchanged")
+                        .arg(name)
+                        .arg(version)
+                        .arg(schemaVersion())
+                        .arg(lastError_));
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    for (const char *statement : kSchema) {
-        if (!exec(QString::fromLatin1(statement))) {
-            if (error)
-                *error = QStringLiteral("cannot create the schema: %1").arg(lastError_);
-            close();
-            return false;
-        }
-    }
     // The file holds password and token hashes: for its owner only.
     if (!path.isEmpty())
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+bool OperatorStore::upgrade(int from)
+{
+    // All steps in one transaction: a step that fails leaves the file at the version it had.
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    for (int step = from; step < schemaVersion(); ++step) {
+        for (const QString &statement : schemaSteps().at(step)) {
+            if (!exec(statement)) {
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    // PRAGMA takes no bound values; the number is ours.
+    if (!exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion())) || !db.commit()) {
+        lastError_ = lastError_.isEmpty() ? db.lastError().text() : lastError_;
+        db.rollback();
+        return false;
+    }
+    if (from > 0)
+        qCInfo(lcStore).noquote() << QStringLiteral("database upgraded from schema version %1 to %2").arg(from).arg(schemaVersion());
     return true;
 }
 
@@ -168,10 +223,16 @@ QVariantMap OperatorStore::row(const QString &sql, const QVariantList &values) c
 QVariant OperatorStore::scalar(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        lastError_ = query.lastError().text();
         return QVariant();
+    }
     bindAll(query, values);
-    if (!query.exec() || !query.next())
+    if (!query.exec()) {
+        lastError_ = query.lastError().text();
+        return QVariant();
+    }
+    if (!query.next())
         return QVariant();
     return query.value(0);
 }

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -17,7 +18,8 @@ public:
     OperatorStore(const OperatorStore &) = delete;
     OperatorStore &operator=(const OperatorStore &) = delete;
 
-    // Opens (and creates the schema of) the database; an empty path means in memory.
+    // Opens the database (an empty path means in memory) and brings its schema up to date. A file
+    // written by a newer build, or one that is no database, is refused and left unchanged.
     bool open(const QString &path, QString *error);
     void close();
     bool isOpen() const;
@@ -39,9 +41,15 @@ public:
 
     QString lastError() const { return lastError_; }
 
+    // The schema as steps: step n (schemaSteps()[n - 1]) brings a file from version n - 1 to n.
+    static const QList<QStringList> &schemaSteps();
+    static int schemaVersion();
+
 private:
+    bool upgrade(int from);
+
     QString connectionName_;
-    QString lastError_;
+    mutable QString lastError_;
     qint64 lastInsertId_ = 0;
 };
 

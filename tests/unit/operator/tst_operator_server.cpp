@@ -1,10 +1,13 @@
 // ouxun-operator on loopback: its HTTP, UDP and push sides driven the way the app drives them.
 #include "ControlInterface.h"
 #include "DemoMode.h"
+#include "Messenger.h"
 #include "OperatorServer.h"
+#include "Operations.h"
 #include "OperatorTestClient.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,8 +43,10 @@ private slots:
     void init();
     void cleanup();
 
-    void signedRequestsAreCheckedAndLogged_data();
-    void signedRequestsAreCheckedAndLogged();
+    void operationsAnswerByTheTable_data();
+    void operationsAnswerByTheTable();
+    void locationServerAnswersOnlyItsOperations();
+    void readmeListsTheTable();
     void logKeepsTheDecodedFieldsAndFiles();
     void reportUpdatesTheDriver();
     void reportOfAnUnknownDriverChangesNothing();
@@ -62,6 +67,10 @@ private slots:
     void mediaAndPages();
     void offlineMarkStopsDatagramsAndPushes();
     void controlInterface();
+    void controlShowsNoSecret_data();
+    void controlShowsNoSecret();
+    void controlSetsAFixedReply();
+    void logsKeepTheNewestEntries();
     void demoMakesOrdersOnceTheDriverReports();
 
 private:
@@ -104,41 +113,98 @@ qint64 OperatorServerTest::loggedInDriver(const QString &mobile, const QString &
     return reply.value(QStringLiteral("id")).toInteger() == id ? id : 0;
 }
 
-void OperatorServerTest::signedRequestsAreCheckedAndLogged_data()
+void OperatorServerTest::operationsAnswerByTheTable_data()
 {
+    QTest::addColumn<QString>("operation");
     QTest::addColumn<QStringList>("signedValues");
     QTest::addColumn<qint64>("ageMs");
     QTest::addColumn<QByteArray>("salt");
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errormsg");
     QTest::addColumn<int>("check");
     const QByteArray salt("T3stSaltT3stSalt");
-    QTest::newRow("correct") << QStringList{"1234"} << qint64(0) << salt << 2 << int(SignatureCheck::Valid);
-    QTest::newRow("wrong value") << QStringList{"1235"} << qint64(0) << salt << 9001 << int(SignatureCheck::Mismatch);
-    QTest::newRow("wrong salt") << QStringList{"1234"} << qint64(0) << QByteArray("oX7k2QpL9sVt4RwZ") << 9001
-                                << int(SignatureCheck::Mismatch);
-    QTest::newRow("stale") << QStringList{"1234"} << qint64(10 * 60 * 1000) << salt << 9002 << int(SignatureCheck::Stale);
+    const QString order = QStringLiteral("Order/getOrderById");
+    // Order 1234 does not exist: a valid request gets the operation's own error (2), not a signature error.
+    QTest::newRow("known, signed") << order << QStringList{"1234"} << qint64(0) << salt << 2 << QString()
+                                   << int(SignatureCheck::Valid);
+    QTest::newRow("known, wrong value signed") << order << QStringList{"1235"} << qint64(0) << salt << 9001
+                                               << QStringLiteral("签名错误") << int(SignatureCheck::Mismatch);
+    QTest::newRow("known, wrong salt") << order << QStringList{"1234"} << qint64(0) << QByteArray("oX7k2QpL9sVt4RwZ")
+                                       << 9001 << QStringLiteral("签名错误") << int(SignatureCheck::Mismatch);
+    QTest::newRow("known, stale") << order << QStringList{"1234"} << qint64(10 * 60 * 1000) << salt << 9002
+                                  << QStringLiteral("请求已过期，请检查手机时间") << int(SignatureCheck::Stale);
+    QTest::newRow("unknown") << QStringLiteral("Order/getOrderByMoon") << QStringList{"1234"} << qint64(0) << salt
+                             << 404 << QStringLiteral("接口不存在") << int(SignatureCheck::NotRequired);
+    QTest::newRow("unknown controller") << QStringLiteral("Nothing/here") << QStringList{} << qint64(0) << salt << 404
+                                        << QStringLiteral("接口不存在") << int(SignatureCheck::NotRequired);
 }
 
-void OperatorServerTest::signedRequestsAreCheckedAndLogged()
+void OperatorServerTest::operationsAnswerByTheTable()
 {
+    QFETCH(QString, operation);
     QFETCH(QStringList, signedValues);
     QFETCH(qint64, ageMs);
     QFETCH(QByteArray, salt);
     QFETCH(int, error);
+    QFETCH(QString, errormsg);
     QFETCH(int, check);
     OperatorTestClient client(server_->apiHost(), salt);
     bool ok = false;
-    // Order 1234 does not exist: a valid request gets the operation's own error (2), not a signature error.
-    const QJsonDocument reply = client.call(QStringLiteral("Order/getOrderById"), {{"order_id", "1234"}}, signedValues, &ok,
+    const QJsonDocument reply = client.call(operation, {{"order_id", "1234"}}, signedValues, &ok,
                                             QDateTime::currentMSecsSinceEpoch() - ageMs);
     QVERIFY(ok);
     QCOMPARE(errorOf(reply), error);
-    const auto logged = server_->lastRequest(QStringLiteral("Order/getOrderById"));
+    if (!errormsg.isEmpty())
+        QCOMPARE(reply.object().value(QStringLiteral("errormsg")).toString(), errormsg);
+    // Logged whether or not the table knows it.
+    const auto logged = server_->lastRequest(operation);
     QVERIFY(logged);
     QCOMPARE(int(logged->signature), check);
     QCOMPARE(logged->field(QStringLiteral("order_id")), QStringLiteral("1234"));
     QVERIFY(logged->answered);
     QCOMPARE(logged->status, 200);
+}
+
+void OperatorServerTest::locationServerAnswersOnlyItsOperations()
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server_->locationHttpPort());
+    // A business operation is not reached through the location server, nor the offline mark through the API.
+    for (const QString &url : {base + QStringLiteral("Order/getOrderById"), base + QStringLiteral("markOffline"),
+                               client_->apiUrl(QStringLiteral("markIOSOffline"))}) {
+        const auto raw = client_->post(url, OperatorTestClient::formBody({{"id", "10001"}}));
+        QCOMPARE(raw.status, 200);
+        const QJsonObject reply = QJsonDocument::fromJson(raw.body).object();
+        QCOMPARE(reply.value(QStringLiteral("error")).toInt(), 404);
+        QCOMPARE(reply.value(QStringLiteral("errormsg")).toString(), QStringLiteral("接口不存在"));
+    }
+    // A known operation asked for with the wrong method.
+    QCOMPARE(client_->get(base + QStringLiteral("markIOSOffline")).status, 405);
+    QCOMPARE(client_->get(client_->apiUrl(QStringLiteral("More/update"))).status, 405);
+}
+
+void OperatorServerTest::readmeListsTheTable()
+{
+    QFile file(QStringLiteral(OPERATOR_README));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    const qsizetype start = readme.indexOf(QStringLiteral("<!-- operations:"));
+    const qsizetype end = readme.indexOf(QStringLiteral("<!-- end of operations -->"));
+    QVERIFY(start >= 0 && end > start);
+    QStringList listed;
+    for (const QString &line : readme.mid(start, end - start).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("| `")))
+            listed.append(line.trimmed());
+    }
+    QStringList expected;
+    for (const Operation &operation : Operations::all()) {
+        expected.append(QStringLiteral("| `%1` | %2 | %3 |")
+                            .arg(operation.name,
+                                 operation.server == Operation::Api ? QStringLiteral("business API")
+                                                                    : QStringLiteral("location HTTP"),
+                                 operation.server == Operation::Api ? operation.signedFields.join(QStringLiteral(", "))
+                                                                    : QStringLiteral("(not signed)")));
+    }
+    QVERIFY2(listed == expected, qPrintable(QStringLiteral("operator/README.md should list:\n") + expected.join(QLatin1Char('\n'))));
 }
 
 void OperatorServerTest::logKeepsTheDecodedFieldsAndFiles()
@@ -818,6 +884,133 @@ void OperatorServerTest::controlInterface()
     QVERIFY(control.start(0, nullptr));
     const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
     QCOMPARE(QJsonDocument::fromJson(status.body).object().value(QStringLiteral("api_port")).toInt(), server_->apiPort());
+}
+
+void OperatorServerTest::controlShowsNoSecret_data()
+{
+    // Each row: a request as "key=value" pairs; the keys whose values must not be shown.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QStringList>("secretKeys");
+    QTest::newRow("password login") << QStringLiteral("Tc/login") << QStringList{"mobile=13800000000", "pwd=Pw-0451", "device_id=D"}
+                                    << QStringList{"pwd"};
+    QTest::newRow("token login") << QStringLiteral("Tc/tokenLogin")
+                                 << QStringList{"mobile=13800000000", "token=@token", "device_id=D", "apns_token=ab12cd34ef56"}
+                                 << QStringList{"token", "apns_token"};
+    QTest::newRow("SMS code") << QStringLiteral("Tc/validate2")
+                              << QStringList{"mobile=13800000000", "device_type=10", "device_id=D", "vcode=@code", "pop_code="}
+                              << QStringList{"vcode"};
+    QTest::newRow("password change") << QStringLiteral("Tc/changePwd") << QStringList{"id=10001", "oldpwd=Old-7731", "newpwd=New-8842"}
+                                     << QStringList{"oldpwd", "newpwd"};
+    QTest::newRow("withdrawal password") << QStringLiteral("Pay/setTcerDrawPwd2")
+                                         << QStringList{"driving_licence=110", "draw_pwd=908172", "vcode=554433"}
+                                         << QStringList{"draw_pwd", "vcode"};
+}
+
+void OperatorServerTest::controlShowsNoSecret()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, params);
+    QFETCH(QStringList, secretKeys);
+    QString token;
+    QVERIFY(loggedInDriver(kMobile, QStringLiteral("D"), &token));
+    client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile});
+    QStringList secrets{token, QStringLiteral("secret&=1")};  // the login above: its token and password
+    OperatorTestClient::Params request;
+    QStringList signedValues;
+    for (const QString &pair : params) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        QString value = pair.section(QLatin1Char('='), 1);
+        if (value == QLatin1String("@token"))
+            value = token;
+        else if (value == QLatin1String("@code"))
+            value = server_->lastSmsCode(kMobile);
+        request.append({key, value});
+        signedValues.append(value);
+        if (secretKeys.contains(key))
+            secrets.append(value);
+    }
+    const QJsonObject reply = client_->call(operation, request, signedValues).object();
+    if (reply.contains(QStringLiteral("login_token")))
+        secrets.append(reply.value(QStringLiteral("login_token")).toString());
+
+    ControlInterface control(*server_);
+    QByteArray shown;
+    for (const QString path : {"/control/requests", "/control/drivers", "/control/status", "/control/pushes"})
+        shown += control.handle(QStringLiteral("GET"), path, QString(), {}).body.toJson();
+    for (const QString &secret : std::as_const(secrets)) {
+        QVERIFY(!secret.isEmpty());
+        QVERIFY2(!shown.contains(secret.toUtf8()), qPrintable(secret));
+    }
+    // Masked, not left out: the log still says the field was there.
+    const QJsonArray log = control.handle(QStringLiteral("GET"), QStringLiteral("/control/requests"),
+                                          QStringLiteral("operation=") + operation, {}).body.array();
+    QVERIFY(!log.isEmpty());
+    const QJsonObject fields = log.last().toObject().value(QStringLiteral("fields")).toObject();
+    for (const QString &key : secretKeys)
+        QCOMPARE(fields.value(key).toString(), QStringLiteral("***"));
+    for (const auto &[key, value] : std::as_const(request)) {
+        if (!secretKeys.contains(key))
+            QCOMPARE(fields.value(key).toString(), value);
+    }
+}
+
+void OperatorServerTest::controlSetsAFixedReply()
+{
+    ControlInterface control(*server_);
+    auto setFault = [&](const QJsonObject &body) {
+        return control.handle(QStringLiteral("POST"), QStringLiteral("/control/faults"), QString(), QJsonDocument(body).toJson());
+    };
+    QCOMPARE(setFault({{"operation", "More/update"}, {"kind", "reply"}}).status, 400);
+    QCOMPARE(setFault({{"operation", "More/update"}, {"kind", "reply"}, {"body", "[]"}}).status, 400);
+    const QJsonObject fixed{{"error", 0}, {"errormsg", ""}, {"max_version", 999}, {"bz", "强制升级"}, {"url", "http://example.invalid/"}};
+    QCOMPARE(setFault({{"operation", "More/update"}, {"kind", "reply"}, {"body", fixed}, {"times", 1}}).status, 200);
+    QCOMPARE(client_->call(QStringLiteral("More/update"), {{"device_type", "10"}}, {"10"}).object(), fixed);
+    QCOMPARE(server_->lastRequest(QStringLiteral("More/update"))->fault, QStringLiteral("fixed reply"));
+    // Once only, and the model's own answer comes back.
+    QCOMPARE(client_->call(QStringLiteral("More/update"), {{"device_type", "10"}}, {"10"}).object().value("max_version").toInt(), 150);
+}
+
+void OperatorServerTest::logsKeepTheNewestEntries()
+{
+    Options options = Options::forTests();
+    options.logEntries = 3;
+    options.maxResends = 0;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    OperatorTestClient client(server.apiHost(), options.signSalt);
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server.seedDriver(seed);
+    DriverSocket socket(server.locationUdpPort());
+    QList<quint64> messages;
+    for (int i = 1; i <= 5; ++i) {
+        client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile});
+        socket.report(driver, 100 + i, 1, 116.4, 39.9);  // the city tells the reports apart
+        QTRY_VERIFY(!server.reports().isEmpty() && server.reports().last().city == 100 + i);
+        messages.append(server.sendMessage(driver, Messenger::system(QString::number(i)), OperatorServer::ByDatagram));
+        QCOMPARE(socket.next().id, messages.last());
+    }
+    // The acknowledgement of a datagram still in the log matches it; one of a dropped datagram matches nothing.
+    socket.acknowledge(driver, messages.at(4));
+    socket.acknowledge(driver, messages.at(0));
+    QTRY_COMPARE(server.acknowledgements().size(), 2);
+    QVERIFY(server.acknowledgements().at(0).matched);
+    QVERIFY(!server.acknowledgements().at(1).matched);
+    QVERIFY(server.datagrams().last().acknowledged);
+
+    QCOMPARE(server.requests().size(), 3);
+    QCOMPARE(server.requests().first().id, 3);
+    QCOMPARE(server.reports().size(), 3);
+    QCOMPARE(server.reports().first().city, 103);
+    QCOMPARE(server.smsMessages().size(), 3);
+    QCOMPARE(server.datagrams().size(), 3);
+    QCOMPARE(server.datagrams().first().messageId, messages.at(2));
+    socket.acknowledge(driver, messages.at(1));
+    socket.acknowledge(driver, messages.at(2));
+    socket.acknowledge(driver, messages.at(3));
+    QTRY_VERIFY(server.acknowledgements().last().messageId == messages.at(3));
+    QCOMPARE(server.acknowledgements().size(), 3);
 }
 
 void OperatorServerTest::demoMakesOrdersOnceTheDriverReports()

@@ -159,11 +159,13 @@ void OperatorWireTest::signatureCheck()
     const QString timestamp = QStringLiteral("1480000100000");
     const QString sign = SignatureRules::digest(signedValues, timestamp, salt);
     const DecodedForm form = WireForm::decodeForm(body + "&timestamp=" + timestamp.toLatin1() + "&sign=" + sign.toLatin1());
-    QCOMPARE(int(SignatureRules::check(operation, form, salt, nowMs, 300).check), check);
+    const Operation *entry = Operations::find(Operation::Api, operation);
+    QVERIFY(entry);
+    QCOMPARE(int(SignatureRules::check(*entry, form, salt, nowMs, 300).check), check);
 
     // Without "sign" or "timestamp" it is never valid, and another salt never matches.
-    QCOMPARE(SignatureRules::check(operation, WireForm::decodeForm(body), salt, nowMs, 300).check, SignatureCheck::Missing);
-    QCOMPARE(SignatureRules::check(operation, form, "fedcba9876543210", nowMs, 300).check, SignatureCheck::Mismatch);
+    QCOMPARE(SignatureRules::check(*entry, WireForm::decodeForm(body), salt, nowMs, 300).check, SignatureCheck::Missing);
+    QCOMPARE(SignatureRules::check(*entry, form, "fedcba9876543210", nowMs, 300).check, SignatureCheck::Mismatch);
 }
 
 void OperatorWireTest::reportDatagram()

@@ -1,0 +1,86 @@
+#include "Operations.h"
+
+#include "AccountService.h"
+#include "BusinessApi.h"
+#include "OrderBook.h"
+#include "WireForm.h"
+
+namespace OuxunOperator {
+
+QString OperationCall::value(const char *name) const { return form.value(QLatin1String(name)); }
+
+const UploadedFile *OperationCall::file(const char *field) const
+{
+    const UploadedFile *found = nullptr;
+    for (const UploadedFile &candidate : form.files) {
+        if (candidate.fieldName == QLatin1String(field))
+            found = &candidate;
+    }
+    return found;
+}
+
+const QList<Operation> &Operations::all()
+{
+    using C = const OperationCall &;
+    // The literal values some operations sign ("0", "10", "1", "") travel as parameters too, so every
+    // signed value is read from the request itself.
+    static const QList<Operation> table = {
+        {"Ad/getAdForCity", Operation::Api, {"city_id", "pos_type", "obj_type"},
+         [](C c) { return c.api.advertisements(c.value("city_id"), c.value("pos_type"), c.value("obj_type"), c.host); }},
+        {"More/update", Operation::Api, {"device_type"}, [](C c) { return c.api.appVersion(c.host); }},
+        {"Tc/tokenLogin", Operation::Api, {"mobile", "token", "device_id"},
+         [](C c) { return c.accounts.tokenLogin(c.value("mobile"), c.value("token"), c.value("device_id"), c.value("apns_token")); }},
+        {"Tc/login", Operation::Api, {"mobile", "pwd", "device_id"},
+         [](C c) { return c.accounts.login(c.value("mobile"), c.value("pwd"), c.value("device_id")); }},
+        {"Yc/sendMsg", Operation::Api, {"mobile"}, [](C c) { return c.accounts.sendSmsCode(c.value("mobile")); }},
+        {"Tc/validate2", Operation::Api, {"mobile", "device_type", "device_id", "vcode", "pop_code"},
+         [](C c) { return c.accounts.validateSmsLogin(c.value("mobile"), c.value("device_id"), c.value("vcode")); }},
+        {"Tc/fullReg1", Operation::Api,
+         {"mobile", "device_type", "device_id", "vcode", "pop_code", "name", "tc_name", "driving_licence", "card", "car_num"},
+         [](C c) {
+             QHash<QString, QString> fields;
+             for (const auto &field : c.form.fields)
+                 fields.insert(field.first, field.second);
+             return c.accounts.registerDriver(fields);
+         }},
+        {"Tc/getCompanysByCity", Operation::Api, {"city_id"}, [](C c) { return c.accounts.companies(c.value("city_id")); }},
+        {"Tc/uploadCodeImg", Operation::Api, {"type", "id"},
+         [](C c) { return c.accounts.uploadPaymentCode(c.value("id"), c.value("type"), c.file("file")); }},
+        {"Order/getOrderByIdAndState", Operation::Api, {"order_id", "state"},
+         [](C c) { return c.orders.getByIdAndState(c.value("order_id"), c.value("state")); }},
+        {"Order/takeOrder4", Operation::Api, {"order_id", "tcer_id", "bd"},
+         [](C c) {
+             return c.orders.take(c.value("order_id"), c.value("tcer_id"), c.value("bd"), c.value("take_lat"),
+                                  c.value("take_lng"), c.value("assign"));
+         }},
+        {"Order/getOrderById", Operation::Api, {"order_id"}, [](C c) { return c.orders.getById(c.value("order_id")); }},
+        {"Order/startHaul2", Operation::Api, {"order_id"}, [](C c) { return c.orders.startHaul(c.value("order_id")); }},
+        {"Order/endHaul", Operation::Api, {"order_id"},
+         [](C c) { return c.orders.endHaul(c.value("order_id"), c.value("pay"), c.value("extra_price")); }},
+        {"Order/pay", Operation::Api, {"order_id"}, [](C c) { return c.orders.payCash(c.value("order_id"), false); }},
+        {"Order/pay1", Operation::Api, {"order_id"}, [](C c) { return c.orders.payCash(c.value("order_id"), true); }},
+        {"Order/evalOrderByTcer", Operation::Api, {"order_id", "ycer_score"},
+         [](C c) { return c.orders.rateByDriver(c.value("order_id"), c.value("ycer_score"), c.value("ycer_bz")); }},
+        {"Order/cancelOrderByTcer", Operation::Api, {"order_id", "reason"},
+         [](C c) { return c.orders.cancelByDriver(c.value("order_id"), c.value("reason")); }},
+        {"Order/getCurrentOrderByTcer", Operation::Api, {"tcer_id"}, [](C c) { return c.orders.current(c.value("tcer_id")); }},
+        {"Order/getNoTakeOrderByTcer", Operation::Api, {"lng", "lat"},
+         [](C c) { return c.orders.hall(c.value("lng"), c.value("lat"), c.value("city_id")); }},
+        {"Order/getHistoryOrderByTcer", Operation::Api, {"tcer_id", "min_id"},
+         [](C c) { return c.orders.history(c.value("tcer_id"), c.value("min_id")); }},
+        {"markIOSOffline", Operation::Location, {},
+         [](C c) { return c.accounts.markOffline(c.value("id"), c.value("apns_token")); }},
+    };
+    return table;
+}
+
+const Operation *Operations::find(Operation::Server server, const QString &name)
+{
+    for (const Operation &operation : all()) {
+        if (operation.server == server && operation.name == name)
+            return &operation;
+    }
+    return nullptr;
+}
+
+} // namespace OuxunOperator

@@ -1,0 +1,199 @@
+// The operator's database file across builds: an older file is brought up to date with its drivers
+// and orders kept; a newer one, or one that is no database, is refused and left as it was.
+#include "OperatorServer.h"
+#include "OperatorStore.h"
+#include "OperatorTestClient.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace OuxunOperator;
+
+namespace {
+
+const QString kMobile = QStringLiteral("13800000000");
+const QString kToken = QStringLiteral("tok-kept-across-builds");
+constexpr qint64 kDriver = 10001;
+constexpr qint64 kOrder = 7;
+
+// A database file as a build of that schema version left it: its tables, one logged-in driver and
+// one taken order.
+void writeFileAtVersion(const QString &path, int version)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (int step = 0; step < qMax(version, 1) && step < OperatorStore::schemaVersion(); ++step) {
+            for (const QString &statement : OperatorStore::schemaSteps().at(step))
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO drivers(id, mobile, name, city_id, token_hash, device_id)"
+                                             " VALUES(?, ?, ?, 131, ?, 'DEV-A')")));
+        query.addBindValue(kDriver);
+        query.addBindValue(kMobile);
+        query.addBindValue(QStringLiteral("张师傅"));
+        query.addBindValue(QString::fromLatin1(QCryptographicHash::hash(kToken.toUtf8(), QCryptographicHash::Sha256).toHex()));
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO orders(id, order_type, state, city_id, start_addr, tcer_id, money)"
+                                             " VALUES(?, 1, 1, 131, ?, ?, 5)")));
+        query.addBindValue(kOrder);
+        query.addBindValue(QStringLiteral("东城区王府井大街1号"));
+        query.addBindValue(kDriver);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+int userVersion(const QString &path)
+{
+    int version = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("PRAGMA user_version"), db);
+            if (query.next())
+                version = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return version;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Options optionsFor(const QString &path)
+{
+    Options options = Options::forTests();
+    options.databasePath = path;
+    return options;
+}
+
+} // namespace
+
+class OperatorStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void olderFileIsUpgradedAndKeepsItsData_data();
+    void olderFileIsUpgradedAndKeepsItsData();
+    void unusableFileIsRefusedAndLeftUnchanged_data();
+    void unusableFileIsRefusedAndLeftUnchanged();
+    void newFileStartsAtTheCurrentVersion();
+};
+
+void OperatorStoreTest::olderFileIsUpgradedAndKeepsItsData_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 1") << 1;
+    // Files written before the schema carried a version hold version 1's tables at user_version 0.
+    QTest::newRow("before versions were counted") << 0;
+}
+
+void OperatorStoreTest::olderFileIsUpgradedAndKeepsItsData()
+{
+    QFETCH(int, version);
+    QVERIFY(OperatorStore::schemaVersion() > 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("operator.sqlite"));
+    writeFileAtVersion(path, version);
+
+    OperatorServer server(optionsFor(path));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QCOMPARE(server.driver(kDriver)->mobile, kMobile);
+    QCOMPARE(server.driver(kDriver)->name, QStringLiteral("张师傅"));
+    const QJsonObject order = server.order(kOrder);
+    QCOMPARE(order.value(QStringLiteral("state")).toInt(), 1);
+    QCOMPARE(order.value(QStringLiteral("start_addr")).toString(), QStringLiteral("东城区王府井大街1号"));
+
+    // The driver's login still holds, and the operations that use the newer schema work on the file.
+    OperatorTestClient client(server.apiHost(), server.options().signSalt);
+    const QJsonObject login = client.call(QStringLiteral("Tc/tokenLogin"),
+                                          {{"mobile", kMobile}, {"token", kToken}, {"device_id", "DEV-A"}},
+                                          {kMobile, kToken, "DEV-A"}).object();
+    QCOMPARE(login.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(login.value(QStringLiteral("id")).toInteger(), kDriver);
+    QCOMPARE(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile}).object().value("error").toInt(-1), 0);
+    const QString code = server.lastSmsCode(kMobile);
+    const QJsonObject smsLogin = client.call(QStringLiteral("Tc/validate2"),
+                                             {{"mobile", kMobile}, {"device_type", "10"}, {"device_id", "DEV-A"},
+                                              {"vcode", code}, {"pop_code", ""}},
+                                             {kMobile, "10", "DEV-A", code, ""}).object();
+    QCOMPARE(smsLogin.value(QStringLiteral("error")).toInt(-1), 0);
+    server.stop();
+    QCOMPARE(userVersion(path), OperatorStore::schemaVersion());
+
+    // Opened again, it is already up to date and still holds the same driver and order.
+    OperatorServer again(optionsFor(path));
+    QVERIFY2(again.start(&error), qPrintable(error));
+    QCOMPARE(again.driver(kDriver)->mobile, kMobile);
+    QCOMPARE(again.order(kOrder).value(QStringLiteral("tcer_id")).toInteger(), kDriver);
+}
+
+void OperatorStoreTest::unusableFileIsRefusedAndLeftUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("newer schema") << QByteArray("newer") << QStringLiteral("newer than this ouxun-operator");
+    QTest::newRow("no database") << QByteArray("text") << QStringLiteral("cannot read the database");
+}
+
+void OperatorStoreTest::unusableFileIsRefusedAndLeftUnchanged()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("operator.sqlite"));
+    if (kind == "newer") {
+        writeFileAtVersion(path, OperatorStore::schemaVersion() + 1);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("drivers: 13800000000\n").repeated(300));
+    }
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QByteArray before = contents(path);
+
+    OperatorServer server(optionsFor(path));
+    QString error;
+    QVERIFY(!server.start(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("left unchanged")), qPrintable(error));
+    QVERIFY(error.contains(path));
+    QVERIFY(!server.isRunning());
+    QCOMPARE(server.apiPort(), quint16(0));
+    QVERIFY(contents(path) == before);
+    QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadGroup));
+}
+
+void OperatorStoreTest::newFileStartsAtTheCurrentVersion()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("operator.sqlite"));
+    {
+        OperatorServer server(optionsFor(path));
+        QVERIFY(server.start());
+        DriverSeed seed;
+        seed.mobile = kMobile;
+        QVERIFY(server.seedDriver(seed));
+    }
+    QCOMPARE(userVersion(path), OperatorStore::schemaVersion());
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+QTEST_MAIN(OperatorStoreTest)
+#include "tst_operator_store.moc"
