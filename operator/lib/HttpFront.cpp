@@ -223,6 +223,8 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     }
     records_.append(entry);
     const int id = entry.id;
+    if (target.kind == Kind::UnknownOperation)
+        emit logLine(QStringLiteral("request %1: the %2 server has no operation \"%3\"").arg(id).arg(target.server, target.operation));
     emit requestReceived(id);
 
     const QString host = hostOf(request);
