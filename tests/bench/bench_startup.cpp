@@ -1,4 +1,6 @@
-// Start-up of ouxun-driver as a separate process against an in-process ouxun-operator:
+// Start-up of ouxun-driver as a separate process against an in-process ouxun-operator, each figure
+// against a bare Qt Widgets window of the same size with Chinese text (bench_barewindow), measured
+// in the same run, in turn with the app:
 //   1. process start to the launch page's first painted frame (nobody logged in), over several runs;
 //   2. the app's resident memory once the root screen shows (a stored driver, no advertisement due).
 // Run by hand: bench_startup [runs]   (headless; the app is the one built beside this benchmark)
@@ -54,14 +56,25 @@ qint64 residentKb(qint64 pid)
     return -1;
 }
 
-// Starts the app and waits for a line of its log; the elapsed time since the start, or -1.
-double runUntil(QProcess &app, const QProcessEnvironment &env, const QByteArray &line, int timeoutMs)
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+// Starts a program and waits for a line of its log; the elapsed time since the start, or -1.
+double runUntil(QProcess &app, const QProcessEnvironment &env, const char *program, const QByteArray &line,
+                int timeoutMs)
 {
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    app.start(QStringLiteral(OUXUN_DRIVER_PATH), {});
+    app.start(QString::fromLocal8Bit(program), {});
     QByteArray log;
     while (clock.elapsed() < timeoutMs) {
         if (!app.waitForReadyRead(50)) {
@@ -101,20 +114,32 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // 1. First frame of the launch page, nobody logged in.
-    QList<double> frames;
-    for (int i = 0; i < runs; ++i) {
+    // 1. First frame of the launch page, nobody logged in, in turn with the bare window's.
+    QList<double> frames, bareFrames;
+    for (int i = 0; i < runs + 1; ++i) {
         QTemporaryDir home;
         QProcess app;
-        const double ms = runUntil(app, appEnvironment(op, home.path()), "launch page: first frame painted", 30000);
+        const double ms = runUntil(app, appEnvironment(op, home.path()), OUXUN_DRIVER_PATH,
+                                   "launch page: first frame painted", 30000);
         stop(app);
-        if (ms < 0)
+        QProcess bare;
+        const double bareMs = runUntil(bare, appEnvironment(op, home.path()), OUXUN_BAREWINDOW_PATH,
+                                       "bare window: first frame painted", 30000);
+        stop(bare);
+        if (ms < 0 || bareMs < 0)
             return 1;
+        if (i == 0)
+            continue; // warm-up: the files come into the page cache
         frames << ms;
+        bareFrames << bareMs;
     }
     std::sort(frames.begin(), frames.end());
-    std::printf("process start to the launch page's first frame: median %.0f ms, best %.0f ms, worst %.0f ms (%d runs)\n",
-                frames[frames.size() / 2], frames.first(), frames.last(), int(frames.size()));
+    std::sort(bareFrames.begin(), bareFrames.end());
+    const double frame = frames[frames.size() / 2];
+    const double bareFrame = bareFrames[bareFrames.size() / 2];
+    std::printf("process start to the first frame: app median %.0f ms (best %.0f, worst %.0f), bare window median "
+                "%.0f ms: %.2fx (%d runs)\n",
+                frame, frames.first(), frames.last(), bareFrame, frame / bareFrame, int(frames.size()));
 
     // 2. Resident memory with the root screen: a stored driver and no advertisement due.
     DriverSeed seed;
@@ -134,18 +159,21 @@ int main(int argc, char *argv[])
     QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
 
     QProcess app;
-    const double rootMs = runUntil(app, appEnvironment(op, home.path()), "going to the root screen", 30000);
+    const double rootMs =
+        runUntil(app, appEnvironment(op, home.path()), OUXUN_DRIVER_PATH, "going to the root screen", 30000);
     if (rootMs < 0)
         return 1;
-    // Let the root screen settle (its first requests and paints).
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
+    settle(3000); // the root screen's first requests and paints
     const qint64 rss = residentKb(app.processId());
     stop(app);
-    std::printf("resident memory with the root screen: %.1f MB (root after %.0f ms)\n", rss / 1024.0, rootMs);
-    return rss > 0 ? 0 : 1;
+    QProcess bare;
+    if (runUntil(bare, appEnvironment(op, home.path()), OUXUN_BAREWINDOW_PATH, "bare window: first frame painted",
+                 30000) < 0)
+        return 1;
+    settle(3000);
+    const qint64 bareRss = residentKb(bare.processId());
+    stop(bare);
+    std::printf("resident memory with the root screen: %.1f MB, bare window %.1f MB: %.2fx (root after %.0f ms)\n",
+                rss / 1024.0, bareRss / 1024.0, double(rss) / bareRss, rootMs);
+    return rss > 0 && bareRss > 0 ? 0 : 1;
 }

@@ -135,8 +135,9 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
         previous = defaults.string(QLatin1String(kOldUdpMsgIdKey));
         if (taken == previous)
             return;
+        // Written to disk once the request is on its way (below): the sync takes milliseconds that
+        // the order's request should not wait for.
         defaults.setValue(QLatin1String(kOldUdpMsgIdKey), taken);
-        defaults.synchronize();
     }
 
     const QString orderId = QString::number(ValueText::integerValue(message.value(QStringLiteral("order_id"))));
@@ -164,6 +165,9 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
                     releaseGuard(taken, previous);
                 return;
             }
+            // The guard is on disk before the order can be shown, so a crash never shows it twice.
+            if (guarded)
+                UserDefaults::standard().synchronize();
             if (self)
                 self->takeFetchedOrder(reply.toMap(), userId, assign);
         },
@@ -173,6 +177,11 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
                 releaseGuard(taken, previous);
         },
         false);
+    if (guarded) {
+        // The request starts on the event loop's next turn; the disk write comes after it.
+        QMetaObject::invokeMethod(
+            this, [] { UserDefaults::standard().synchronize(); }, Qt::QueuedConnection);
+    }
 }
 
 void AppDelegate::takeFetchedOrder(const QVariantMap &order, const QString &userId, const QString &assign)
