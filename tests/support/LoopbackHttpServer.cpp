@@ -29,16 +29,34 @@ LoopbackHttpServer::LoopbackHttpServer()
                 request.form = decodeForm(request.body);
                 requests << request;
                 buffer->clear();
-                if (!answers)
+                if (!answers) {
+                    held_ << s;
                     return;
-                const QByteArray reason = status == 200 ? "OK" : "Error";
-                s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                         + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(reply.size())
-                         + "\r\nConnection: close\r\n\r\n" + reply);
-                s->disconnectFromHost();
+                }
+                respond(s);
             });
         }
     });
+}
+
+void LoopbackHttpServer::respond(QTcpSocket *s)
+{
+    const QByteArray reason = status == 200 ? "OK" : "Error";
+    s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + contentType
+             + "\r\nContent-Length: " + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+    s->disconnectFromHost();
+}
+
+int LoopbackHttpServer::answerHeld()
+{
+    int answered = 0;
+    for (const QPointer<QTcpSocket> &s : std::exchange(held_, {})) {
+        if (s && s->state() == QAbstractSocket::ConnectedState) {
+            respond(s);
+            ++answered;
+        }
+    }
+    return answered;
 }
 
 QMap<QString, QString> LoopbackHttpServer::decodeForm(const QByteArray &body)

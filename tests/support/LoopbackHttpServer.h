@@ -4,11 +4,14 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 // A small HTTP server on loopback for tests of the app's HTTP client: it records every request as it
-// came and answers with the body and status the test sets, or never answers.
+// came and answers with the body and status the test sets, or holds its answer until the test
+// releases it (answers off, then answerHeld()).
 class LoopbackHttpServer : public QObject {
 public:
     struct Request {
@@ -31,7 +34,12 @@ public:
     QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://%1%2").arg(hostAndPort(), path)); }
 
     static QMap<QString, QString> decodeForm(const QByteArray &body);
+    // Answers the requests held while answers was off, with the reply and status set now; how many.
+    int answerHeld();
 
 private:
+    void respond(QTcpSocket *socket);
+
     QTcpServer server_;
+    QList<QPointer<QTcpSocket>> held_;
 };
