@@ -36,6 +36,7 @@ void ScrollView::setContentSize(const QSizeF &size)
         if (c != offset_ && offset_.y() > maximumContentOffset().y())
             applyOffset(c);
     }
+    emit contentSizeChanged();
 }
 
 void ScrollView::setContentInset(const QMarginsF &inset)
@@ -259,6 +260,10 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
 
 void ScrollView::endDrag()
 {
+    QPointer<ScrollView> self(this);
+    emit willEndDragging();
+    if (!self)
+        return;
     dragging_ = false;
     if (activeDragger() == this)
         activeDragger() = nullptr;
@@ -279,7 +284,6 @@ void ScrollView::endDrag()
     const double speed = std::hypot(velocity_.x(), velocity_.y());
     const bool coast = !paging_ && target == offset_ && speed > 50;
     const bool willDecelerate = target != offset_ || coast;
-    QPointer<ScrollView> self(this);
     emit didEndDragging(willDecelerate);
     if (!self)
         return;

@@ -75,8 +75,11 @@ public:
 signals:
     void didScroll();
     void willBeginDragging();
+    // The finger lifts, before the view decides where it settles (a change of the inset here counts).
+    void willEndDragging();
     void didEndDragging(bool willDecelerate);
     void didEndDecelerating();
+    void contentSizeChanged();
 
 protected:
     // The offset changed (subclasses lay out what they show).
