@@ -1,15 +1,52 @@
 #include "WebView.h"
 
-#include "WebPage.h"
-
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPluginLoader>
 #include <QPointer>
-#include <QWebEngineSettings>
 #include <unistd.h>
 
+Q_LOGGING_CATEGORY(lcWebView, "ouxun.webview", QtInfoMsg)
+
 namespace {
-constexpr int kAborted = -3;    // the engine's code for an aborted navigation
-constexpr int kCancelled = -999; // the phone's code for a cancelled load
+// Where the build puts the plugin; beside the executable is tried too.
+QString pluginPath()
+{
+    const QString configured = qEnvironmentVariable("OUXUN_WEBENGINE_PLUGIN");
+    if (!configured.isEmpty())
+        return configured;
+    const QString besides = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libouxun_webengine.so"));
+    if (QFile::exists(besides))
+        return besides;
+    return QStringLiteral(OUXUN_WEBENGINE_PLUGIN);
+}
+
+WebEngineFactory *loadedFactory = nullptr;
+
+// The engine loaded with the first web view needs shared OpenGL contexts, which can only be asked
+// for before the application object exists: asked for here, as the program starts.
+const bool sharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+WebEngineFactory *factory()
+{
+    static bool tried = false;
+    if (tried)
+        return loadedFactory;
+    tried = true;
+    QPluginLoader loader(pluginPath());
+    // The engine stays for the life of the process: its pages and profile outlive any one view.
+    loader.setLoadHints(QLibrary::PreventUnloadHint);
+    loadedFactory = qobject_cast<WebEngineFactory *>(loader.instance());
+    if (!loadedFactory)
+        qCWarning(lcWebView).noquote() << "web engine not loaded:" << loader.errorString();
+    return loadedFactory;
+}
 } // namespace
 
 void WebView::prepareProcess()
@@ -24,64 +61,120 @@ void WebView::prepareProcess()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.trimmed() + " --disable-gpu").trimmed());
 }
 
-WebView::WebView(QWidget *parent) : QWebEngineView(parent), page_(new WebPage(this))
+bool WebView::engineLoaded() { return loadedFactory != nullptr; }
+
+WebView::WebView(QWidget *parent) : QWidget(parent)
 {
-    setPage(page_);
-    setMediaPlaybackRequiresUserAction(false);
-    page_->setNavigationHook([this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-        return !delegate_ || delegate_->webViewShouldStartLoad(this, url, type, isMainFrame);
-    });
-    connect(page_, &QWebEnginePage::loadingChanged, this, &WebView::loadingChanged);
+    if (WebEngineFactory *engines = factory()) {
+        engine_ = engines->createView(this, this);
+        engine_->setMediaPlaybackRequiresUserAction(false);
+        engine_->widget()->setGeometry(rect());
+    } else {
+        // Without its engine the page cannot show; say so where it would be.
+        auto *label = new QLabel(QStringLiteral("网页无法打开"), this);
+        label->setAlignment(Qt::AlignCenter);
+        unavailable_ = label;
+    }
 }
+
+WebView::~WebView()
+{
+    // The engine goes first, while this host can still hear what it says on its way out.
+    if (engine_) {
+        QWidget *widget = engine_->widget();
+        engine_ = nullptr;
+        delete widget;
+    }
+}
+
+void WebView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *inner = engine_ ? engine_->widget() : unavailable_)
+        inner->setGeometry(rect());
+}
+
+QWidget *WebView::engineWidget() const { return engine_ ? engine_->widget() : nullptr; }
+
+void WebView::loadURL(const QUrl &url)
+{
+    if (engine_) {
+        engine_->load(url);
+        return;
+    }
+    // Reported as the phone reports a page that cannot be reached.
+    QPointer<WebView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            WebLoadError error;
+            error.code = -1;
+            error.description = QStringLiteral("web engine not available");
+            self->engineDidStartLoad();
+            if (self)
+                self->engineDidFailLoad(error);
+        },
+        Qt::QueuedConnection);
+}
+
+void WebView::stopLoading()
+{
+    if (engine_)
+        engine_->stop();
+}
+
+QUrl WebView::url() const { return engine_ ? engine_->url() : QUrl(); }
+
+QString WebView::title() const { return engine_ ? engine_->title() : QString(); }
 
 void WebView::setMediaPlaybackRequiresUserAction(bool required)
 {
-    page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, required);
+    if (engine_)
+        engine_->setMediaPlaybackRequiresUserAction(required);
 }
 
-void WebView::loadingChanged(const QWebEngineLoadingInfo &info)
+void WebView::runJavaScript(const QString &script)
 {
-    const QUrl url = info.url();
-    // A refused navigation, or one to an address that is no web address (these start before the
-    // page is asked), still starts and stops a load in the engine.
-    const bool refused = page_->wasRefused(url) || !WebPage::isWebScheme(url.scheme());
+    if (engine_)
+        engine_->runJavaScript(script);
+}
 
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        if (refused) {
-            hiding_ = true;
-            return;
-        }
-        hiding_ = false;
-        loading_ = true;
-        QPointer<WebView> self(this);
-        if (delegate_)
-            delegate_->webViewDidStartLoad(this);
-        if (self)
-            emit didStartLoad();
-        return;
-    }
+bool WebView::engineShouldStartLoad(const QUrl &url, WebNavigationType type, bool isMainFrame)
+{
+    return !delegate_ || delegate_->webViewShouldStartLoad(this, url, type, isMainFrame);
+}
 
-    page_->forgetRefused(url);
-    if (hiding_) {
-        hiding_ = false;
-        return;
-    }
-    if (!loading_)
-        return;
-    loading_ = false;
-    // A refused navigation that came while the page was still loading ends the page's own load.
+void WebView::engineNavigationRefused(const QUrl &url, WebNavigationType type, bool isMainFrame)
+{
+    emit navigationRefused(url, type, isMainFrame);
+}
+
+void WebView::engineDidStartLoad()
+{
+    loading_ = true;
     QPointer<WebView> self(this);
-    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus || refused) {
-        if (delegate_)
-            delegate_->webViewDidFinishLoad(this);
-        if (self)
-            emit didFinishLoad();
-        return;
-    }
-    WebLoadError error;
-    error.cancelled = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus || info.errorCode() == kAborted;
-    error.code = error.cancelled ? kCancelled : info.errorCode();
-    error.description = info.errorString();
+    if (delegate_)
+        delegate_->webViewDidStartLoad(this);
+    if (self)
+        emit didStartLoad();
+}
+
+void WebView::engineDidFinishLoad()
+{
+    loading_ = false;
+    QPointer<WebView> self(this);
+    if (delegate_)
+        delegate_->webViewDidFinishLoad(this);
+    if (self)
+        emit didFinishLoad();
+}
+
+void WebView::engineDidFailLoad(const WebLoadError &error)
+{
+    loading_ = false;
+    QPointer<WebView> self(this);
     if (delegate_)
         delegate_->webViewDidFailLoad(this, error);
     if (self)

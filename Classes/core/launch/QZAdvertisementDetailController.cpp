@@ -143,7 +143,7 @@ void QZAdvertisementDetailController::layoutViews()
         customShareSheet_->backdrop()->setGeometry(rect());
 }
 
-bool QZAdvertisementDetailController::webViewShouldStartLoad(WebView *, const QUrl &url, QWebEnginePage::NavigationType,
+bool QZAdvertisementDetailController::webViewShouldStartLoad(WebView *, const QUrl &url, WebNavigationType,
                                                              bool isMainFrame)
 {
     const QString text = url.toString();

@@ -38,7 +38,7 @@ public:
     static Params getParams(const QString &text);
 
     // The link interception: false cancels the navigation.
-    bool webViewShouldStartLoad(WebView *webView, const QUrl &url, QWebEnginePage::NavigationType type,
+    bool webViewShouldStartLoad(WebView *webView, const QUrl &url, WebNavigationType type,
                                 bool isMainFrame) override;
     void webViewDidStartLoad(WebView *webView) override;
     void webViewDidFinishLoad(WebView *webView) override;

@@ -1,6 +1,5 @@
 // The web view: the navigation hook (address, kind, main-frame flag, refusal), the load reports,
 // and addresses that are no web addresses, which never reach the desktop.
-#include "WebPage.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -11,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <unistd.h>
@@ -38,7 +38,7 @@ void checkPrepareProcess()
 
 struct Navigation {
     QUrl url;
-    QWebEnginePage::NavigationType type;
+    WebNavigationType type;
     bool mainFrame;
 };
 } // namespace
@@ -51,7 +51,7 @@ public:
     int started = 0, finished = 0;
     QList<WebLoadError> failures;
 
-    bool webViewShouldStartLoad(WebView *, const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) override
+    bool webViewShouldStartLoad(WebView *, const QUrl &url, WebNavigationType type, bool isMainFrame) override
     {
         navigations.append({url, type, isMainFrame});
         for (const QString &part : std::as_const(refuse))
@@ -96,6 +96,8 @@ private:
     void write(const QString &name, const QByteArray &html);
     void loadIndex();
     void run(const QString &script);
+    // The engine's own view inside the web view, which the plugin made.
+    QWebEngineView *engine() const { return qobject_cast<QWebEngineView *>(view_->engineWidget()); }
     void waitForEngineEnd(const QUrl &url);
 
     QTemporaryDir dir_;
@@ -136,7 +138,8 @@ void WebViewTest::init()
     view_->setDelegate(&recorder_);
     recorder_ = Recorder();
     engineEnded_.clear();
-    connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+    QVERIFY(engine());
+    connect(engine()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             engineEnded_ << info.url();
     });
@@ -162,7 +165,7 @@ void WebViewTest::loadIndex()
     QTRY_COMPARE(recorder_.finished, 1);
 }
 
-void WebViewTest::run(const QString &script) { view_->page()->runJavaScript(script); }
+void WebViewTest::run(const QString &script) { view_->runJavaScript(script); }
 
 // The engine's own end of a load, which comes after everything the view reports for it.
 void WebViewTest::waitForEngineEnd(const QUrl &url) { QTRY_VERIFY(engineEnded_.contains(url)); }
@@ -182,7 +185,7 @@ void WebViewTest::hookSeesEveryNavigationWithItsKindAndFrame()
     QCOMPARE(recorder_.started, 1);
     QTRY_COMPARE(recorder_.navigations.size(), 2);
     QCOMPARE(recorder_.navigations[0].url, page(QStringLiteral("index.html")));
-    QCOMPARE(recorder_.navigations[0].type, QWebEnginePage::NavigationTypeTyped);
+    QCOMPARE(recorder_.navigations[0].type, WebNavigationType::Typed);
     QVERIFY(recorder_.navigations[0].mainFrame);
     QCOMPARE(recorder_.navigations[1].url, page(QStringLiteral("frame.html")));
     QVERIFY(!recorder_.navigations[1].mainFrame);
@@ -191,7 +194,7 @@ void WebViewTest::hookSeesEveryNavigationWithItsKindAndFrame()
     QTRY_COMPARE(recorder_.finished, 2);
     QCOMPARE(recorder_.navigations.size(), 3);
     QCOMPARE(recorder_.navigations[2].url, page(QStringLiteral("second.html")));
-    QCOMPARE(recorder_.navigations[2].type, QWebEnginePage::NavigationTypeLinkClicked);
+    QCOMPARE(recorder_.navigations[2].type, WebNavigationType::LinkClicked);
     QVERIFY(recorder_.navigations[2].mainFrame);
     QCOMPARE(recorder_.started, 2);
     QCOMPARE(recorder_.failures.size(), 0);
@@ -202,7 +205,7 @@ void WebViewTest::refusedNavigationIsNoLoad()
 {
     recorder_.refuse << QStringLiteral("refuse-me");
     loadIndex();
-    QSignalSpy refused(view_->webPage(), &WebPage::navigationRefused);
+    QSignalSpy refused(view_.get(), &WebView::navigationRefused);
     run(QStringLiteral("document.getElementById('refused').click()"));
     waitForEngineEnd(page(QStringLiteral("refuse-me.html")));
     QCOMPARE(refused.size(), 1);
@@ -226,14 +229,14 @@ void WebViewTest::commandLinksReachTheHookAndNeverTheDesktop_data()
     QTest::addColumn<bool>("mainFrame");
     QTest::addColumn<bool>("allow"); // what the delegate answers: even "yes" keeps it here
     const QString share = QStringLiteral("ouxun://app_share?%7Btype:'1',title:'A'%7D");
-    QTest::newRow("link") << "document.getElementById('share').click()" << share << int(QWebEnginePage::NavigationTypeLinkClicked) << true << false;
-    QTest::newRow("link allowed") << "document.getElementById('share').click()" << share << int(QWebEnginePage::NavigationTypeLinkClicked) << true << true;
+    QTest::newRow("link") << "document.getElementById('share').click()" << share << int(WebNavigationType::LinkClicked) << true << false;
+    QTest::newRow("link allowed") << "document.getElementById('share').click()" << share << int(WebNavigationType::LinkClicked) << true << true;
     QTest::newRow("script, no tap") << "location.href='ouxun://show_share?btn_text:share'" << "ouxun://show_share?btn_text:share"
                                     << -1 << true << true;
-    QTest::newRow("telephone") << "document.getElementById('call').click()" << "tel:10086" << int(QWebEnginePage::NavigationTypeLinkClicked)
+    QTest::newRow("telephone") << "document.getElementById('call').click()" << "tel:10086" << int(WebNavigationType::LinkClicked)
                                << true << true;
     QTest::newRow("embedded frame") << "document.getElementById('frame').contentDocument.getElementById('inner').click()"
-                                    << "ouxun://app_share?%7Btype:3%7D" << int(QWebEnginePage::NavigationTypeLinkClicked) << false << true;
+                                    << "ouxun://app_share?%7Btype:3%7D" << int(WebNavigationType::LinkClicked) << false << true;
     QTest::newRow("another app") << "location.href='weixin://dl/moments'" << "weixin://dl/moments" << -1 << true << true;
 }
 
@@ -248,7 +251,7 @@ void WebViewTest::commandLinksReachTheHookAndNeverTheDesktop()
         recorder_.refuse << QStringLiteral("app_share");
     loadIndex();
     const int before = int(recorder_.navigations.size());
-    QSignalSpy refused(view_->webPage(), &WebPage::navigationRefused);
+    QSignalSpy refused(view_.get(), &WebView::navigationRefused);
     run(script);
     QTRY_COMPARE(refused.size(), 1);
     QCOMPARE(recorder_.navigations.size(), before + 1);
@@ -275,14 +278,14 @@ void WebViewTest::newWindowLinkLoadsInTheSameView()
     QCOMPARE(recorder_.navigations.size(), before + 1); // shown to the hook once
     const Navigation seen = recorder_.navigations.last();
     QCOMPARE(seen.url.fileName(), QStringLiteral("second.html"));
-    QCOMPARE(seen.type, QWebEnginePage::NavigationTypeLinkClicked);
+    QCOMPARE(seen.type, WebNavigationType::LinkClicked);
     QVERIFY(seen.mainFrame);
     QCOMPARE(view_->url().fileName(), QStringLiteral("second.html"));
 
     recorder_.refuse << QStringLiteral("blank");
     run(QStringLiteral("history.back()"));
     QTRY_COMPARE(recorder_.finished, 3);
-    QSignalSpy refused(view_->webPage(), &WebPage::navigationRefused);
+    QSignalSpy refused(view_.get(), &WebView::navigationRefused);
     run(QStringLiteral("document.getElementById('blank').click()"));
     QTRY_COMPARE(refused.size(), 1);
     QCOMPARE(view_->url(), page(QStringLiteral("index.html")));
@@ -341,7 +344,7 @@ void WebViewTest::commandLinkWhileThePageIsStillLoading()
             }
         });
     });
-    QSignalSpy refused(view_->webPage(), &WebPage::navigationRefused);
+    QSignalSpy refused(view_.get(), &WebView::navigationRefused);
     const QUrl eager(QStringLiteral("http://127.0.0.1:%1/eager.html").arg(server.serverPort()));
     view_->loadURL(eager);
     QTRY_COMPARE(refused.size(), 1);

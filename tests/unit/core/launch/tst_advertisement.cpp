@@ -270,7 +270,7 @@ void AdvertisementTest::tapOpensThePageAndBackRestartsTheCountdown()
         QVERIFY(UiTest::click(page->backButton()));
     } else {
         QVERIFY(!page->webViewShouldStartLoad(page->theWebView(), QUrl("http://ytk_finish/"),
-                                              QWebEnginePage::NavigationTypeLinkClicked, true));
+                                              WebNavigationType::LinkClicked, true));
         turn();
     }
     // The countdown starts again in full and the page goes.
@@ -381,7 +381,7 @@ void AdvertisementTest::linkInterception()
     QVERIFY(window_->rootViewController()->presentViewController(page, false));
     QPointer<QZAdvertisementDetailController> guard(page);
 
-    QCOMPARE(page->webViewShouldStartLoad(page->theWebView(), QUrl(url), QWebEnginePage::NavigationTypeLinkClicked, mainFrame),
+    QCOMPARE(page->webViewShouldStartLoad(page->theWebView(), QUrl(url), WebNavigationType::LinkClicked, mainFrame),
              loads);
     turn();
     turn();
@@ -494,7 +494,7 @@ void AdvertisementTest::shareSheet()
 
     QVERIFY(!page->webViewShouldStartLoad(page->theWebView(),
                                           QUrl("http://show_share/?{btn_text:'分享',title:'S',url:'http://a/p'}"),
-                                          QWebEnginePage::NavigationTypeOther, true));
+                                          WebNavigationType::Other, true));
     QVERIFY(UiTest::click(page->rightNavBtn()));
     QZShareSheetView *sheet = page->customShareSheet();
     QVERIFY(sheet->backdrop() && sheet->backdrop()->isVisible());
