@@ -25,6 +25,7 @@ qint64 DemoMode::start()
     server_.log(QStringLiteral("demo driver: mobile %1, password %2 (driver id %3)")
                              .arg(settings_.mobile, settings_.password)
                              .arg(driverId_));
+    seedOrders();
     timer_.start(settings_.intervalMs);
     connect(&server_, &OperatorServer::reportReceived, this, [this](qint64 driverId) {
         if (driverId != driverId_ || made_ > 0 || firstOrderScheduled_)
@@ -36,6 +37,51 @@ qint64 DemoMode::start()
         });
     });
     return driverId_;
+}
+
+void DemoMode::seedOrders()
+{
+    // Once per database: a driver who has orders already keeps them.
+    for (const QJsonObject &order : server_.orders()) {
+        if (order.value(QStringLiteral("tcer_id")).toVariant().toLongLong() == driverId_)
+            return;
+    }
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(server_.nowMs());
+    const QStringList clips = server_.voiceClips();
+    auto make = [&](int type, const QDateTime &useTime, double money, int n) {
+        OrderSpec spec;
+        spec.type = type;
+        spec.dispatch = false;
+        spec.cityId = 131;
+        spec.useTime = useTime;
+        spec.money = money;
+        spec.paysOnline = n % 2 == 0;
+        spec.passengerMobile = QStringLiteral("137%1").arg(20000000 + n, 8, 10, QLatin1Char('0'));
+        if (n % 4 == 1 && !clips.isEmpty())
+            spec.voiceClip = clips.at(n % clips.size());
+        QString error;
+        const qint64 id = server_.makeOrder(spec, &error);
+        if (!id)
+            server_.log(QStringLiteral("demo: no order seeded: %1").arg(error));
+        return id;
+    };
+    // A history of a few pages, the oldest first so that newer orders have greater ids.
+    constexpr int kHistory = 26;
+    for (int n = 0; n < kHistory; ++n) {
+        const QDateTime when = now.addSecs(-3600 * (6 * (kHistory - n) + n % 5));
+        const qint64 id = make(OrderSpec::Appointment, when, n % 6 == 2 ? 5 : 0, n);
+        if (!id)
+            continue;
+        const int state = n % 7 == 3 ? 99 : n % 7 == 5 ? 97 : n % 3 == 0 ? 100 : 101;
+        server_.placeOrderWithDriver(id, driverId_, state, 18 + n % 9 * 4.5, 3 + n % 3);
+    }
+    // An appointment the driver has taken for tomorrow morning.
+    if (const qint64 id = make(OrderSpec::Appointment, QDateTime(now.date().addDays(1), QTime(9, 30)), 5, 31))
+        server_.placeOrderWithDriver(id, driverId_, 1);
+    // Appointment orders waiting in the hall.
+    for (int n = 0; n < 3; ++n)
+        make(OrderSpec::Appointment, now.addSecs(3600 * (3 + 5 * n)), n == 1 ? 5 : 0, 40 + n);
+    server_.log(QStringLiteral("demo: seeded a history, a current order and the hall for driver %1").arg(driverId_));
 }
 
 qint64 DemoMode::makeNextOrder()

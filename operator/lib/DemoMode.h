@@ -8,7 +8,8 @@ namespace OuxunOperator {
 
 class OperatorServer;
 
-// The demo: a driver whose phone number and password go to the log, and a new order near that driver
+// The demo: a driver whose phone number and password go to the log, with orders of its own to list,
+// and a new order near that driver
 // every half minute once the driver's app reports a position (the first one a few seconds after its
 // first report). Immediate orders nobody takes are
 // withdrawn by their passenger after a minute; the hall keeps at most five waiting appointment orders.
@@ -32,6 +33,10 @@ public:
     qint64 makeNextOrder();
 
 private:
+    // The first start gives the demo driver a history of a few pages, a taken appointment order and
+    // a few waiting appointment orders.
+    void seedOrders();
+
     OperatorServer &server_;
     Settings settings_;
     QTimer timer_;

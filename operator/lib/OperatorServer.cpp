@@ -249,6 +249,10 @@ QList<QJsonObject> OperatorServer::orders() const { return core_->orders.all(); 
 bool OperatorServer::cancelOrderByPassenger(qint64 orderId) { return core_->orders.cancelByPassenger(orderId); }
 bool OperatorServer::passengerPays(qint64 orderId) { return core_->orders.passengerPays(orderId); }
 bool OperatorServer::passengerRates(qint64 orderId, int score) { return core_->orders.passengerRates(orderId, score); }
+bool OperatorServer::placeOrderWithDriver(qint64 orderId, qint64 driverId, int state, double fare, int passengerScore)
+{
+    return core_->orders.placeWithDriver(orderId, driverId, state, fare, passengerScore);
+}
 QStringList OperatorServer::voiceClips() const { return MediaLibrary::voiceClipNames(); }
 
 quint64 OperatorServer::sendMessage(qint64 driverId, const QJsonObject &body, Channels channels)

@@ -320,6 +320,8 @@ public:
     bool cancelOrderByPassenger(qint64 orderId);  // 0 -> 98 (withdrawn), 1..3 -> 99 (cancelled)
     bool passengerPays(qint64 orderId);           // 3 -> 100, paid online
     bool passengerRates(qint64 orderId, int score);  // 100 -> 101 with "tcer_score"
+    // An order in a driver's hands in a state reached before, without telling anybody (OrderBook).
+    bool placeOrderWithDriver(qint64 orderId, qint64 driverId, int state, double fare = 0, int passengerScore = 0);
     // Names of the passenger voice clips served under /taxi/ (for OrderSpec::voiceClip).
     QStringList voiceClips() const;
 

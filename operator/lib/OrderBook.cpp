@@ -528,6 +528,27 @@ void OrderBook::scheduleRating(qint64 orderId)
     });
 }
 
+bool OrderBook::placeWithDriver(qint64 orderId, qint64 driverId, int state, double fare, int passengerScore)
+{
+    const bool underWay = state >= 1 && state <= 3;
+    const bool cancelled = state >= 96 && state <= 99;
+    const bool finished = state == 100 || state == 101;
+    if (!(underWay || cancelled || finished) || row(orderId).isEmpty()
+        || !store_.scalar(QStringLiteral("SELECT id FROM drivers WHERE id = ?"), {driverId}).isValid())
+        return false;
+    if (finished) {
+        setState(orderId, state,
+                 QStringLiteral("tcer_id = ?, pay = ?, extra_price = 0, x_total_fee = ?, pay_mode = 1, tcer_score = ?"),
+                 {driverId, fare, fare, state == 101 ? passengerScore : 0});
+    } else if (state == 3) {
+        setState(orderId, state, QStringLiteral("tcer_id = ?, pay = ?, extra_price = 0, x_total_fee = ?"),
+                 {driverId, fare, fare});
+    } else {
+        setState(orderId, state, QStringLiteral("tcer_id = ?, tcer_score = 0"), {driverId});
+    }
+    return true;
+}
+
 bool OrderBook::cancelByPassenger(qint64 orderId)
 {
     const QVariantMap order = row(orderId);

@@ -59,6 +59,17 @@ int LoopbackHttpServer::answerHeld()
     return answered;
 }
 
+bool LoopbackHttpServer::answerHeldAt(int position)
+{
+    if (position < 0 || position >= held_.size())
+        return false;
+    const QPointer<QTcpSocket> s = held_.takeAt(position);
+    if (!s || s->state() != QAbstractSocket::ConnectedState)
+        return false;
+    respond(s);
+    return true;
+}
+
 QMap<QString, QString> LoopbackHttpServer::decodeForm(const QByteArray &body)
 {
     QMap<QString, QString> form;

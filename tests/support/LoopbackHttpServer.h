@@ -36,6 +36,9 @@ public:
     static QMap<QString, QString> decodeForm(const QByteArray &body);
     // Answers the requests held while answers was off, with the reply and status set now; how many.
     int answerHeld();
+    // Answers one held request, by its place among those still held, with the reply set now (a
+    // test then decides the order replies arrive in); false when there is none there.
+    bool answerHeldAt(int position);
 
 private:
     void respond(QTcpSocket *socket);

@@ -1,8 +1,10 @@
 #include "QZMenuController.h"
 
+#include "FaceToFacePayViewController.h"
 #include "Images.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "OrderHistoryViewController.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -163,6 +165,12 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
     switch (item) {
     case QZMenuCollectionViewCell::kMessagesItem:
         screen = makeMessageController(false);
+        break;
+    case 1:
+        screen = new OrderHistoryViewController;
+        break;
+    case 5:
+        screen = new FaceToFacePayViewController;
         break;
     case 7:
         screen = new QZSettingController;

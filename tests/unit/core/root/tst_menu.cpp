@@ -187,27 +187,28 @@ void MenuTest::tapPushesTheItemsScreen_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("settingsScreen");
+    QTest::addColumn<QString>("screenClass");
 
-    QTest::newRow("个人信息") << 0 << "个人信息" << false;
-    QTest::newRow("当面付") << 5 << "当面付" << false;
-    QTest::newRow("消息: pushed, not presented") << 6 << "消息" << false;
-    QTest::newRow("设置") << 7 << "设置" << true;
-    QTest::newRow("其他") << 8 << "其他" << false;
+    QTest::newRow("个人信息") << 0 << "个人信息" << "QZPlainScreenController";
+    QTest::newRow("历史订单") << 1 << "历史订单" << "OrderHistoryViewController";
+    QTest::newRow("当面付") << 5 << "当面付" << "FaceToFacePayViewController";
+    QTest::newRow("消息: pushed, not presented") << 6 << "消息" << "QZPlainScreenController";
+    QTest::newRow("设置") << 7 << "设置" << "QZSettingController";
+    QTest::newRow("其他") << 8 << "其他" << "QZPlainScreenController";
 }
 
 void MenuTest::tapPushesTheItemsScreen()
 {
     QFETCH(int, item);
     QFETCH(QString, title);
-    QFETCH(bool, settingsScreen);
+    QFETCH(QString, screenClass);
 
     QVERIFY(UiTest::click(cell(item)));
     clock().advance(0.5);
     QCOMPARE(nav_->viewControllers().size(), 2);
     ViewController *pushed = nav_->topViewController();
     QCOMPARE(pushed->title(), title);
-    QCOMPARE(qobject_cast<QZSettingController *>(pushed) != nullptr, settingsScreen);
+    QCOMPARE(QString::fromLatin1(pushed->metaObject()->className()), screenClass);
     QVERIFY(pushed->isAppeared());
     QVERIFY(!window_->rootViewController()->presentedViewController());
 

@@ -1,0 +1,34 @@
+#include "OrderHistoryTableViewCell.h"
+
+#include "Images.h"
+#include "LookValues.h"
+
+#include <QLabel>
+
+OrderHistoryTableViewCell::OrderHistoryTableViewCell(const QString &reuseIdentifier)
+    : OrderRowCell(reuseIdentifier, false)
+{
+    starImageView_ = addLabel(QStringLiteral("starImageView"), 12, Look::textGrey());
+    starImageView_->setPixmap(imageNamed(QStringLiteral("star_on")));
+    starImageView_->setScaledContents(true);
+    averageStarNumLabel_ = addLabel(QStringLiteral("averageStarNumLabel"), 15, Look::accentOrange(), true);
+    waitingEvaluateLabel_ = addLabel(QStringLiteral("waitingEvaluateLabel"), 14, Look::grey(153));
+    waitingEvaluateLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    isCompletedImageView_ = addLabel(QStringLiteral("isCompletedImageView"), 12, Look::textGrey());
+    isCompletedImageView_->setScaledContents(true);
+    isCompletedImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void OrderHistoryTableViewCell::layoutSubviews()
+{
+    OrderRowCell::layoutSubviews();
+    if (!isCompletedImageView_)
+        return;
+    const int right = contentRight();
+    starImageView_->setGeometry(right - 44, 13, 18, 18);
+    averageStarNumLabel_->setGeometry(right - 22, 8, 22, 28);
+    waitingEvaluateLabel_->setGeometry(right - 80, 8, 80, 28);
+    // The stamp leans over the card's lower right corner.
+    isCompletedImageView_->setGeometry(right - 76, height() - 84, 72, 72);
+    isCompletedImageView_->raise();
+}
