@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QNmeaPositionInfoSource>
 #include <optional>
@@ -93,6 +94,79 @@ void LocationService::setBackgroundRefreshStatus(BackgroundRefreshStatus status)
 
 void LocationService::resetBackgroundRefreshStatus() { statusOverride().reset(); }
 
+// One NMEA log replayed as a GPS device, shared by the services that name it.
+class NmeaDevice : public QObject {
+public:
+    static NmeaDevice *attach(const QString &path, LocationService *service);
+    void detach(LocationService *service);
+    QGeoPositionInfo last() const { return last_; }
+
+private:
+    struct Epoch {
+        QByteArray sentences; // every sentence of one fix, each ending in "\r\n"
+        double delay = 1.0;   // seconds until the next fix in the log
+    };
+    explicit NmeaDevice(const QString &path) : path_(path) {}
+    static QHash<QString, NmeaDevice *> &devices();
+    static QVector<Epoch> readLog(const QString &path);
+    void beginPass();
+    void feedNext();
+    void endPass();
+
+    QString path_;
+    QList<QPointer<LocationService>> services_;
+    bool running_ = false;
+    QVector<Epoch> epochs_;
+    int next_ = 0;
+    quint64 pass_ = 0;
+    NmeaFeed *feed_ = nullptr;
+    QNmeaPositionInfoSource *source_ = nullptr;
+    QPointer<Timer> timer_;
+    QGeoPositionInfo last_;
+};
+
+QHash<QString, NmeaDevice *> &NmeaDevice::devices()
+{
+    static QHash<QString, NmeaDevice *> all;
+    return all;
+}
+
+NmeaDevice *NmeaDevice::attach(const QString &path, LocationService *service)
+{
+    NmeaDevice *device = devices().value(path);
+    if (!device) {
+        device = new NmeaDevice(path);
+        devices().insert(path, device);
+    }
+    device->services_.append(service);
+    service->device_ = device; // before any fix, which may stop the service again
+    if (!device->running_) {
+        device->running_ = true;
+        device->epochs_ = readLog(path);
+        if (!device->epochs_.isEmpty())
+            device->beginPass(); // no positions without fixes, as on a device without a fix
+    } else if (device->last_.isValid()) {
+        service->deliver(device->last_);
+    }
+    return device;
+}
+
+void NmeaDevice::detach(LocationService *service)
+{
+    services_.removeAll(service);
+    services_.removeAll(nullptr);
+    if (!services_.isEmpty())
+        return;
+    running_ = false;
+    if (timer_)
+        timer_->invalidate();
+    endPass();
+    epochs_.clear();
+    if (devices().value(path_) == this)
+        devices().remove(path_);
+    deleteLater(); // it may be inside its own source's signal
+}
+
 LocationService::LocationService(QObject *parent) : QObject(parent) {}
 
 LocationService::~LocationService() { stopUserLocationService(); }
@@ -110,7 +184,7 @@ QString LocationService::logFile() const
 
 // Splits a log into fixes: a new fix begins where a sentence carries a time of day other than the
 // current fix's. Lines that are no sentence, or too long for one, are left out.
-QVector<LocationService::Epoch> LocationService::readLog(const QString &path)
+QVector<NmeaDevice::Epoch> NmeaDevice::readLog(const QString &path)
 {
     QVector<Epoch> epochs;
     if (path.isEmpty())
@@ -157,10 +231,7 @@ void LocationService::startUserLocationService()
     if (updating_)
         return;
     updating_ = true;
-    epochs_ = readLog(logFile());
-    if (epochs_.isEmpty())
-        return; // no positions, as on a device without a fix
-    beginPass();
+    NmeaDevice::attach(logFile(), this);
 }
 
 void LocationService::stopUserLocationService()
@@ -168,15 +239,23 @@ void LocationService::stopUserLocationService()
     if (!updating_)
         return;
     updating_ = false;
-    if (timer_)
-        timer_->invalidate();
-    endPass();
-    epochs_.clear();
+    if (device_)
+        device_->detach(this);
+    device_ = nullptr;
+}
+
+void LocationService::deliver(const QGeoPositionInfo &info)
+{
+    if (!updating_)
+        return;
+    last_ = info;
+    last_.setTimestamp(Clock::nowDateTime().toUTC());
+    emit didUpdateUserLocation(last_);
 }
 
 // One pass over the log with a fresh NMEA source: the source drops fixes older than the last one it
 // delivered, and every pass starts again at the log's first time.
-void LocationService::beginPass()
+void NmeaDevice::beginPass()
 {
     endPass();
     ++pass_;
@@ -184,18 +263,21 @@ void LocationService::beginPass()
     source_ = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, this);
     source_->setDevice(feed_);
     connect(source_, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-        if (!updating_ || !info.isValid())
+        if (!running_ || !info.isValid())
             return;
         last_ = info;
-        last_.setTimestamp(Clock::nowDateTime().toUTC());
-        emit didUpdateUserLocation(last_);
+        const QList<QPointer<LocationService>> services = services_;
+        for (const QPointer<LocationService> &service : services) {
+            if (service && running_)
+                service->deliver(info);
+        }
     });
     source_->startUpdates();
     next_ = 0;
     feedNext();
 }
 
-void LocationService::endPass()
+void NmeaDevice::endPass()
 {
     if (source_) {
         source_->stopUpdates();
@@ -208,16 +290,16 @@ void LocationService::endPass()
     }
 }
 
-void LocationService::feedNext()
+void NmeaDevice::feedNext()
 {
-    if (!updating_ || !feed_)
+    if (!running_ || !feed_)
         return;
     const quint64 pass = pass_;
     const double delay = epochs_[next_].delay;
     const QByteArray sentences = epochs_[next_].sentences;
     ++next_;
     feed_->push(sentences);
-    if (!updating_ || pass != pass_)
+    if (!running_ || pass != pass_)
         return; // a listener stopped or restarted the service meanwhile
     if (next_ < epochs_.size())
         timer_ = after(delay, this, [this] { feedNext(); });

@@ -6,15 +6,18 @@
 #include <QString>
 #include <QVector>
 
-class NmeaFeed;
-class QNmeaPositionInfoSource;
-class Timer;
+class NmeaDevice;
 
 // The map kit's location service. Positions come from an NMEA log, the way a GPS receiver on Linux
 // delivers them: the log named by the setting NMEA_FILE (env OUXUN_NMEA_FILE; a file path or a
 // resource path such as ":/nmea/beijing-loop.nmea") is replayed at its own pace on the platform
 // Clock, over and over, through Qt Positioning's NMEA source. Without a log there are no positions.
 // Each position carries the time at which it is delivered.
+//
+// The log is one device: every started service that names the same log shares one replay (the app's
+// service and a screen's own get the same positions), and a service that starts while the replay
+// runs gets the device's last position at once. The replay begins with the first service to start
+// and ends with the last to stop.
 //
 // The device's background-refresh status (0 restricted, 1 denied, 2 available) lives here too:
 // available unless the setting BACKGROUND_REFRESH says otherwise or a test sets it.
@@ -52,24 +55,13 @@ signals:
     void didUpdateUserLocation(const QGeoPositionInfo &location);
 
 private:
-    struct Epoch {
-        QByteArray sentences; // every sentence of one fix, each ending in "\r\n"
-        double delay = 1.0;   // seconds until the next fix in the log
-    };
-    static QVector<Epoch> readLog(const QString &path);
-    void beginPass();
-    void feedNext();
-    void endPass();
+    friend class NmeaDevice;
+    void deliver(const QGeoPositionInfo &info);
 
     QString logFile_;
     bool logFileSet_ = false;
     bool allowsBackground_ = false;
     bool updating_ = false;
-    QVector<Epoch> epochs_;
-    int next_ = 0;
-    quint64 pass_ = 0;
-    NmeaFeed *feed_ = nullptr;
-    QNmeaPositionInfoSource *source_ = nullptr;
-    QPointer<Timer> timer_;
+    QPointer<NmeaDevice> device_;
     QGeoPositionInfo last_;
 };

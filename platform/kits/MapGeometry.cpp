@@ -1,5 +1,6 @@
 #include "MapGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,32 @@ MapCoordinate MapGeometry::coordinateForMapPoint(MapPoint p)
     const double longitude = p.x / kWorldSize * 360.0 - 180.0;
     const double latitude = std::atan(std::sinh((0.5 - p.y / kWorldSize) * 2.0 * kPi)) / kDegree;
     return {latitude, longitude};
+}
+
+double MapGeometry::mapPointsPerMeterAtLatitude(double latitude)
+{
+    const double equator = 2.0 * kPi * kSemiMajorAxis;
+    return kWorldSize / (equator * std::cos(latitude * kDegree));
+}
+
+bool MapGeometry::isValidCoordinate(MapCoordinate c)
+{
+    return std::isfinite(c.latitude) && std::isfinite(c.longitude) && std::fabs(c.latitude) <= 85.0
+        && std::fabs(c.longitude) <= 180.0;
+}
+
+MapRect MapRect::enclosing(const MapPoint *points, int count)
+{
+    if (count <= 0)
+        return {};
+    double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    return {{minX, minY}, maxX - minX, maxY - minY};
 }
 
 double MapGeometry::metersBetweenMapPoints(MapPoint a, MapPoint b)

@@ -13,6 +13,18 @@ struct MapPoint {
     double y = 0;
 };
 
+// A rectangle of map points: origin at its north-west corner, size growing east and south.
+struct MapRect {
+    MapPoint origin;
+    double width = 0;
+    double height = 0;
+
+    bool isNull() const { return width <= 0 && height <= 0; }
+    MapPoint center() const { return {origin.x + width / 2, origin.y + height / 2}; }
+    // The smallest rectangle holding every point (a null one for none).
+    static MapRect enclosing(const MapPoint *points, int count);
+};
+
 // The map kit's geometry: coordinates to map points and back, and distances on the ellipsoid.
 class MapGeometry {
 public:
@@ -22,6 +34,9 @@ public:
 
     static MapPoint mapPointForCoordinate(MapCoordinate coordinate);
     static MapCoordinate coordinateForMapPoint(MapPoint point);
+    // Map points per metre along the ground at that latitude.
+    static double mapPointsPerMeterAtLatitude(double latitude);
+    static bool isValidCoordinate(MapCoordinate coordinate);
 
     // Metres between two map points along the geodesic of the WGS-84 ellipsoid.
     static double metersBetweenMapPoints(MapPoint a, MapPoint b);

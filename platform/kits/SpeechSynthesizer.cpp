@@ -44,13 +44,12 @@ SpeechSynthesizer &SpeechSynthesizer::sharedInstance()
     // Owned by the application, so that the worker and the player end before it does.
     static QPointer<SpeechSynthesizer> instance;
     if (!instance) {
-        instance = new SpeechSynthesizer;
-        instance->setParent(QCoreApplication::instance());
+        instance = new SpeechSynthesizer(QCoreApplication::instance());
     }
     return *instance;
 }
 
-SpeechSynthesizer::SpeechSynthesizer()
+SpeechSynthesizer::SpeechSynthesizer(QObject *parent) : QObject(parent)
 {
     worker_ = new QThreadPool(this);
     worker_->setMaxThreadCount(1); // one engine, one sentence at a time

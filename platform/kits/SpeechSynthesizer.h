@@ -38,6 +38,8 @@ public:
     static constexpr const char *kSampleRate = "sample_rate";
 
     static SpeechSynthesizer &sharedInstance();
+    // A synthesiser of its own (the navigation kit's voice), beside the shared one.
+    explicit SpeechSynthesizer(QObject *parent);
 
     // The component's start-up with its "appid=..." text: loads the engine in the background so
     // that the first sentence does not wait for it.
@@ -67,7 +69,6 @@ public:
     ~SpeechSynthesizer() override;
 
 private:
-    SpeechSynthesizer();
     void synthesized(quint64 utterance, const SpeechAudio &audio);
     void finish(quint64 utterance, const SpeechError &error);
     AudioPlayer *player();

@@ -27,6 +27,7 @@ private slots:
     void logIsReplayedAtItsPaceAndOver();
     void stopEndsTheReplay();
     void restartFromAListener();
+    void servicesOfOneLogShareTheDevice();
     void noLogGivesNoPositions_data();
     void noLogGivesNoPositions();
     void logNamedBySetting();
@@ -122,6 +123,34 @@ void LocationTest::restartFromAListener()
     clock->advance(1.0);
     QCOMPARE(seen, 3); // one replay goes on, not two
     QCOMPARE(clock->pendingTimers(), 1);
+}
+
+void LocationTest::servicesOfOneLogShareTheDevice()
+{
+    ScopedManualClock clock;
+    LocationService app, screen;
+    app.setLogFile(kRoute);
+    screen.setLogFile(kRoute);
+    QSignalSpy appSeen(&app, &LocationService::didUpdateUserLocation);
+    QSignalSpy screenSeen(&screen, &LocationService::didUpdateUserLocation);
+    app.startUserLocationService();
+    clock->advance(1.0);
+    QCOMPARE(appSeen.size(), 2);
+    screen.startUserLocationService(); // joins the replay: the device's last fix at once, no new pass
+    QCOMPARE(screenSeen.size(), 1);
+    compareFix(screenSeen[0][0].value<QGeoPositionInfo>(), kFixes[1]);
+    clock->advance(2.0);
+    QCOMPARE(appSeen.size(), 3);
+    QCOMPARE(screenSeen.size(), 2);
+    compareFix(screenSeen[1][0].value<QGeoPositionInfo>(), kFixes[2]);
+    QCOMPARE(clock->pendingTimers(), 1); // one replay for both
+
+    screen.stopUserLocationService(); // the other service goes on
+    clock->advance(1.0);
+    QCOMPARE(appSeen.size(), 4);
+    QCOMPARE(screenSeen.size(), 2);
+    app.stopUserLocationService();
+    QCOMPARE(clock->pendingTimers(), 0);
 }
 
 void LocationTest::noLogGivesNoPositions_data()

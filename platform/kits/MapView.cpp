@@ -1,0 +1,725 @@
+#include "MapView.h"
+
+#include "Animation.h"
+#include "PanGestureRecognizer.h"
+#include "StreetGrid.h"
+#include "SystemFont.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+MapViewDelegate::~MapViewDelegate() = default;
+
+namespace {
+const QColor kLand(245, 243, 238);
+const QColor kPark(212, 234, 198);
+const QColor kWater(198, 223, 244);
+const QColor kLabel(112, 112, 112);
+
+quint32 mix(qint64 a, qint64 b)
+{
+    quint64 h = quint64(a) * 0x9E3779B97F4A7C15ull ^ (quint64(b) + 0x7F4A7C159E3779B9ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    return quint32(h);
+}
+
+struct RoadLook {
+    double width;  // points at zoom level 17
+    QColor fill;
+    QColor casing;
+    double minGap; // the class shows once its streets are this many points apart
+};
+
+RoadLook lookOf(StreetGrid::Class c)
+{
+    switch (c) {
+    case StreetGrid::Expressway:
+        return {15, QColor(255, 224, 150), QColor(226, 180, 96), 10};
+        break;
+    case StreetGrid::Avenue:
+        return {12, QColor(255, 248, 224), QColor(224, 206, 160), 14};
+    case StreetGrid::Street:
+        return {9, QColor(255, 255, 255), QColor(216, 212, 204), 22};
+    case StreetGrid::Lane:
+        break;
+    }
+    return {6, QColor(255, 255, 255), QColor(226, 222, 215), 34};
+}
+
+// The own-position mark: a blue dot in a white ring on a pale halo, with a cone towards the heading.
+class UserLocationMark : public QWidget {
+public:
+    explicit UserLocationMark(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("userLocationMark"));
+        resize(48, 48);
+    }
+    double heading = -1; // degrees clockwise from north, or none
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(width() / 2.0, height() / 2.0);
+        p.setPen(QPen(QColor(60, 130, 240, 90), 1));
+        p.setBrush(QColor(60, 130, 240, 40));
+        p.drawEllipse(c, 22, 22);
+        if (heading >= 0) {
+            p.save();
+            p.translate(c);
+            p.rotate(heading);
+            QPainterPath cone;
+            cone.moveTo(0, 0);
+            cone.lineTo(-9, -19);
+            cone.quadTo(0, -23, 9, -19);
+            cone.closeSubpath();
+            QLinearGradient g(0, 0, 0, -22);
+            g.setColorAt(0, QColor(40, 110, 235, 170));
+            g.setColorAt(1, QColor(40, 110, 235, 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawPath(cone);
+            p.restore();
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 40));
+        p.drawEllipse(c + QPointF(0, 1), 9.5, 9.5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 9, 9);
+        p.setBrush(QColor(30, 120, 240));
+        p.drawEllipse(c, 6.5, 6.5);
+    }
+};
+
+class ScaleBar : public QWidget {
+public:
+    explicit ScaleBar(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("mapScaleBar"));
+        resize(110, 26);
+    }
+    double meters = 0;
+    double length = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (length <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QString text = meters >= 1000 ? QStringLiteral("%1公里").arg(meters / 1000) : QStringLiteral("%1米").arg(meters);
+        p.setFont(systemFont(10));
+        QPainterPath halo;
+        halo.addText(QPointF(2, 11), p.font(), text);
+        p.setPen(QPen(QColor(255, 255, 255, 220), 3));
+        p.drawPath(halo);
+        p.setPen(QColor(60, 60, 60));
+        p.drawText(QPointF(2, 11), text);
+        const double y = 20;
+        p.setPen(QPen(QColor(255, 255, 255, 220), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawPolyline(QPolygonF({QPointF(2, y - 4), QPointF(2, y), QPointF(2 + length, y), QPointF(2 + length, y - 4)}));
+        p.setPen(QPen(QColor(60, 60, 60), 1.6, Qt::SolidLine, Qt::SquareCap));
+        p.drawPolyline(QPolygonF({QPointF(2, y - 4), QPointF(2, y), QPointF(2 + length, y), QPointF(2 + length, y - 4)}));
+    }
+};
+
+class Callout : public QWidget {
+public:
+    explicit Callout(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("mapCallout"));
+        hide();
+    }
+    void setText(const QString &text)
+    {
+        text_ = text;
+        const QFontMetrics fm(systemFont(13));
+        resize(std::min(260, fm.horizontalAdvance(text) + 24), 40);
+        update();
+    }
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath bubble;
+        const QRectF box(1, 1, width() - 2, height() - 9);
+        bubble.addRoundedRect(box, 6, 6);
+        QPainterPath tail;
+        tail.moveTo(width() / 2.0 - 6, box.bottom() - 1);
+        tail.lineTo(width() / 2.0, height() - 1);
+        tail.lineTo(width() / 2.0 + 6, box.bottom() - 1);
+        tail.closeSubpath();
+        bubble = bubble.united(tail);
+        p.setPen(QPen(QColor(200, 200, 200), 1));
+        p.setBrush(Qt::white);
+        p.drawPath(bubble);
+        p.setPen(QColor(40, 40, 40));
+        p.setFont(systemFont(13));
+        p.drawText(box, Qt::AlignCenter, QFontMetrics(p.font()).elidedText(text_, Qt::ElideRight, int(box.width()) - 12));
+    }
+
+private:
+    QString text_;
+};
+} // namespace
+
+MapView::MapView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mapView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    center_ = MapGeometry::mapPointForCoordinate({39.915, 116.404});
+    userMark_ = new UserLocationMark(this);
+    userMark_->hide();
+    scaleBar_ = new ScaleBar(this);
+    scaleBar_->hide();
+    callout_ = new Callout(this);
+}
+
+MapView::~MapView() { delegate_ = nullptr; }
+
+QString MapView::resourceFolder()
+{
+    const QString folder = QStringLiteral(":/mapkit");
+    return QDir(folder).exists() ? folder : QString();
+}
+
+double MapView::mapPointsPerPoint() const { return std::exp2(20.0 - zoom_); }
+
+bool MapView::isAnimating() const { return animation_ && animation_->isRunning(); }
+
+void MapView::setZoomLevel(double level)
+{
+    stopAnimation();
+    setRegion(center_, level);
+}
+
+MapCoordinate MapView::centerCoordinate() const { return MapGeometry::coordinateForMapPoint(center_); }
+
+void MapView::setCenterCoordinate(MapCoordinate center, bool animated)
+{
+    const MapPoint target = MapGeometry::mapPointForCoordinate(center);
+    if (animated)
+        animateTo(target, zoom_);
+    else {
+        stopAnimation();
+        setRegion(target, zoom_);
+    }
+}
+
+MapRect MapView::visibleMapRect() const
+{
+    const double mpp = mapPointsPerPoint();
+    const double w = width() * mpp, h = height() * mpp;
+    return {{center_.x - w / 2, center_.y - h / 2}, w, h};
+}
+
+void MapView::setVisibleMapRect(const MapRect &rect, bool animated) { setVisibleMapRect(rect, QMargins(), animated); }
+
+void MapView::setVisibleMapRect(const MapRect &rect, const QMargins &pad, bool animated)
+{
+    const double availW = std::max(1, width() - pad.left() - pad.right());
+    const double availH = std::max(1, height() - pad.top() - pad.bottom());
+    double zoom = zoom_;
+    const double scale = std::max(rect.width / availW, rect.height / availH);
+    if (scale > 0)
+        zoom = std::clamp(20.0 - std::log2(scale), kMinZoomLevel, kMaxZoomLevel);
+    const double mpp = std::exp2(20.0 - zoom);
+    const MapPoint c = rect.center();
+    const MapPoint target{c.x + (pad.right() - pad.left()) / 2.0 * mpp, c.y + (pad.bottom() - pad.top()) / 2.0 * mpp};
+    if (animated)
+        animateTo(target, zoom);
+    else {
+        stopAnimation();
+        setRegion(target, zoom);
+    }
+}
+
+QPointF MapView::convertMapPoint(MapPoint p) const
+{
+    const double mpp = mapPointsPerPoint();
+    return {(p.x - center_.x) / mpp + width() / 2.0, (p.y - center_.y) / mpp + height() / 2.0};
+}
+
+QPointF MapView::convertCoordinate(MapCoordinate coordinate) const
+{
+    return convertMapPoint(MapGeometry::mapPointForCoordinate(coordinate));
+}
+
+MapCoordinate MapView::convertPoint(QPointF point) const
+{
+    const double mpp = mapPointsPerPoint();
+    MapPoint p{center_.x + (point.x() - width() / 2.0) * mpp, center_.y + (point.y() - height() / 2.0) * mpp};
+    p.y = std::clamp(p.y, 0.0, MapGeometry::kWorldSize);
+    return MapGeometry::coordinateForMapPoint(p);
+}
+
+void MapView::setRegion(MapPoint center, double zoom)
+{
+    center.x = std::clamp(center.x, 0.0, MapGeometry::kWorldSize);
+    center.y = std::clamp(center.y, 0.0, MapGeometry::kWorldSize);
+    center_ = center;
+    zoom_ = std::clamp(zoom, kMinZoomLevel, kMaxZoomLevel);
+    layoutOverlayWidgets();
+    update();
+    emit regionChanged();
+}
+
+void MapView::animateTo(MapPoint center, double zoom)
+{
+    stopAnimation();
+    const MapPoint from = center_;
+    const double fromZoom = zoom_;
+    zoom = std::clamp(zoom, kMinZoomLevel, kMaxZoomLevel);
+    animation_ = Animation::run(this, kAnimationDuration, AnimationCurve::EaseInOut, [=, this](double t) {
+        setRegion({from.x + (center.x - from.x) * t, from.y + (center.y - from.y) * t}, fromZoom + (zoom - fromZoom) * t);
+    });
+}
+
+void MapView::stopAnimation()
+{
+    if (animation_) {
+        Animation *a = animation_;
+        animation_ = nullptr;
+        a->cancel();
+    }
+}
+
+void MapView::setShowsScale(bool shows)
+{
+    showsScale_ = shows;
+    layoutOverlayWidgets();
+}
+
+double MapView::scaleBarMeters() const { return static_cast<ScaleBar *>(scaleBar_)->meters; }
+double MapView::scaleBarLength() const { return static_cast<ScaleBar *>(scaleBar_)->length; }
+
+void MapView::setShowsUserLocation(bool shows)
+{
+    showsUserLocation_ = shows;
+    layoutOverlayWidgets();
+}
+
+void MapView::setUserTrackingMode(UserTrackingMode mode)
+{
+    trackingMode_ = mode;
+    if (mode == UserTrackingMode::Follow && userLocation_.isValid())
+        setCenterCoordinate({userLocation_.coordinate().latitude(), userLocation_.coordinate().longitude()}, true);
+    layoutOverlayWidgets();
+}
+
+void MapView::updateLocationData(const QGeoPositionInfo &location)
+{
+    if (!location.isValid())
+        return;
+    userLocation_ = location;
+    if (trackingMode_ == UserTrackingMode::Follow && showsUserLocation_)
+        setCenterCoordinate({location.coordinate().latitude(), location.coordinate().longitude()}, true);
+    layoutOverlayWidgets();
+}
+
+bool MapView::isUserLocationVisible() const { return userMark_->isVisible(); }
+
+QPointF MapView::userLocationPoint() const
+{
+    if (!userLocation_.isValid())
+        return {};
+    return convertCoordinate({userLocation_.coordinate().latitude(), userLocation_.coordinate().longitude()});
+}
+
+void MapView::addAnnotation(const Annotation &annotation) { addAnnotations({annotation}); }
+
+void MapView::addAnnotations(const QVector<Annotation> &annotations)
+{
+    for (const Annotation &a : annotations) {
+        if (!a || annotations_.contains(a))
+            continue;
+        annotations_.append(a);
+        AnnotationView *view = delegate_ ? delegate_->viewForAnnotation(this, a) : nullptr;
+        if (!view)
+            view = new PinAnnotationView(a, QStringLiteral("defaultPin"));
+        view->setAnnotation(a);
+        for (auto it = reusePool_.begin(); it != reusePool_.end();) {
+            if (it.value() == view)
+                it = reusePool_.erase(it);
+            else
+                ++it;
+        }
+        view->setParent(this);
+        connect(view, &AnnotationView::tapped, this, &MapView::showCallout, Qt::UniqueConnection);
+        views_.insert(a.get(), view);
+        view->show();
+        placeAnnotationView(view);
+    }
+    userMark_->raise();
+    scaleBar_->raise();
+    callout_->raise();
+}
+
+void MapView::removeAnnotation(const Annotation &annotation) { removeAnnotations({annotation}); }
+
+void MapView::removeAnnotations(const QVector<Annotation> &annotations)
+{
+    for (const Annotation &a : annotations) {
+        if (!a || !annotations_.removeOne(a))
+            continue;
+        QPointer<AnnotationView> view = views_.take(a.get());
+        if (!view)
+            continue;
+        if (view == selected_)
+            hideCallout();
+        view->hide();
+        view->setAnnotation(nullptr);
+        reusePool_.insert(view->reuseIdentifier(), view);
+    }
+}
+
+AnnotationView *MapView::viewForAnnotation(const Annotation &annotation) const
+{
+    return annotation ? views_.value(annotation.get()).data() : nullptr;
+}
+
+AnnotationView *MapView::dequeueReusableAnnotationView(const QString &identifier)
+{
+    for (auto it = reusePool_.find(identifier); it != reusePool_.end() && it.key() == identifier;) {
+        QPointer<AnnotationView> view = it.value();
+        it = reusePool_.erase(it);
+        if (view)
+            return view;
+    }
+    return nullptr;
+}
+
+void MapView::addOverlay(const Overlay &overlay)
+{
+    if (!overlay)
+        return;
+    for (const OverlayEntry &e : overlays_) {
+        if (e.overlay == overlay)
+            return;
+    }
+    PolylineView *view = delegate_ ? delegate_->viewForOverlay(this, overlay) : nullptr;
+    overlays_.push_back({overlay, std::unique_ptr<PolylineView>(view)});
+    update();
+}
+
+void MapView::removeOverlay(const Overlay &overlay) { removeOverlays({overlay}); }
+
+void MapView::removeOverlays(const QVector<Overlay> &overlays)
+{
+    for (const Overlay &o : overlays) {
+        overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [&](const OverlayEntry &e) { return e.overlay == o; }),
+                        overlays_.end());
+    }
+    update();
+}
+
+QVector<Overlay> MapView::overlays() const
+{
+    QVector<Overlay> all;
+    for (const OverlayEntry &e : overlays_)
+        all.append(e.overlay);
+    return all;
+}
+
+PolylineView *MapView::viewForOverlay(const Overlay &overlay) const
+{
+    for (const OverlayEntry &e : overlays_) {
+        if (e.overlay == overlay)
+            return e.view.get();
+    }
+    return nullptr;
+}
+
+void MapView::viewWillAppear()
+{
+    active_ = true;
+    layoutOverlayWidgets();
+}
+
+void MapView::viewWillDisappear()
+{
+    active_ = false;
+    stopAnimation();
+    dragging_ = false;
+}
+
+void MapView::addGestureRecognizer(PanGestureRecognizer *recognizer)
+{
+    if (!recognizer)
+        return;
+    recognizer->setParent(this);
+    hasRecognizer_ = true;
+}
+
+void MapView::placeAnnotationView(AnnotationView *view)
+{
+    if (!view || !view->annotation())
+        return;
+    const QSizeF size = view->contentSize();
+    QPointF at = convertCoordinate(view->annotation()->coordinate) + view->centerOffset();
+    if (auto *pin = qobject_cast<PinAnnotationView *>(view); pin && pin->image().isNull())
+        at.ry() -= size.height() / 2; // the default pin stands on its tip
+    const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    view->setGeometry(QRect(QPoint(int(std::lround(at.x() - whole.width() / 2.0)), int(std::lround(at.y() - whole.height() / 2.0))), whole));
+}
+
+void MapView::layoutOverlayWidgets()
+{
+    for (const QPointer<AnnotationView> &view : std::as_const(views_))
+        placeAnnotationView(view);
+
+    auto *mark = static_cast<UserLocationMark *>(userMark_);
+    const bool showMark = showsUserLocation_ && trackingMode_ != UserTrackingMode::None && userLocation_.isValid();
+    if (showMark) {
+        const QPointF at = userLocationPoint();
+        mark->heading = trackingMode_ != UserTrackingMode::None && userLocation_.hasAttribute(QGeoPositionInfo::Direction)
+            ? userLocation_.attribute(QGeoPositionInfo::Direction)
+            : -1;
+        mark->move(int(std::lround(at.x() - mark->width() / 2.0)), int(std::lround(at.y() - mark->height() / 2.0)));
+        mark->update();
+    }
+    mark->setVisible(showMark);
+
+    auto *bar = static_cast<ScaleBar *>(scaleBar_);
+    if (showsScale_) {
+        // The longest round length (1, 2 or 5 times a power of ten) that fits in 80 points.
+        const double metersPerPoint = mapPointsPerPoint() / MapGeometry::mapPointsPerMeterAtLatitude(centerCoordinate().latitude);
+        const double most = 80 * metersPerPoint;
+        double unit = std::pow(10.0, std::floor(std::log10(std::max(most, 1e-3))));
+        double meters = unit;
+        for (double f : {5.0, 2.0, 1.0}) {
+            if (f * unit <= most) {
+                meters = f * unit;
+                break;
+            }
+        }
+        bar->meters = std::max(1.0, std::round(meters));
+        bar->length = bar->meters / metersPerPoint;
+        bar->move(10, height() - bar->height() - 8);
+        bar->update();
+    }
+    bar->setVisible(showsScale_);
+
+    if (selected_ && selected_->isVisible()) {
+        callout_->move(selected_->geometry().center().x() - callout_->width() / 2, selected_->geometry().top() - callout_->height());
+    } else {
+        callout_->hide();
+    }
+}
+
+void MapView::showCallout(AnnotationView *view)
+{
+    if (!view || !view->canShowCallout() || !view->annotation() || view->annotation()->title.isEmpty())
+        return;
+    selected_ = view;
+    static_cast<Callout *>(callout_)->setText(view->annotation()->title);
+    callout_->show();
+    callout_->raise();
+    layoutOverlayWidgets();
+}
+
+void MapView::hideCallout()
+{
+    selected_ = nullptr;
+    callout_->hide();
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlayWidgets();
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    stopAnimation();
+    pressAt_ = dragLast_ = event->position();
+    dragging_ = false;
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (hasRecognizer_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF at = event->position();
+    if (!dragging_ && QLineF(pressAt_, at).length() < PanGestureRecognizer::kThreshold)
+        return;
+    dragging_ = true;
+    const QPointF delta = at - dragLast_;
+    dragLast_ = at;
+    const double mpp = mapPointsPerPoint();
+    setRegion({center_.x - delta.x() * mpp, center_.y - delta.y() * mpp}, zoom_);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!dragging_)
+        hideCallout(); // a tap on the map itself
+    dragging_ = false;
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    stopAnimation();
+    // The place under the pointer stays where it is.
+    const QPointF at = event->position();
+    const double mpp = mapPointsPerPoint();
+    const MapPoint under{center_.x + (at.x() - width() / 2.0) * mpp, center_.y + (at.y() - height() / 2.0) * mpp};
+    const double zoom = std::clamp(zoom_ + steps * 0.5, kMinZoomLevel, kMaxZoomLevel);
+    const double next = std::exp2(20.0 - zoom);
+    setRegion({under.x - (at.x() - width() / 2.0) * next, under.y - (at.y() - height() / 2.0) * next}, zoom);
+    event->accept();
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawBaseMap(painter);
+    drawOverlays(painter);
+}
+
+void MapView::drawBaseMap(QPainter &p) const
+{
+    p.fillRect(rect(), kLand);
+    const double mpp = mapPointsPerPoint();
+    const MapRect vis = visibleMapRect();
+    const double widthFactor = std::clamp(std::exp2((zoom_ - 17) * 0.6), 0.3, 1.8);
+
+    // Parks and ponds fill a few blocks between streets.
+    const double block = StreetGrid::spacing(StreetGrid::Street);
+    if (block / mpp >= 12) {
+        const qint64 bx0 = qint64(std::floor(vis.origin.x / block)), bx1 = qint64(std::floor((vis.origin.x + vis.width) / block));
+        const qint64 by0 = qint64(std::floor(vis.origin.y / block)), by1 = qint64(std::floor((vis.origin.y + vis.height) / block));
+        p.setPen(Qt::NoPen);
+        for (qint64 bx = bx0; bx <= bx1; ++bx) {
+            for (qint64 by = by0; by <= by1; ++by) {
+                const quint32 h = mix(bx, by) % 13;
+                if (h != 0 && h != 7)
+                    continue;
+                const QPointF a = convertMapPoint({double(bx) * block, double(by) * block});
+                const QPointF b = convertMapPoint({double(bx + 1) * block, double(by + 1) * block});
+                const QRectF r = QRectF(a, b).adjusted(4, 4, -4, -4);
+                p.setBrush(h == 0 ? kPark : kWater);
+                if (h == 0)
+                    p.drawRoundedRect(r, 3, 3);
+                else
+                    p.drawEllipse(r.adjusted(r.width() * 0.18, r.height() * 0.22, -r.width() * 0.18, -r.height() * 0.22));
+            }
+        }
+    }
+
+    // Streets: every casing first, then every fill, from the lanes up, so that bigger roads lie on
+    // top at the crossings.
+    struct Visible {
+        StreetGrid::Class cls;
+        qint64 first, last; // line indices of the class, both ways
+        qint64 firstY, lastY;
+    };
+    QVector<Visible> classes;
+    for (int c = StreetGrid::Lane; c <= StreetGrid::Expressway; ++c) {
+        const auto cls = StreetGrid::Class(c);
+        const double sp = StreetGrid::spacing(cls);
+        if (sp / mpp < lookOf(cls).minGap)
+            continue;
+        classes.append({cls, qint64(std::floor(vis.origin.x / sp)), qint64(std::ceil((vis.origin.x + vis.width) / sp)),
+                        qint64(std::floor(vis.origin.y / sp)), qint64(std::ceil((vis.origin.y + vis.height) / sp))});
+    }
+    const qint64 perClass[] = {1, 4, 16, 64};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Visible &v : classes) {
+            const RoadLook look = lookOf(v.cls);
+            const double w = look.width * widthFactor + (pass == 0 ? 2.0 : 0.0);
+            p.setPen(QPen(pass == 0 ? look.casing : look.fill, w, Qt::SolidLine, Qt::FlatCap));
+            const qint64 step = perClass[v.cls];
+            for (qint64 k = v.first; k <= v.last; ++k) {
+                if (StreetGrid::classOfLine(k * step) != v.cls)
+                    continue;
+                const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
+                p.drawLine(QPointF(x, -10), QPointF(x, height() + 10));
+            }
+            for (qint64 k = v.firstY; k <= v.lastY; ++k) {
+                if (StreetGrid::classOfLine(k * step) != v.cls)
+                    continue;
+                const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
+                p.drawLine(QPointF(-10, y), QPointF(width() + 10, y));
+            }
+        }
+    }
+
+    // Names of the streets that have room for them.
+    p.setFont(systemFont(10));
+    const QFontMetricsF fm(p.font());
+    auto label = [&](const QString &text, QPointF at, bool vertical) {
+        QPainterPath path;
+        if (vertical) {
+            double y = at.y() - fm.height() * text.size() / 2.0;
+            for (const QChar ch : text) {
+                path.addText(QPointF(at.x() - fm.horizontalAdvance(ch) / 2.0, y + fm.ascent()), p.font(), QString(ch));
+                y += fm.height() * 0.95;
+            }
+        } else {
+            path.addText(QPointF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() + fm.ascent() / 2.0 - 1), p.font(), text);
+        }
+        p.strokePath(path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(path, kLabel);
+    };
+    for (const Visible &v : classes) {
+        if (v.cls == StreetGrid::Lane || StreetGrid::spacing(v.cls) / mpp < 90)
+            continue;
+        const qint64 step = perClass[v.cls];
+        for (qint64 k = v.first; k <= v.last; ++k) {
+            if (StreetGrid::classOfLine(k * step) != v.cls)
+                continue;
+            const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
+            label(StreetGrid::name(true, k * step), QPointF(x, height() * (0.2 + 0.15 * (mix(k, 1) % 5))), true);
+        }
+        for (qint64 k = v.firstY; k <= v.lastY; ++k) {
+            if (StreetGrid::classOfLine(k * step) != v.cls)
+                continue;
+            const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
+            label(StreetGrid::name(false, k * step), QPointF(width() * (0.2 + 0.15 * (mix(k, 2) % 5)), y), false);
+        }
+    }
+}
+
+void MapView::drawOverlays(QPainter &p) const
+{
+    for (const OverlayEntry &e : overlays_) {
+        if (!e.view || e.overlay->pointCount() < 2)
+            continue;
+        QPolygonF line;
+        for (const MapPoint &mp : e.overlay->points())
+            line << convertMapPoint(mp);
+        const double w = std::max(1.0, e.view->lineWidth);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(e.view->strokeColor, w + 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(line);
+        p.setPen(QPen(e.view->fillColor, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(line);
+    }
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "MapAnnotations.h"
+#include "MapGeometry.h"
+
+#include <QGeoPositionInfo>
+#include <QHash>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+class Animation;
+class MapView;
+class PanGestureRecognizer;
+
+// Asked for the looks of what the map shows; every operation is optional.
+class MapViewDelegate {
+public:
+    virtual ~MapViewDelegate();
+    // The view of an annotation (made or dequeued by the delegate; the map takes it). nullptr: the
+    // kit's default pin.
+    virtual AnnotationView *viewForAnnotation(MapView *map, const Annotation &annotation) { return nullptr; }
+    // The look of a line (the map takes it). nullptr: the line is not drawn.
+    virtual PolylineView *viewForOverlay(MapView *map, const Overlay &overlay) { return nullptr; }
+};
+
+// The map kit's map view: spherical Mercator over a street grid of our own (StreetGrid), drawn as a
+// calm base map that moves and scales with the map. Zoom levels are fractional, 3 to 21: at level
+// z one point covers 2^(20 - z) map points (level 19 is street level). On top of the base: lines,
+// then annotation views, then the own-position mark; a scale bar sits at the bottom left.
+//
+// A drag moves the map and the mouse wheel zooms it, unless a drag recognizer has been added to the
+// map (addGestureRecognizer): then the recognizer's owner moves the map.
+class MapView : public QWidget {
+    Q_OBJECT
+public:
+    // The kit's tracking codes: 0 no own position mark, 1 the mark with its heading (the map does
+    // not move), 2 the mark and the map keeps it in the centre.
+    enum class UserTrackingMode { None = 0, Heading = 1, Follow = 2 };
+    static constexpr double kMinZoomLevel = 3;
+    static constexpr double kMaxZoomLevel = 21;
+    static constexpr double kAnimationDuration = 0.35;
+
+    explicit MapView(QWidget *parent = nullptr);
+    ~MapView() override;
+
+    // The kit's resource folder ("images/icon_direction.png" and the like lie in it), or an empty
+    // text when it is missing.
+    static QString resourceFolder();
+
+    void setDelegate(MapViewDelegate *delegate) { delegate_ = delegate; }
+    MapViewDelegate *delegate() const { return delegate_; }
+
+    // --- region ---
+    double zoomLevel() const { return zoom_; }
+    void setZoomLevel(double level);
+    MapCoordinate centerCoordinate() const;
+    void setCenterCoordinate(MapCoordinate center, bool animated = false);
+    MapRect visibleMapRect() const;
+    void setVisibleMapRect(const MapRect &rect, bool animated = false);
+    // Fits the rectangle into the view less the padding (points at top, left, bottom, right).
+    void setVisibleMapRect(const MapRect &rect, const QMargins &edgePadding, bool animated);
+    // Map points one point of the view covers.
+    double mapPointsPerPoint() const;
+    bool isAnimating() const;
+
+    QPointF convertCoordinate(MapCoordinate coordinate) const;
+    MapCoordinate convertPoint(QPointF point) const;
+    QPointF convertMapPoint(MapPoint point) const;
+
+    // --- scale bar ---
+    void setShowsScale(bool shows);
+    bool showsScale() const { return showsScale_; }
+    // The bar's length in metres and in points, as drawn now.
+    double scaleBarMeters() const;
+    double scaleBarLength() const;
+
+    // --- own position ---
+    void setShowsUserLocation(bool shows);
+    bool showsUserLocation() const { return showsUserLocation_; }
+    void setUserTrackingMode(UserTrackingMode mode);
+    UserTrackingMode userTrackingMode() const { return trackingMode_; }
+    // A fix from a location service for the own-position mark.
+    void updateLocationData(const QGeoPositionInfo &location);
+    QGeoPositionInfo userLocation() const { return userLocation_; }
+    // Whether the mark is drawn now (shown, with a fix) and where.
+    bool isUserLocationVisible() const;
+    QPointF userLocationPoint() const;
+
+    // --- annotations ---
+    void addAnnotation(const Annotation &annotation);
+    void addAnnotations(const QVector<Annotation> &annotations);
+    void removeAnnotation(const Annotation &annotation);
+    void removeAnnotations(const QVector<Annotation> &annotations);
+    QVector<Annotation> annotations() const { return annotations_; }
+    AnnotationView *viewForAnnotation(const Annotation &annotation) const;
+    // A view that went back to the pool with that identifier, or nullptr.
+    AnnotationView *dequeueReusableAnnotationView(const QString &identifier);
+    // The annotation view whose callout shows, if any.
+    AnnotationView *selectedAnnotationView() const { return selected_; }
+
+    // --- overlays ---
+    void addOverlay(const Overlay &overlay);
+    void removeOverlay(const Overlay &overlay);
+    void removeOverlays(const QVector<Overlay> &overlays);
+    QVector<Overlay> overlays() const;
+    PolylineView *viewForOverlay(const Overlay &overlay) const;
+
+    // --- appear and disappear steps ---
+    void viewWillAppear();
+    void viewWillDisappear();
+    bool isActive() const { return active_; }
+
+    // Takes the drags (see the class note). The recognizer belongs to the map.
+    void addGestureRecognizer(PanGestureRecognizer *recognizer);
+
+signals:
+    void regionChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void setRegion(MapPoint center, double zoom);
+    void animateTo(MapPoint center, double zoom);
+    void stopAnimation();
+    void layoutOverlayWidgets();
+    void placeAnnotationView(AnnotationView *view);
+    void showCallout(AnnotationView *view);
+    void hideCallout();
+    void drawBaseMap(class QPainter &painter) const;
+    void drawOverlays(class QPainter &painter) const;
+
+    MapViewDelegate *delegate_ = nullptr;
+    MapPoint center_;
+    double zoom_ = 12;
+    QPointer<Animation> animation_;
+    bool showsScale_ = false;
+    bool showsUserLocation_ = false;
+    UserTrackingMode trackingMode_ = UserTrackingMode::None;
+    QGeoPositionInfo userLocation_;
+    bool active_ = false;
+
+    QVector<Annotation> annotations_;
+    QHash<PointAnnotation *, QPointer<AnnotationView>> views_;
+    QMultiHash<QString, QPointer<AnnotationView>> reusePool_;
+    QPointer<AnnotationView> selected_;
+    struct OverlayEntry {
+        Overlay overlay;
+        std::unique_ptr<PolylineView> view;
+    };
+    std::vector<OverlayEntry> overlays_;
+
+    QWidget *userMark_ = nullptr;
+    QWidget *scaleBar_ = nullptr;
+    QWidget *callout_ = nullptr;
+    bool hasRecognizer_ = false;
+    bool dragging_ = false;
+    QPointF dragLast_;
+    QPointF pressAt_;
+};

@@ -1,0 +1,426 @@
+#include "NavigationGuideWindow.h"
+
+#include "Clock.h"
+#include "LocationService.h"
+#include "PhoneScreen.h"
+#include "SystemFont.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QThreadPool>
+#include <cmath>
+
+namespace {
+const QColor kPanel(28, 40, 52, 238);
+const QColor kRoute(38, 160, 110);
+const QColor kRouteEdge(20, 110, 70);
+
+// The arrow of the next manoeuvre: turn in twelfths of a turn (0 straight on, 3 right, 9 left,
+// 6 turning back), or -1 for the end of the route.
+class TurnIcon : public QWidget {
+public:
+    explicit TurnIcon(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("naviTurnIcon"));
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    int turn = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = std::min(width(), height());
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(s / 60.0, s / 60.0);
+        QPen pen(Qt::white, 7, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (turn < 0) { // a flag at the end
+            p.drawLine(QPointF(-10, 24), QPointF(-10, -24));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPolygon(QPolygonF({QPointF(-10, -24), QPointF(18, -15), QPointF(-10, -6)}));
+            return;
+        }
+        const int t = ((turn % 12) + 12) % 12;
+        QPainterPath path;
+        QPointF tip;
+        double heading = 0; // of the arrow head, degrees clockwise from up
+        if (t == 0) {
+            path.moveTo(0, 26);
+            path.lineTo(0, -14);
+            tip = QPointF(0, -26);
+        } else if (t == 6) {
+            path.moveTo(10, 26);
+            path.lineTo(10, -6);
+            path.arcTo(QRectF(-14, -18, 24, 24), 0, 180);
+            path.lineTo(-14, 8);
+            tip = QPointF(-14, 20);
+            heading = 180;
+        } else {
+            const bool right = t < 6;
+            const double side = right ? 1 : -1;
+            path.moveTo(-8 * side, 26);
+            path.lineTo(-8 * side, 0);
+            path.quadTo(-8 * side, -10, 4 * side, -10);
+            path.lineTo(12 * side, -10);
+            tip = QPointF(24 * side, -10);
+            heading = right ? 90 : -90;
+        }
+        p.drawPath(path);
+        p.save();
+        p.translate(tip);
+        p.rotate(heading);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(-11, 13), QPointF(11, 13)}));
+        p.restore();
+    }
+};
+
+QString durationText(double seconds)
+{
+    const int minutes = std::max(1, int(std::ceil(seconds / 60.0)));
+    if (minutes < 60)
+        return QStringLiteral("%1分钟").arg(minutes);
+    return QStringLiteral("%1小时%2分钟").arg(minutes / 60).arg(minutes % 60);
+}
+
+// The manoeuvre part of an instruction: "右转进入建国路，行驶320米" gives "右转进入建国路".
+QString manoeuvre(const QString &instruction)
+{
+    const int comma = instruction.indexOf(QStringLiteral("，"));
+    return comma < 0 ? instruction : instruction.left(comma);
+}
+} // namespace
+
+NavigationGuideWindow::NavigationGuideWindow(const DrivingRoute &route, NaviUIDelegate *delegate, bool landscape)
+    : QWidget(nullptr), delegate_(delegate)
+{
+    setObjectName(QStringLiteral("navigationGuideWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("导航"));
+    const QSize phone = PhoneScreen::main().size();
+    setFixedSize(landscape ? phone.transposed() : phone);
+
+    map_ = new MapView(this);
+    map_->setDelegate(this);
+    map_->setShowsScale(true);
+    map_->setShowsUserLocation(true);
+    map_->setUserTrackingMode(MapView::UserTrackingMode::Heading);
+
+    turnPanel_ = new QWidget(this);
+    turnPanel_->setObjectName(QStringLiteral("naviTurnPanel"));
+    turnPanel_->setAutoFillBackground(true);
+    QPalette panel = turnPanel_->palette();
+    panel.setColor(QPalette::Window, kPanel);
+    turnPanel_->setPalette(panel);
+    turnIcon_ = new TurnIcon(turnPanel_);
+    turnDistance_ = new QLabel(turnPanel_);
+    turnDistance_->setObjectName(QStringLiteral("naviTurnDistance"));
+    turnDistance_->setFont(systemFont(26));
+    turnDistance_->setStyleSheet(QStringLiteral("color: white;"));
+    turnText_ = new QLabel(turnPanel_);
+    turnText_->setObjectName(QStringLiteral("naviTurnText"));
+    turnText_->setFont(systemFont(15));
+    turnText_->setStyleSheet(QStringLiteral("color: rgb(220, 230, 240);"));
+    turnText_->setWordWrap(true);
+
+    bottomBar_ = new QWidget(this);
+    bottomBar_->setObjectName(QStringLiteral("naviBottomBar"));
+    bottomBar_->setAutoFillBackground(true);
+    QPalette bar = bottomBar_->palette();
+    bar.setColor(QPalette::Window, QColor(255, 255, 255, 245));
+    bottomBar_->setPalette(bar);
+    remaining_ = new QLabel(bottomBar_);
+    remaining_->setObjectName(QStringLiteral("naviRemaining"));
+    remaining_->setFont(systemFont(16));
+    remaining_->setStyleSheet(QStringLiteral("color: rgb(40, 40, 40);"));
+    arrival_ = new QLabel(bottomBar_);
+    arrival_->setObjectName(QStringLiteral("naviArrival"));
+    arrival_->setFont(systemFont(12));
+    arrival_->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    exit_ = new QPushButton(QStringLiteral("退出导航"), bottomBar_);
+    exit_->setObjectName(QStringLiteral("naviExitButton"));
+    exit_->setFont(systemFont(15));
+    exit_->setCursor(Qt::PointingHandCursor);
+    exit_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(230, 70, 60); background: rgb(245, 245, 245);"
+                                        " border: 1px solid rgb(225, 225, 225); border-radius: 6px; }"
+                                        "QPushButton:pressed { background: rgb(230, 230, 230); }"));
+    connect(exit_, &QPushButton::clicked, this, &NavigationGuideWindow::endNavigation);
+
+    voice_ = new SpeechSynthesizer(this);
+    voice_->setDelegate(this);
+    locator_ = new LocationService(this);
+    connect(locator_, &LocationService::didUpdateUserLocation, this, &NavigationGuideWindow::takeFix);
+
+    takeRoute(route);
+    layoutPanels();
+}
+
+NavigationGuideWindow::~NavigationGuideWindow()
+{
+    map_->setDelegate(nullptr);
+    voice_->setDelegate(nullptr);
+}
+
+void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
+{
+    route_ = route;
+    line_.clear();
+    along_.clear();
+    stepEnds_.clear();
+    double meters = 0;
+    for (const DrivingStep &step : route_.steps) {
+        for (const MapPoint &p : step.points) {
+            if (!line_.isEmpty()) {
+                const double d = MapGeometry::metersBetweenMapPoints(line_.last(), p);
+                if (d < 0.01)
+                    continue;
+                meters += d;
+            }
+            line_.append(p);
+            along_.append(meters);
+        }
+        stepEnds_.append(meters);
+    }
+    progress_ = 0;
+    step_ = 0;
+    announced_ = 0;
+    offRoute_ = 0;
+
+    map_->removeOverlays(map_->overlays());
+    map_->removeAnnotations(map_->annotations());
+    map_->addOverlay(Polyline::polylineWithPoints(line_));
+    auto end = std::make_shared<PointAnnotation>();
+    end->coordinate = route_.terminal.location;
+    end->title = QStringLiteral("终点");
+    map_->addAnnotation(end);
+    map_->setZoomLevel(17);
+    if (!line_.isEmpty())
+        map_->setCenterCoordinate(MapGeometry::coordinateForMapPoint(line_.first()));
+    updatePanels();
+}
+
+void NavigationGuideWindow::start()
+{
+    show();
+    raise();
+    activateWindow();
+    map_->viewWillAppear();
+    speak(QStringLiteral("开始导航，全程") + RoutePlanner::distanceText(route_.distance) + QStringLiteral("，预计用时")
+          + durationText(route_.duration));
+    if (!route_.steps.isEmpty())
+        speak(route_.steps.first().entranceInstruction);
+    locator_->startUserLocationService();
+}
+
+void NavigationGuideWindow::endNavigation()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    locator_->stopUserLocationService();
+    map_->viewWillDisappear();
+    queue_.clear();
+    voice_->stopSpeaking();
+    hide();
+    emit ended();
+    if (NaviUIDelegate *d = delegate_.get())
+        d->onExitNaviUI({});
+    deleteLater();
+}
+
+void NavigationGuideWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    endNavigation();
+}
+
+double NavigationGuideWindow::remainingDistance() const
+{
+    return std::max(0.0, (along_.isEmpty() ? 0.0 : along_.last()) - progress_);
+}
+
+void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
+{
+    if (ended_ || !fix.isValid())
+        return;
+    const MapCoordinate here{fix.coordinate().latitude(), fix.coordinate().longitude()};
+    map_->updateLocationData(fix);
+    map_->setCenterCoordinate(here, true);
+    if (arrived_ || replanning_ || line_.size() < 2)
+        return;
+
+    // Where on the route the driver is: the nearest point of the line, not far behind the progress.
+    const MapPoint p = MapGeometry::mapPointForCoordinate(here);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(here.latitude);
+    double best = std::numeric_limits<double>::infinity();
+    double bestAlong = progress_;
+    for (int i = 0; i + 1 < line_.size(); ++i) {
+        if (along_[i + 1] < progress_ - 30)
+            continue;
+        const MapPoint a = line_[i], b = line_[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        const double off = std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) / perMeter;
+        if (off < best) {
+            best = off;
+            bestAlong = along_[i] + t * (along_[i + 1] - along_[i]);
+        }
+    }
+    if (best > kOffRouteDistance) {
+        if (++offRoute_ >= kOffRouteFixes) {
+            speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
+            replanFrom(here);
+        }
+        return;
+    }
+    offRoute_ = 0;
+    progress_ = std::max(progress_, bestAlong);
+    while (step_ + 1 < stepEnds_.size() && progress_ >= stepEnds_[step_])
+        ++step_;
+    // The turns coming up within the announcing distance, in one sentence: close turns follow
+    // each other too fast for one sentence each.
+    announced_ = std::max(announced_, step_);
+    QString sentence;
+    while (announced_ + 1 < route_.steps.size() && stepEnds_[announced_] - progress_ <= kAnnounceDistance) {
+        ++announced_;
+        const QString turn = manoeuvre(route_.steps[announced_].entranceInstruction);
+        sentence += sentence.isEmpty() ? QStringLiteral("前方") + RoutePlanner::distanceText(stepEnds_[announced_ - 1] - progress_)
+                + QStringLiteral("，") + turn
+                                       : QStringLiteral("，随后") + turn;
+    }
+    if (!sentence.isEmpty())
+        speak(sentence);
+    if (remainingDistance() <= kArrivalDistance) {
+        arrived_ = true;
+        speak(QStringLiteral("已到达目的地附近，本次导航结束"));
+    }
+    updatePanels();
+}
+
+void NavigationGuideWindow::replanFrom(MapCoordinate here)
+{
+    replanning_ = true;
+    offRoute_ = 0;
+    const quint64 replan = ++replan_;
+    const RoutePlace from{here, QStringLiteral("起点")};
+    const RoutePlace to = route_.terminal;
+    QPointer<NavigationGuideWindow> self(this);
+    QThreadPool::globalInstance()->start([self, from, to, replan] {
+        const std::optional<DrivingRoute> route = RoutePlanner::plan(from, to);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, route, replan] {
+                if (!self || self->ended_ || replan != self->replan_)
+                    return;
+                self->replanning_ = false;
+                if (!route)
+                    return; // keep the old route; the next fixes try again
+                self->takeRoute(*route);
+                if (!self->route_.steps.isEmpty())
+                    self->speak(QStringLiteral("已为您重新规划路线，") + self->route_.steps.first().entranceInstruction);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NavigationGuideWindow::speak(const QString &text)
+{
+    spoken_.append(text);
+    if (voice_->isSpeaking()) {
+        queue_.append(text);
+        return;
+    }
+    voice_->startSpeaking(text);
+}
+
+void NavigationGuideWindow::onCompleted(const SpeechError &, quint64)
+{
+    if (!queue_.isEmpty() && !voice_->isSpeaking())
+        voice_->startSpeaking(queue_.takeFirst());
+}
+
+void NavigationGuideWindow::updatePanels()
+{
+    auto *icon = static_cast<TurnIcon *>(turnIcon_);
+    const bool last = step_ + 1 >= route_.steps.size();
+    const double toTurn = std::max(0.0, stepEnds_.value(step_) - progress_);
+    if (arrived_) {
+        icon->turn = -1;
+        turnDistance_->setText(QStringLiteral("已到达"));
+        turnText_->setText(QStringLiteral("目的地附近"));
+    } else if (last) {
+        icon->turn = -1;
+        turnDistance_->setText(RoutePlanner::distanceText(toTurn));
+        turnText_->setText(QStringLiteral("后到达终点"));
+    } else {
+        const DrivingStep &next = route_.steps[step_ + 1];
+        icon->turn = next.direction - route_.steps[step_].direction;
+        turnDistance_->setText(RoutePlanner::distanceText(toTurn));
+        turnText_->setText(QStringLiteral("后") + manoeuvre(next.entranceInstruction));
+    }
+    icon->update();
+    const double left = remainingDistance();
+    const double total = std::max(1.0, along_.isEmpty() ? 1.0 : along_.last());
+    const double seconds = route_.duration * left / total;
+    remaining_->setText(QStringLiteral("剩余 ") + RoutePlanner::distanceText(left) + QStringLiteral("  ") + durationText(seconds));
+    arrival_->setText(QStringLiteral("预计 ")
+                      + Clock::nowDateTime().addSecs(qint64(std::ceil(seconds))).toString(QStringLiteral("HH:mm"))
+                      + QStringLiteral(" 到达"));
+}
+
+void NavigationGuideWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+void NavigationGuideWindow::layoutPanels()
+{
+    map_->setGeometry(0, 0, width(), height() - 56); // the bottom bar keeps the scale bar clear
+    const int panelW = std::min(250, width() / 2 - 10);
+    turnPanel_->setGeometry(10, 10, panelW, 96);
+    turnIcon_->setGeometry(10, 14, 64, 68);
+    turnDistance_->setGeometry(84, 12, panelW - 92, 36);
+    turnText_->setGeometry(84, 48, panelW - 92, 42);
+    bottomBar_->setGeometry(0, height() - 56, width(), 56);
+    remaining_->setGeometry(16, 6, width() / 2, 26);
+    arrival_->setGeometry(16, 30, width() / 2, 20);
+    exit_->setGeometry(width() - 126, 10, 110, 36);
+}
+
+AnnotationView *NavigationGuideWindow::viewForAnnotation(MapView *map, const Annotation &annotation)
+{
+    auto *view = map->dequeueReusableAnnotationView(QStringLiteral("naviEnd"));
+    if (!view)
+        view = new PinAnnotationView(annotation, QStringLiteral("naviEnd"));
+    view->setAnnotation(annotation);
+    return view;
+}
+
+PolylineView *NavigationGuideWindow::viewForOverlay(MapView *, const Overlay &overlay)
+{
+    auto *view = new PolylineView(overlay);
+    view->fillColor = kRoute;
+    view->strokeColor = kRouteEdge;
+    view->lineWidth = 8;
+    return view;
+}
+
+QImage NavigationGuideWindow::snapshot() const
+{
+    const double scale = PhoneScreen::main().scale();
+    QImage image(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    const_cast<NavigationGuideWindow *>(this)->render(&image);
+    return image;
+}

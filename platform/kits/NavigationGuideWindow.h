@@ -1,0 +1,98 @@
+#pragma once
+
+#include "MapView.h"
+#include "NavigationManager.h"
+#include "RoutePlanner.h"
+#include "SpeechSynthesizer.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class LocationService;
+class QLabel;
+class QPushButton;
+
+// The navigation kit's own full-screen guidance window (landscape when allowed). It follows the
+// planned route with the positions of the location kit's source, shows the next turn with its
+// distance, the distance and time left and the arrival time, and speaks the instructions with a
+// synthesiser of its own: the opening and the first instruction at once, every further turn
+// 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end. Off the route for three fixes in a row it
+// plans again from where the driver is. It closes when the driver ends it.
+class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
+    Q_OBJECT
+public:
+    static constexpr double kAnnounceDistance = 200;
+    static constexpr double kArrivalDistance = 30;
+    static constexpr double kOffRouteDistance = 50;
+    static constexpr int kOffRouteFixes = 3;
+
+    NavigationGuideWindow(const DrivingRoute &route, NaviUIDelegate *delegate, bool landscape);
+    ~NavigationGuideWindow() override;
+
+    // Shows the window, starts following and speaks the opening.
+    void start();
+    // The driver ends guidance: the window closes and the delegate is told.
+    void endNavigation();
+
+    const DrivingRoute &route() const { return route_; }
+    MapView *mapView() const { return map_; }
+    int currentStep() const { return step_; }
+    double remainingDistance() const;
+    bool hasArrived() const { return arrived_; }
+    bool isReplanning() const { return replanning_; }
+    // Every text handed to the voice, in order.
+    QStringList spokenTexts() const { return spoken_; }
+    // The window as the phone shows it, at the screen's scale.
+    QImage snapshot() const;
+
+    // MapViewDelegate
+    AnnotationView *viewForAnnotation(MapView *map, const Annotation &annotation) override;
+    PolylineView *viewForOverlay(MapView *map, const Overlay &overlay) override;
+    // SpeechSynthesizerDelegate
+    void onCompleted(const SpeechError &error, quint64 utterance) override;
+
+signals:
+    void ended();
+
+protected:
+    void closeEvent(class QCloseEvent *event) override;
+    void resizeEvent(class QResizeEvent *event) override;
+
+private:
+    void takeRoute(const DrivingRoute &route);
+    void takeFix(const QGeoPositionInfo &fix);
+    void replanFrom(MapCoordinate here);
+    void speak(const QString &text);
+    void updatePanels();
+    void layoutPanels();
+
+    DrivingRoute route_;
+    WeakDelegate<NaviUIDelegate> delegate_;
+    QVector<MapPoint> line_;
+    QVector<double> along_;     // metres along the route at each point of line_
+    QVector<double> stepEnds_;  // metres along the route where each step ends
+    double progress_ = 0;
+    int step_ = 0;
+    int announced_ = 0;         // the last step whose turn was announced
+    int offRoute_ = 0;
+    bool arrived_ = false;
+    bool replanning_ = false;
+    bool ended_ = false;
+    quint64 replan_ = 0;
+
+    MapView *map_ = nullptr;
+    QWidget *turnPanel_ = nullptr;
+    QLabel *turnDistance_ = nullptr;
+    QLabel *turnText_ = nullptr;
+    QWidget *turnIcon_ = nullptr;
+    QWidget *bottomBar_ = nullptr;
+    QLabel *remaining_ = nullptr;
+    QLabel *arrival_ = nullptr;
+    QPushButton *exit_ = nullptr;
+    LocationService *locator_ = nullptr;
+    SpeechSynthesizer *voice_ = nullptr;
+    QStringList queue_;
+    QStringList spoken_;
+};

@@ -1,0 +1,119 @@
+#include "NavigationManager.h"
+
+#include "LocationService.h"
+#include "NavigationGuideWindow.h"
+#include "NavigationServices.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+NaviRoutePlanDelegate::~NaviRoutePlanDelegate() = default;
+NaviUIDelegate::~NaviUIDelegate() = default;
+
+NavigationManager &NavigationManager::shared()
+{
+    static NavigationManager *manager = new NavigationManager; // lives as long as the process
+    return *manager;
+}
+
+void NavigationManager::fail(int code, const QString &message, const QVariantMap &userInfo,
+                             WeakDelegate<NaviRoutePlanDelegate> delegate)
+{
+    const quint64 plan = plan_;
+    QTimer::singleShot(0, this, [this, plan, code, message, userInfo, delegate] {
+        if (plan != plan_ || !planning_)
+            return;
+        planning_ = false;
+        if (NaviRoutePlanDelegate *d = delegate.get())
+            d->routePlanDidFailedWithError({code, message}, userInfo);
+    });
+}
+
+bool NavigationManager::startNaviRoutePlan(int mode, const QVector<RoutePlanNode> &nodes, const QVariant &,
+                                           const QVariantMap &userInfo, NaviRoutePlanDelegate *delegate)
+{
+    if (planning_ || mode != PlanModeRecommended)
+        return false;
+    planning_ = true;
+    const quint64 plan = ++plan_;
+    userInfo_ = userInfo;
+    delegate_ = delegate;
+    const WeakDelegate<NaviRoutePlanDelegate> answerTo = delegate_;
+
+    if (!NavigationServices::shared().isStarted()) {
+        fail(ErrorServicesNotStarted, QStringLiteral("navigation services not started"), userInfo, answerTo);
+        return true;
+    }
+    QVector<RoutePlace> places;
+    for (const RoutePlanNode &node : nodes) {
+        const MapCoordinate c{node.pos.y, node.pos.x};
+        if (node.pos.eType != 1 || !MapGeometry::isValidCoordinate(c)) {
+            fail(ErrorInvalidNodes, QStringLiteral("a node is no place"), userInfo, answerTo);
+            return true;
+        }
+        places.append({c, QString()});
+    }
+    if (places.isEmpty()) {
+        fail(ErrorInvalidNodes, QStringLiteral("no node"), userInfo, answerTo);
+        return true;
+    }
+    if (places.size() == 1) {
+        // From where the device is now.
+        if (!locator_)
+            locator_ = new LocationService(this);
+        locator_->startUserLocationService();
+        const QGeoPositionInfo here = locator_->lastLocation();
+        locator_->stopUserLocationService();
+        if (!here.isValid()) {
+            fail(ErrorLocationUnavailable, QStringLiteral("no own position"), userInfo, answerTo);
+            return true;
+        }
+        places.prepend({{here.coordinate().latitude(), here.coordinate().longitude()}, QString()});
+    }
+    places.first().name = QStringLiteral("起点");
+    places.last().name = QStringLiteral("终点");
+
+    QPointer<NavigationManager> self(this);
+    QThreadPool::globalInstance()->start([self, places, plan, userInfo, answerTo] {
+        const std::optional<DrivingRoute> route = RoutePlanner::plan(places.first(), places.last(), places.mid(1, places.size() - 2));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, route, plan, userInfo, answerTo] {
+                if (!self || plan != self->plan_ || !self->planning_)
+                    return; // cancelled meanwhile
+                self->planning_ = false;
+                if (!route) {
+                    if (NaviRoutePlanDelegate *d = answerTo.get())
+                        d->routePlanDidFailedWithError({ErrorNoRoute, QStringLiteral("no route")}, userInfo);
+                    return;
+                }
+                self->route_ = route;
+                if (NaviRoutePlanDelegate *d = answerTo.get())
+                    d->routePlanDidFinished(userInfo);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void NavigationManager::cancelRoutePlan()
+{
+    if (!planning_)
+        return;
+    planning_ = false;
+    ++plan_;
+    if (NaviRoutePlanDelegate *d = delegate_.get())
+        d->routePlanDidUserCanceled(userInfo_);
+}
+
+bool NavigationManager::showNaviUI(int guideType, NaviUIDelegate *delegate, bool landscape)
+{
+    if (guideType != GuideTypeRealNavigation || !route_)
+        return false;
+    if (window_)
+        window_->endNavigation();
+    window_ = new NavigationGuideWindow(*route_, delegate, landscape);
+    window_->start();
+    emit guideWindowShown(window_);
+    return true;
+}

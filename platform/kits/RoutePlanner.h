@@ -1,0 +1,54 @@
+#pragma once
+
+#include "MapGeometry.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// A named place of a route: its start, its end or a waypoint.
+struct RoutePlace {
+    MapCoordinate location;
+    QString name;
+};
+
+// One stretch of a driving route: from its entrance, where the driver turns onto it, straight on.
+struct DrivingStep {
+    MapCoordinate entranceLocation;
+    QString entranceInstruction; // "右转进入建国路，行驶320米"
+    QString roadName;
+    int direction = 0;           // the heading at the entrance in twelfths of a turn clockwise from north
+    double distance = 0;         // metres
+    double duration = 0;         // seconds
+    QVector<MapPoint> points;    // from the entrance to the end of the stretch
+    int pointsCount() const { return int(points.size()); }
+};
+
+struct DrivingRoute {
+    RoutePlace starting;
+    RoutePlace terminal;
+    QVector<DrivingStep> steps;
+    QVector<RoutePlace> wayPoints;
+    double distance = 0; // metres
+    double duration = 0; // seconds
+};
+
+// Plans a driving route on the street grid (StreetGrid): from the start to the nearest street,
+// then the quickest way along the streets, with a cost for every turn, to the street nearest the
+// end, and on to the end; through the waypoints in their order. Plain computation, safe on any
+// thread.
+class RoutePlanner {
+public:
+    // Farther apart than this, no route is planned (metres along the ground).
+    static constexpr double kMaxDistance = 300000.0;
+    // Closer than this, start and end are the same place.
+    static constexpr double kMinDistance = 5.0;
+
+    static std::optional<DrivingRoute> plan(const RoutePlace &from, const RoutePlace &to,
+                                            const QVector<RoutePlace> &wayPoints = {});
+
+    // "320米", "1.5公里".
+    static QString distanceText(double meters);
+    // "北", "东北", ... for a direction code.
+    static QString directionName(int direction);
+};

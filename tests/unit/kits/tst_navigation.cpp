@@ -1,0 +1,309 @@
+// The navigation kit: planning over a node list and its answers, and the guidance window that
+// follows the route from the position source and speaks.
+#include "Clock.h"
+#include "LocationService.h"
+#include "MapManager.h"
+#include "NavigationGuideWindow.h"
+#include "NavigationManager.h"
+#include "NavigationServices.h"
+#include "PhoneScreen.h"
+#include "RecordingAudioPlayer.h"
+#include "RecordingSpeechEngine.h"
+#include "TestHome.h"
+#include "UiTest.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const char kKey[] = "0123456789abcdefABCDEF0123456789";
+const MapCoordinate kDriver{39.9087, 116.3975};
+const MapCoordinate kPickup{39.9200, 116.4150};
+
+class PlanAnswers : public QObject, public NaviRoutePlanDelegate, public NaviUIDelegate {
+public:
+    QStringList seen;
+    QList<int> codes;
+    int exits = 0;
+    void routePlanDidFinished(const QVariantMap &) override { seen << QStringLiteral("finished"); }
+    void routePlanDidFailedWithError(const NaviError &error, const QVariantMap &) override
+    {
+        seen << QStringLiteral("failed");
+        codes << error.code;
+    }
+    void routePlanDidUserCanceled(const QVariantMap &) override { seen << QStringLiteral("cancelled"); }
+    void onExitNaviUI(const QVariantMap &) override { ++exits; }
+};
+
+RoutePlanNode node(MapCoordinate c, int type = 1) { return {{c.longitude, c.latitude, type}}; }
+
+// An RMC sentence for a fix at a time of day (seconds).
+QByteArray rmc(MapCoordinate c, int secondOfDay)
+{
+    const auto field = [](double degrees, int width) {
+        const double a = std::abs(degrees);
+        const int whole = int(a);
+        return QString::asprintf("%0*d%07.4f", width, whole, (a - whole) * 60.0);
+    };
+    const QString body = QString::asprintf("GPRMC,%02d%02d%02d.00,A,", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60)
+        + field(c.latitude, 2) + QStringLiteral(",N,") + field(c.longitude, 3) + QStringLiteral(",E,20.0,0.0,141226,,,A");
+    quint8 sum = 0;
+    for (const char ch : body.toLatin1())
+        sum ^= quint8(ch);
+    return "$" + body.toLatin1() + QString::asprintf("*%02X\r\n", sum).toLatin1();
+}
+
+// A log of one fix a second through these places.
+QString writeLog(QTemporaryDir &dir, const QVector<MapCoordinate> &fixes)
+{
+    const QString path = dir.filePath(QStringLiteral("drive.nmea"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    for (int i = 0; i < fixes.size(); ++i)
+        file.write(rmc(fixes[i], 8 * 3600 + i));
+    return path;
+}
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void planningNeedsStartedServices();
+    void planFailsWithItsCode_data();
+    void planFailsWithItsCode();
+    void planOverTwoNodesFinishes();
+    void oneNodePlansFromTheOwnPosition();
+    void cancelledPlanNeverFinishes();
+    void guidanceSpeaksTheOpeningAndTheFirstInstruction();
+    void guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival();
+    void guidancePlansAgainOffTheRoute();
+    void driverEndsGuidance();
+
+private:
+    void planAndWait(const QVector<RoutePlanNode> &nodes, PlanAnswers &answers);
+    TestHome home_;
+    std::shared_ptr<RecordingSpeechEngine> engine_;
+};
+
+void NavigationTest::initTestCase()
+{
+    qputenv("QT_NMEA_PUSH_DELAY", "-1");
+    qunsetenv("OUXUN_NMEA_FILE");
+    RecordingAudioPlayer::install();
+    engine_ = std::make_shared<RecordingSpeechEngine>();
+    SpeechSynthesizer::setEngine(engine_);
+}
+
+void NavigationTest::init()
+{
+    engine_->clear();
+    qunsetenv("OUXUN_NMEA_FILE");
+}
+
+void NavigationTest::cleanup()
+{
+    if (NavigationGuideWindow *w = NavigationManager::shared().guideWindow())
+        w->endNavigation();
+    UiTest::processDeferredDeletes();
+}
+
+void NavigationTest::planAndWait(const QVector<RoutePlanNode> &nodes, PlanAnswers &answers)
+{
+    QVERIFY(NavigationManager::shared().startNaviRoutePlan(NavigationManager::PlanModeRecommended, nodes, {}, {}, &answers));
+    QVERIFY(answers.seen.isEmpty()); // never inside the call
+    QTRY_COMPARE(answers.seen.size(), 1);
+}
+
+void NavigationTest::planningNeedsStartedServices()
+{
+    QVERIFY(!NavigationServices::shared().isStarted());
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QCOMPARE(answers.codes, QList<int>{NavigationManager::ErrorServicesNotStarted});
+
+    MapManager manager;
+    QVERIFY(manager.start(QString::fromLatin1(kKey)));
+    QVERIFY(NavigationServices::shared().initServices(QString::fromLatin1(kKey)));
+    NavigationServices::shared().startServicesAsync({}, {});
+    QTRY_VERIFY(NavigationServices::shared().isStarted());
+}
+
+void NavigationTest::planFailsWithItsCode_data()
+{
+    QTest::addColumn<QVector<RoutePlanNode>>("nodes");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no node") << QVector<RoutePlanNode>{} << int(NavigationManager::ErrorInvalidNodes);
+    QTest::newRow("another frame") << QVector<RoutePlanNode>{node(kDriver), node(kPickup, 3)} << int(NavigationManager::ErrorInvalidNodes);
+    QTest::newRow("no place") << QVector<RoutePlanNode>{node(kDriver), node({120, 500})} << int(NavigationManager::ErrorInvalidNodes);
+    QTest::newRow("one node, no own position") << QVector<RoutePlanNode>{node(kPickup)} << int(NavigationManager::ErrorLocationUnavailable);
+    QTest::newRow("the same place twice") << QVector<RoutePlanNode>{node(kPickup), node(kPickup)} << int(NavigationManager::ErrorNoRoute);
+}
+
+void NavigationTest::planFailsWithItsCode()
+{
+    QFETCH(QVector<RoutePlanNode>, nodes);
+    QFETCH(int, code);
+    PlanAnswers answers;
+    planAndWait(nodes, answers);
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("failed")});
+    QCOMPARE(answers.codes, QList<int>{code});
+}
+
+void NavigationTest::planOverTwoNodesFinishes()
+{
+    PlanAnswers answers;
+    QVERIFY(!NavigationManager::shared().startNaviRoutePlan(7, {node(kDriver), node(kPickup)}, {}, {}, &answers));
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("finished")});
+    const std::optional<DrivingRoute> route = NavigationManager::shared().plannedRoute();
+    QVERIFY(route);
+    QCOMPARE(route->starting.location.latitude, kDriver.latitude);
+    QCOMPARE(route->terminal.location.longitude, kPickup.longitude);
+}
+
+void NavigationTest::oneNodePlansFromTheOwnPosition()
+{
+    QTemporaryDir dir;
+    const MapCoordinate here{39.9050, 116.3900};
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {here}).toUtf8());
+    PlanAnswers answers;
+    planAndWait({node(kPickup)}, answers);
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("finished")});
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+    QVERIFY(std::abs(route.starting.location.latitude - here.latitude) < 1e-6);
+    QVERIFY(std::abs(route.starting.location.longitude - here.longitude) < 1e-6);
+}
+
+void NavigationTest::cancelledPlanNeverFinishes()
+{
+    PlanAnswers answers;
+    QVERIFY(NavigationManager::shared().startNaviRoutePlan(1, {node(kDriver), node(kPickup)}, {}, {}, &answers));
+    QVERIFY(NavigationManager::shared().isPlanning());
+    NavigationManager::shared().cancelRoutePlan();
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("cancelled")});
+    // The next plan may start at once, and only its own answer arrives.
+    PlanAnswers next;
+    planAndWait({node(kDriver), node(kPickup)}, next);
+    QCOMPARE(next.seen, QStringList{QStringLiteral("finished")});
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("cancelled")});
+}
+
+void NavigationTest::guidanceSpeaksTheOpeningAndTheFirstInstruction()
+{
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(NavigationManager::GuideTypeRealNavigation, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    QVERIFY(window && window->isVisible());
+    const QSize phone = PhoneScreen::main().size();
+    QCOMPARE(window->size(), phone.transposed()); // landscape
+    const DrivingRoute route = window->route();
+    QTRY_COMPARE(engine_->texts().size(), 2);
+    QVERIFY(engine_->texts().at(0).startsWith(QStringLiteral("开始导航，全程") + RoutePlanner::distanceText(route.distance)));
+    QCOMPARE(engine_->texts().at(1), route.steps.first().entranceInstruction);
+    QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text(),
+             RoutePlanner::distanceText(route.steps.first().distance));
+    QVERIFY(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviRemaining")))->text().contains(RoutePlanner::distanceText(route.distance)));
+    const QString folder = UiTest::screenshotFolder();
+    QDir().mkpath(folder);
+    QVERIFY(window->snapshot().save(folder + QStringLiteral("/kit-navigation-guide.png")));
+    QVERIFY(!NavigationManager::shared().showNaviUI(5, &answers, true)); // an unknown guidance type
+}
+
+void NavigationTest::guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival()
+{
+    ScopedManualClock clock;
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+    QVERIFY(route.steps.size() >= 2);
+    // A drive along the route, a fix every 40 m or so.
+    QVector<MapCoordinate> fixes;
+    for (const DrivingStep &step : route.steps) {
+        for (int k = 0; k + 1 < step.points.size(); ++k) {
+            const MapPoint a = step.points[k], b = step.points[k + 1];
+            const int parts = std::max(1, int(MapGeometry::metersBetweenMapPoints(a, b) / 40));
+            for (int i = 0; i < parts; ++i)
+                fixes << MapGeometry::coordinateForMapPoint({a.x + (b.x - a.x) * i / parts, a.y + (b.y - a.y) * i / parts});
+        }
+    }
+    fixes << route.terminal.location;
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, fixes).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    for (int i = 1; i < fixes.size() && !window->hasArrived(); ++i)
+        clock->advance(1.0);
+    QVERIFY(window->hasArrived());
+    QCOMPARE(window->currentStep(), int(route.steps.size()) - 1);
+    const QStringList spoken = window->spokenTexts();
+    // Every turn was announced once, before it (close turns in one sentence), and the arrival last.
+    QStringList announced;
+    for (const QString &s : spoken) {
+        if (!s.startsWith(QStringLiteral("前方")))
+            continue;
+        const QStringList parts = s.split(QStringLiteral("，"));
+        announced << parts.at(1);
+        for (int k = 2; k < parts.size(); ++k) {
+            QVERIFY(parts.at(k).startsWith(QStringLiteral("随后")));
+            announced << parts.at(k).mid(2);
+        }
+    }
+    QStringList turns;
+    for (int i = 1; i < route.steps.size(); ++i)
+        turns << route.steps[i].entranceInstruction.section(QStringLiteral("，"), 0, 0);
+    QCOMPARE(announced, turns);
+    QCOMPARE(spoken.last(), QStringLiteral("已到达目的地附近，本次导航结束"));
+    QVERIFY(std::abs(window->mapView()->centerCoordinate().latitude - route.terminal.location.latitude) < 0.001);
+    QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text(), QStringLiteral("已到达"));
+}
+
+void NavigationTest::guidancePlansAgainOffTheRoute()
+{
+    ScopedManualClock clock;
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    // The driver stays 400 m south of the start.
+    const MapCoordinate away{kDriver.latitude - 0.0036, kDriver.longitude};
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {away, away, away, away, away}).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    clock->advance(1.0);
+    QVERIFY(!window->isReplanning()); // two fixes off the route
+    clock->advance(1.0);
+    QVERIFY(window->isReplanning());
+    QVERIFY(window->spokenTexts().contains(QStringLiteral("您已偏离路线，正在重新规划路线")));
+    QTRY_VERIFY(!window->isReplanning());
+    QVERIFY(std::abs(window->route().starting.location.latitude - away.latitude) < 1e-6);
+    QVERIFY(window->spokenTexts().last().startsWith(QStringLiteral("已为您重新规划路线，从起点")));
+}
+
+void NavigationTest::driverEndsGuidance()
+{
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    QPointer<NavigationGuideWindow> window = NavigationManager::shared().guideWindow();
+    QSignalSpy ended(window.data(), &NavigationGuideWindow::ended);
+    auto *exit = qobject_cast<QPushButton *>(UiTest::find(window, QStringLiteral("naviExitButton")));
+    QVERIFY(exit);
+    exit->click();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(answers.exits, 1);
+    QVERIFY(!window->isVisible());
+    UiTest::processDeferredDeletes();
+    QVERIFY(!window);
+    QVERIFY(!NavigationManager::shared().guideWindow());
+}
+
+QTEST_MAIN(NavigationTest)
+#include "tst_navigation.moc"
