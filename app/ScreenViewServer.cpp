@@ -1,5 +1,7 @@
 #include "ScreenViewServer.h"
 
+#include "NavigationGuideWindow.h"
+#include "NavigationManager.h"
 #include "PhoneWindow.h"
 
 #include <QApplication>
@@ -74,9 +76,21 @@ void ScreenViewServer::serve(QTcpSocket *socket)
     });
 }
 
+namespace {
+// Turn-by-turn guidance shows in a window of its own, over the phone's while it is open.
+NavigationGuideWindow *openGuidance()
+{
+    NavigationGuideWindow *guide = NavigationManager::shared().guideWindow();
+    return guide && guide->isVisible() ? guide : nullptr;
+}
+} // namespace
+
 void ScreenViewServer::tap(const QPoint &point)
 {
-    QWindow *handle = window_ ? window_->windowHandle() : nullptr;
+    QWidget *shown = openGuidance();
+    if (!shown)
+        shown = window_;
+    QWindow *handle = shown ? shown->windowHandle() : nullptr;
     if (!handle)
         return;
     const QPointF local(point);
@@ -157,7 +171,10 @@ document.getElementById('d').onclick = () => fetch('/key?name=backspace').then(r
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        window_->snapshot().save(&buffer, "PNG");
+        if (NavigationGuideWindow *guide = openGuidance())
+            guide->snapshot().save(&buffer, "PNG");
+        else
+            window_->snapshot().save(&buffer, "PNG");
         return reply("200 OK", "image/png", png);
     }
     return reply("404 Not Found", "text/plain", "not found\n");

@@ -42,7 +42,6 @@ RoadLook lookOf(StreetGrid::Class c)
     switch (c) {
     case StreetGrid::Expressway:
         return {15, QColor(255, 224, 150), QColor(226, 180, 96), 10};
-        break;
     case StreetGrid::Avenue:
         return {12, QColor(255, 248, 224), QColor(224, 206, 160), 14};
     case StreetGrid::Street:
