@@ -271,6 +271,8 @@ MapCoordinate MapView::convertPoint(QPointF point) const
 
 void MapView::setRegion(MapPoint center, double zoom)
 {
+    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(zoom))
+        return; // a place that is none (a bad coordinate from outside) leaves the map where it is
     center.x = std::clamp(center.x, 0.0, MapGeometry::kWorldSize);
     center.y = std::clamp(center.y, 0.0, MapGeometry::kWorldSize);
     center_ = center;
@@ -473,6 +475,8 @@ void MapView::placeAnnotationView(AnnotationView *view)
         return;
     const QSizeF size = view->contentSize();
     QPointF at = convertCoordinate(view->annotation()->coordinate) + view->centerOffset();
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || std::abs(at.x()) > 1e6 || std::abs(at.y()) > 1e6)
+        at = QPointF(-1000, -1000); // no place on this map: out of sight
     if (auto *pin = qobject_cast<PinAnnotationView *>(view); pin && pin->image().isNull())
         at.ry() -= size.height() / 2; // the default pin stands on its tip
     const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));

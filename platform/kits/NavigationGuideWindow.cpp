@@ -211,7 +211,6 @@ void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
 void NavigationGuideWindow::start()
 {
     show();
-    raise();
     activateWindow();
     map_->viewWillAppear();
     speak(QStringLiteral("开始导航，全程") + RoutePlanner::distanceText(route_.distance) + QStringLiteral("，预计用时")

@@ -113,6 +113,16 @@ void MapViewTest::zoomLevelSetsTheScaleOfTheMap()
     QVERIFY(std::abs(map.visibleMapRect().width - 400 * std::exp2(4.3)) < 1e-6);
     map.setZoomLevel(40);
     QCOMPARE(map.zoomLevel(), MapView::kMaxZoomLevel);
+    // A place that is none (bad data from outside) leaves the map as it was.
+    const MapCoordinate before = map.centerCoordinate();
+    map.setCenterCoordinate({std::nan(""), 116.4});
+    map.setZoomLevel(std::nan(""));
+    QCOMPARE(map.centerCoordinate().latitude, before.latitude);
+    QCOMPARE(map.zoomLevel(), MapView::kMaxZoomLevel);
+    auto nowhere = annotationAt({std::nan(""), std::nan("")});
+    map.addAnnotation(nowhere);
+    QVERIFY(!map.rect().intersects(map.viewForAnnotation(nowhere)->geometry()));
+    map.grab(); // draws
     map.setZoomLevel(-1);
     QCOMPARE(map.zoomLevel(), MapView::kMinZoomLevel);
 }
