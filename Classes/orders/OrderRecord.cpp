@@ -158,8 +158,7 @@ QString OrderRecord::yuanText(qint64 fen, int decimals)
     return negative && !zero ? QLatin1Char('-') + out : out;
 }
 
-QString OrderRecord::useTimeShort() const
+QString OrderRecord::useTimeShort(const QString &useTime)
 {
-    const QString useTime = text(QStringLiteral("use_time"));
     return useTime.size() >= 16 ? useTime.mid(5, 11) : useTime;
 }

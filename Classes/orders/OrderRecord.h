@@ -68,7 +68,9 @@ public:
     static qint64 fenFromText(const QString &text);
 
     // "use_time" as its 11 characters from position 5 ("MM-dd HH:mm"); a shorter text as it is.
-    QString useTimeShort() const;
+    QString useTimeShort() const { return useTimeShort(text(QStringLiteral("use_time"))); }
+    // The same for a use time text of the caller's (a screen's stand-in for a missing one).
+    static QString useTimeShort(const QString &useTime);
 
 private:
     QVariantMap record_;

@@ -352,6 +352,14 @@ QJsonObject OrderBook::take(const QString &orderId, const QString &driverId, con
     const auto driver = parseId(driverId);
     if (!driver || !store_.scalar(QStringLiteral("SELECT id FROM drivers WHERE id = ?"), {*driver}).isValid())
         return AccountService::error(1, QStringLiteral("司机不存在"));
+    // "bd" tells a grab from the pop-up (1) from one on the order screen (0); the position is the
+    // driver's, in millionths of a degree.
+    bool latOk = false;
+    bool lngOk = false;
+    takeLat.trimmed().toDouble(&latOk);
+    takeLng.trimmed().toDouble(&lngOk);
+    if ((bd != QLatin1String("0") && bd != QLatin1String("1")) || !latOk || !lngOk)
+        return AccountService::error(1, QStringLiteral("参数错误"));
     const auto id = parseId(orderId);
     const QVariantMap order = id ? row(*id) : QVariantMap();
     if (order.isEmpty())

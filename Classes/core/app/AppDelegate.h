@@ -109,7 +109,7 @@ public:
     // The new-order intake; the notification's user info is the new-order message.
     void respondsNewOrderNotification(const Notification &notification);
     // Metres from the driver's last position to the order's pickup, rounded up, as text.
-    QString calculateMetersBetweenMapPointsWithOrderSource(const QVariantMap &order);
+    static QString calculateMetersBetweenMapPointsWithOrderSource(const QVariantMap &order);
     // The account was used on another device (or nobody is logged in): the stored driver goes and
     // the login screen comes over the root screen, once, after any screen the root presents.
     void respondsReloginNotification(const Notification &notification);

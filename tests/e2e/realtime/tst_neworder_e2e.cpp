@@ -14,7 +14,6 @@
 #include "UserModelInRun.h"
 
 #include <QJsonDocument>
-#include <QLabel>
 #include <QtTest>
 
 using namespace OuxunOperator;
@@ -152,8 +151,8 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     QTRY_VERIFY(shownReminder());
     QPointer<QZReminderController> reminder = shownReminder();
     const QJsonObject order = op_->order(orderId);
-    QCOMPARE(reminder->findChild<QLabel *>("startAddressLabel")->text(), "起点：" + order.value("start_addr").toString());
-    QCOMPARE(reminder->findChild<QLabel *>("endAddressLabel")->text(), "终点：" + order.value("end_addr").toString());
+    QCOMPARE(reminder->orderDataSource().value("start_addr").toString(), order.value("start_addr").toString());
+    QCOMPARE(reminder->orderDataSource().value("end_addr").toString(), order.value("end_addr").toString());
     QCOMPARE(reminder->assign(), QString("1"));
     QTRY_VERIFY(reminder->isAppeared());
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "neworder-popup").isEmpty());

@@ -650,6 +650,14 @@ void OperatorServerTest::newOrderGoesToOnDutyDriversNearby()
     // Taken by one, the others hear it is gone (type 5, state 3); a second grab is refused.
     const QString id = QString::number(appointment);
     const QString farId = QString::number(far);
+    // A grab without its flag or a readable position is refused and leaves the order waiting.
+    for (const auto &[bd, lat] : {std::pair{"2", "39900000.000000"}, std::pair{"1", "北纬39度"}, std::pair{"", "0"}}) {
+        QCOMPARE(errorOf(client_->call(QStringLiteral("Order/takeOrder4"),
+                                       {{"order_id", id}, {"tcer_id", farId}, {"bd", bd}, {"take_lat", lat}, {"take_lng", "0"}, {"assign", "0"}},
+                                       {id, farId, bd})),
+                 1);
+    }
+    QCOMPARE(server_->order(appointment).value(QStringLiteral("state")).toInt(), 0);
     QCOMPARE(errorOf(client_->call(QStringLiteral("Order/takeOrder4"),
                                    {{"order_id", id}, {"tcer_id", farId}, {"bd", "1"}, {"take_lat", "0"}, {"take_lng", "0"}, {"assign", "0"}},
                                    {id, farId, "1"})),

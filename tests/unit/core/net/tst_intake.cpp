@@ -20,7 +20,6 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -147,8 +146,8 @@ void IntakeTest::signedFetchThenPopUp()
     QZReminderController *reminder = shownReminder();
     QCOMPARE(reminder->assign(), QString("1"));
     QCOMPARE(reminder->orderDataSource().value("id").toInt(), 812);
-    QCOMPARE(reminder->findChild<QLabel *>("startAddressLabel")->text(), QString("起点：天安门"));
-    QCOMPARE(reminder->findChild<QLabel *>("endAddressLabel")->text(), QString("终点：北京站"));
+    QCOMPARE(reminder->orderDataSource().value("start_addr").toString(), QString("天安门"));
+    QCOMPARE(reminder->orderDataSource().value("end_addr").toString(), QString("北京站"));
     QVERIFY(addedToHall_.isEmpty()); // an immediate order
 }
 

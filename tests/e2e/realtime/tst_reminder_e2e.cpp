@@ -1,0 +1,297 @@
+#include "AppDelegate.h"
+#include "Button.h"
+#include "Clock.h"
+#include "E2eOperator.h"
+#include "KJIFlySpeekerHelper.h"
+#include "KJVioceView.h"
+#include "MessageUdpSocket.h"
+#include "NavigationController.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZGrabbedOrderController.h"
+#include "QZReminderController.h"
+#include "QZUserInformationTool.h"
+#include "RecordingAudioPlayer.h"
+#include "RecordingSpeechEngine.h"
+#include "RequestClass.h"
+#include "SigleAudioPlayer.h"
+#include "SpeechSynthesizer.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "UiTest.h"
+#include "UserModelInRun.h"
+#include "VoiceClipCache.h"
+
+#include <QAudioDecoder>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace OuxunOperator;
+
+// The new-order pop-up against ouxun-operator, on the manual clock: a datagram's order pops up with
+// its texts, is announced (cue, sentence, the passenger's own clip from the operator), is locked for
+// 3 s, and is grabbed, left to run out, withdrawn by the passenger or refused by the server.
+class ReminderEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void orderIsReadAndGrabbed();
+    void withoutGrabItClosesAfterNineteenSeconds();
+    void withdrawnOrderBlinksAndCloses();
+    void rejectedGrabShowsTheMessageAndCloses();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    // Makes an order near the driver and waits for its pop-up; the clock then stands at its load.
+    QZReminderController *offerOrder(const OrderSpec &spec, qint64 *orderId);
+    QZReminderController *shownReminder() const;
+    // Whether the pop-up is on screen and not on its way out.
+    bool reminderStays() const;
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<OperatorServer> op_;
+    std::unique_ptr<PhoneWindow> window_;
+    std::unique_ptr<AppDelegate> app_;
+    std::shared_ptr<RecordingSpeechEngine> engine_;
+    qint64 driverId_ = 0;
+};
+
+void ReminderEndToEnd::initTestCase()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
+    QString error;
+    op_ = E2e::startOperator({&clock()}, &error);
+    QVERIFY2(op_, qPrintable(error));
+    engine_ = std::make_shared<RecordingSpeechEngine>();
+    SpeechSynthesizer::setEngine(engine_);
+    DriverSeed seed;
+    seed.mobile = "13800000000";
+    seed.password = "123456";
+    seed.token = "tok-1";
+    driverId_ = op_->seedDriver(seed);
+    QVERIFY(driverId_ > 0);
+    QZUserInformationModel driver;
+    for (const QString &field : QZUserInformationModel::fieldNames())
+        driver.setValue(field, QString(""));
+    driver.user_id = QString::number(driverId_);
+    driver.mobile = seed.mobile;
+    driver.login_token = seed.token;
+    driver.city_id = "131";
+    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
+}
+
+void ReminderEndToEnd::init()
+{
+    E2e::resetRunState();
+    KJIFlySpeekerHelper::resetSharedInstance();
+    RecordingAudioPlayer::clearLog();
+    engine_->clear();
+    op_->clearFaults();
+    op_->clearRequests();
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
+    UserModelInRun::SharedModel().setDriverState(1);
+    UserModelInRun::SharedModel().setLatitude(39.915119);
+    UserModelInRun::SharedModel().setLongitude(116.403963);
+    // The first report of this test's channel tells the operator where its datagrams go now.
+    const qsizetype reports = op_->reports().size();
+    MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
+    QTRY_VERIFY(op_->reports().size() > reports);
+    QVERIFY(op_->driver(driverId_)->online && op_->driver(driverId_)->hasPosition);
+}
+
+void ReminderEndToEnd::cleanup()
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    SigleAudioPlayer::sharedPlayer().stopPlay();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    QTRY_COMPARE(VoiceClipCache::shared().pendingDownloads(), 0);
+    app_.reset();
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    StatusOverlay::shared().dismiss();
+}
+
+void ReminderEndToEnd::cleanupTestCase()
+{
+    KJIFlySpeekerHelper::resetSharedInstance();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    op_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+QZReminderController *ReminderEndToEnd::shownReminder() const
+{
+    auto *nav = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
+    return nav ? qobject_cast<QZReminderController *>(nav->topViewController()) : nullptr;
+}
+
+bool ReminderEndToEnd::reminderStays() const
+{
+    ViewController *presented = window_->rootViewController()->presentedViewController();
+    return presented && !presented->isBeingDismissed() && shownReminder();
+}
+
+QZReminderController *ReminderEndToEnd::offerOrder(const OrderSpec &spec, qint64 *orderId)
+{
+    QString error;
+    *orderId = op_->makeOrder(spec, &error);
+    if (*orderId <= 0) {
+        qWarning() << error;
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([this] { return shownReminder() != nullptr; }, 10000))
+        return nullptr;
+    return shownReminder();
+}
+
+void ReminderEndToEnd::orderIsReadAndGrabbed()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.voiceClip = "xizhan";
+    spec.prefix = "新订单";
+    qint64 orderId = 0;
+    QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
+    QVERIFY(reminder);
+    const QJsonObject order = op_->order(orderId);
+    const DatagramRecord datagram = op_->datagrams().last();
+    QCOMPARE(datagram.body.value("order_id").toInteger(), orderId);
+
+    // Locked at first; the content comes a quarter of a second after it appeared.
+    QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("3'"));
+    QVERIFY(!reminder->handleOrderButton()->isEnabled());
+    clock().advance(QZReminderController::kContentFillDelay);
+    QVERIFY(reminder->isFilled());
+    QCOMPARE(reminder->findChild<QLabel *>("startAddressLabel")->text(), order.value("start_addr").toString());
+    QCOMPARE(reminder->findChild<QLabel *>("endAddressLabel")->text(), order.value("end_addr").toString());
+    QCOMPARE(reminder->findChild<QLabel *>("orderTypeLabel")->text(), QString("即时订单"));
+    const QString metres = AppDelegate::calculateMetersBetweenMapPointsWithOrderSource(order.toVariantMap());
+    QCOMPARE(reminder->findChild<QLabel *>("distanceLabel")->text(), metres + "米");
+    QVERIFY(reminder->voiceView()->isVisibleTo(reminder));
+
+    // Cue, sentence, then the passenger's clip, fetched from the operator.
+    const QString sentence = "新订单,据您" + metres + "米,从" + order.value("start_addr").toString() + "到"
+        + order.value("end_addr").toString();
+    QTRY_COMPARE(engine_->texts(), QStringList{sentence});
+    const QString clip = VoiceClipCache::cachePath(order.value("sound_url").toString());
+    QTRY_VERIFY(RecordingAudioPlayer::log().size() >= 3);
+    const auto log = RecordingAudioPlayer::log();
+    QCOMPARE(log.at(0).path, QString(":/sounds/new_now_order.mp3"));
+    QVERIFY(log.at(1).path.isEmpty() && !log.at(1).data.isEmpty()); // the spoken sentence
+    QCOMPARE(log.at(2).path, clip);
+    QCOMPARE(op_->requests("/taxi/" + order.value("sound_url").toString()).size(), 1);
+
+    // The clip is a sound the app's player can decode.
+    QAudioDecoder decoder;
+    QSignalSpy finished(&decoder, &QAudioDecoder::finished);
+    int buffers = 0;
+    connect(&decoder, &QAudioDecoder::bufferReady, this, [&] {
+        decoder.read();
+        ++buffers;
+    });
+    decoder.setSource(QUrl::fromLocalFile(clip));
+    decoder.start();
+    QTRY_VERIFY(finished.count() == 1 || decoder.error() != QAudioDecoder::NoError);
+    QCOMPARE(decoder.error(), QAudioDecoder::NoError);
+    QVERIFY(buffers > 0);
+
+    // Open after 3 s; grabbed at 5 s.
+    clock().advance(3 - QZReminderController::kContentFillDelay);
+    QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("接单 17'"));
+    QVERIFY(reminder->handleOrderButton()->isEnabled());
+    clock().advance(2);
+    QVERIFY(UiTest::click(reminder->handleOrderButton()));
+    QTRY_COMPARE(op_->requests("Order/takeOrder4").size(), 1);
+    const RequestRecord grab = op_->requests("Order/takeOrder4").first();
+    QCOMPARE(grab.signature, SignatureCheck::Valid);
+    QCOMPARE(grab.field("order_id"), QString::number(orderId));
+    QCOMPARE(grab.field("tcer_id"), QString::number(driverId_));
+    QCOMPARE(grab.field("bd"), QString("1"));
+    QCOMPARE(grab.field("assign"), QString::number(datagram.body.value("assign").toInt()));
+    QCOMPARE(grab.field("take_lat"), QString("39915119.000000"));
+    QCOMPARE(grab.field("take_lng"), QString("116403963.000000"));
+    QTRY_COMPARE(op_->order(orderId).value("state").toInt(), 1);
+    QCOMPARE(op_->order(orderId).value("tcer_id").toInteger(), driverId_);
+    QTRY_VERIFY(!reminderStays());
+    // The order screen opens on the grabbed order, loaded from the operator.
+    auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
+    QVERIFY(stack);
+    QPointer<QZGrabbedOrderController> screen = qobject_cast<QZGrabbedOrderController *>(stack->topViewController());
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->order().id(), orderId);
+    QCOMPARE(op_->requests("Order/getOrderById").last().signature, SignatureCheck::Valid);
+    QCOMPARE(screen->order().state(), 1);
+}
+
+void ReminderEndToEnd::withoutGrabItClosesAfterNineteenSeconds()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    qint64 orderId = 0;
+    QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
+    QVERIFY(reminder);
+    clock().advance(18.9);
+    QVERIFY(reminderStays());
+    QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("接单 2'"));
+    clock().advance(0.2);
+    QVERIFY(!reminderStays());
+    clock().advance(1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+    QVERIFY(op_->requests("Order/takeOrder4").isEmpty());
+    QCOMPARE(op_->order(orderId).value("state").toInt(), 0);
+}
+
+void ReminderEndToEnd::withdrawnOrderBlinksAndCloses()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    qint64 orderId = 0;
+    QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
+    QVERIFY(reminder);
+    clock().advance(4);
+    QVERIFY(op_->cancelOrderByPassenger(orderId));
+    QTRY_COMPARE(reminder->handleOrderButton()->currentTitle(), QString("乘客取消订单"));
+    QVERIFY(!reminder->handleOrderButton()->isEnabled());
+    clock().advance(QZReminderController::kBlinkInterval);
+    QVERIFY(reminder->handleOrderButton()->isEnabled());
+    clock().advance(1.7);
+    QVERIFY(reminderStays());
+    clock().advance(0.15);
+    QVERIFY(!reminderStays());
+}
+
+void ReminderEndToEnd::rejectedGrabShowsTheMessageAndCloses()
+{
+    op_->setFault("Order/takeOrder4", Fault::error(3, "订单已被其他司机抢走"));
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    qint64 orderId = 0;
+    QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
+    QVERIFY(reminder);
+    clock().advance(5);
+    QVERIFY(UiTest::click(reminder->handleOrderButton()));
+    QTRY_VERIFY(!reminder->isGrabbing());
+    QCOMPARE(op_->requests("Order/takeOrder4").size(), 1);
+    clock().advance(QZReminderController::kRejectedCloseDelay - 0.05);
+    QVERIFY(reminderStays());
+    clock().advance(0.1);
+    QVERIFY(!reminderStays());
+    clock().advance(0.5);
+    QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Error);
+    QCOMPARE(StatusOverlay::shared().text(), QString("订单已被其他司机抢走"));
+}
+
+QTEST_MAIN(ReminderEndToEnd)
+#include "tst_reminder_e2e.moc"
