@@ -465,8 +465,14 @@ void ReminderTest::grabSendsTheSignedRequest()
     QVERIFY(UiTest::click(reminder_->handleOrderButton()));
     QVERIFY(StatusOverlay::shared().isShowing());
     QCOMPARE(StatusOverlay::shared().text(), QString("正在查询，请稍候..."));
-    QTRY_VERIFY(!server_->requests.isEmpty() && server_->requests.last().path.endsWith("takeOrder4"));
-    const auto request = server_->requests.last();
+    auto requestTo = [this](const QString &operation) {
+        for (const auto &r : std::as_const(server_->requests))
+            if (r.path.endsWith(operation))
+                return r;
+        return LoopbackHttpServer::Request();
+    };
+    QTRY_VERIFY(!requestTo("takeOrder4").path.isEmpty());
+    const auto request = requestTo("takeOrder4");
     QCOMPARE(request.path, QString("/taxi/index.php/Mobile/Order/takeOrder4"));
     const auto form = request.form;
     QCOMPARE(form.keys(), (QStringList{"assign", "bd", "order_id", "sign", "take_lat", "take_lng", "tcer_id", "timestamp"}));
@@ -488,8 +494,8 @@ void ReminderTest::grabSendsTheSignedRequest()
     QVERIFY(screen);
     QCOMPARE(screen->orderId(), QString("812"));
     QCOMPARE(screen->title(), QString("订单详情"));
-    QTRY_VERIFY(!server_->requests.isEmpty() && server_->requests.last().path.endsWith("getOrderById"));
-    QCOMPARE(server_->requests.last().form.value("order_id"), QString("812"));
+    QTRY_VERIFY(!requestTo("getOrderById").path.isEmpty());
+    QCOMPARE(requestTo("getOrderById").form.value("order_id"), QString("812"));
 }
 
 void ReminderTest::acceptedGrabOutlivesTheCountdown()
@@ -511,6 +517,10 @@ void ReminderTest::acceptedGrabOutlivesTheCountdown()
     QCOMPARE(disappearances_, 1);
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(stack && qobject_cast<QZGrabbedOrderController *>(stack->topViewController()));
+    // Its own load answered too.
+    server_->answers = true;
+    QTRY_VERIFY(server_->requests.size() >= 3);
+    server_->answerHeld();
 }
 
 void ReminderTest::rejectedGrabShowsTheMessageAndClosesOnce()
