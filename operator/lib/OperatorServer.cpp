@@ -122,6 +122,7 @@ public:
     BusinessApi api;
     HttpFront http;
     bool running = false;
+    quint16 stoppedLocationPort = 0;
 };
 
 OperatorServer::OperatorServer(Options options, QObject *parent)
@@ -201,6 +202,27 @@ void OperatorServer::log(const QString &line)
 {
     qCInfo(lcOperator).noquote() << line;
     emit logLine(line);
+}
+
+void OperatorServer::stopLocationServer()
+{
+    if (const quint16 port = core_->location.port())
+        core_->stoppedLocationPort = port;
+    core_->location.stop();
+    log(QStringLiteral("location server stopped"));
+}
+
+bool OperatorServer::restartLocationServer(QString *error)
+{
+    const quint16 port = core_->location.port() ? core_->location.port() : core_->stoppedLocationPort;
+    QString reason;
+    if (!core_->location.start(core_->options.bindAddress, port, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    log(QStringLiteral("location server back on UDP %1").arg(port));
+    return true;
 }
 
 bool OperatorServer::isRunning() const { return core_->running; }

@@ -279,6 +279,10 @@ public:
     bool start(QString *error = nullptr);
     void stop();
     bool isRunning() const;
+    // The location server alone goes away and comes back on the port it had, as after a restart of
+    // that machine: the drivers count as offline until they report again.
+    void stopLocationServer();
+    bool restartLocationServer(QString *error = nullptr);
 
     quint16 apiPort() const;
     quint16 locationUdpPort() const;

@@ -22,7 +22,23 @@ namespace {
 MessageUdpSocket *instance = nullptr;
 // The tag the channel keeps on its socket: 0 by default, 1 once the channel closes it itself.
 const char kUserData[] = "userData";
+
+MessageUdpSocket::HostLookup &hostLookup()
+{
+    static MessageUdpSocket::HostLookup lookup;
+    return lookup;
+}
+
+void lookUp(const QString &name, QObject *context, std::function<void(const QHostInfo &)> done)
+{
+    if (hostLookup())
+        hostLookup()(name, context, std::move(done));
+    else
+        QHostInfo::lookupHost(name, context, [done = std::move(done)](const QHostInfo &info) { done(info); });
+}
 } // namespace
+
+void MessageUdpSocket::setHostLookup(HostLookup lookup) { hostLookup() = std::move(lookup); }
 
 MessageUdpSocket &MessageUdpSocket::defaultUdpSocket()
 {
@@ -46,8 +62,6 @@ MessageUdpSocket::MessageUdpSocket()
 
 MessageUdpSocket::~MessageUdpSocket()
 {
-    if (lookupId_ >= 0)
-        QHostInfo::abortHostLookup(lookupId_);
     if (udpSocket_) {
         udpSocket_->disconnect(this);
         delete udpSocket_;
@@ -77,23 +91,56 @@ void MessageUdpSocket::resolveServer()
 {
     const QString host = AppSettings::locationHost();
     serverPort_ = quint16(AppSettings::locationUdpPort());
-    serverAddress_ = QHostAddress(host);
-    if (!serverAddress_.isNull())
+    const QHostAddress literal(host);
+    if (!literal.isNull()) {
+        serverAddress_ = literal;
         return;
-    if (lookupId_ >= 0)
-        QHostInfo::abortHostLookup(lookupId_);
-    lookupId_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
-        lookupId_ = -1;
-        const QList<QHostAddress> addresses = info.addresses();
-        for (const QHostAddress &a : addresses) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                serverAddress_ = a;
-                return;
-            }
-        }
-        if (!addresses.isEmpty())
-            serverAddress_ = addresses.first();
+    }
+    // One lookup at a time: a slow resolver is not asked again before it answers.
+    if (lookingUp_)
+        return;
+    lookingUp_ = true;
+    const quint64 serial = ++lookupSerial_;
+    lookUp(host, this, [this, serial, host](const QHostInfo &info) {
+        if (serial != lookupSerial_)
+            return;
+        lookingUp_ = false;
+        serverLookedUp(host, info);
     });
+}
+
+void MessageUdpSocket::serverLookedUp(const QString &host, const QHostInfo &info)
+{
+    QHostAddress found;
+    const QList<QHostAddress> addresses = info.addresses();
+    for (const QHostAddress &a : addresses) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            found = a;
+            break;
+        }
+    }
+    if (found.isNull() && !addresses.isEmpty())
+        found = addresses.first();
+    if (found.isNull()) {
+        if (!unresolvedLogged_) {
+            qCWarning(lcUdp).noquote() << "location server" << host << "cannot be resolved:"
+                                       << (info.errorString().isEmpty() ? QStringLiteral("no address") : info.errorString())
+                                       << (serverAddress_.isNull() ? QStringLiteral("- looking it up again every tick")
+                                                                   : QStringLiteral("- keeping ") + serverAddress_.toString());
+            unresolvedLogged_ = true;
+        }
+        return;
+    }
+    if (unresolvedLogged_)
+        qCInfo(lcUdp).noquote() << "location server" << host << "resolved to" << found.toString();
+    unresolvedLogged_ = false;
+    serverAddress_ = found;
+    // What waited for the address: the report of the last tick, and the datagrams already in.
+    if (reportDue_) {
+        reportDue_ = false;
+        sendDataToHost();
+    }
+    readPending();
 }
 
 quint16 MessageUdpSocket::localPort() const { return udpSocket_ ? udpSocket_->localPort() : 0; }
@@ -129,6 +176,11 @@ quint64 MessageUdpSocket::driverId() const
 
 void MessageUdpSocket::sendDataToHost()
 {
+    if (serverAddress_.isNull()) {
+        reportDue_ = true;
+        resolveServer();
+        return;
+    }
     const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
     const quint64 id = driverId();
     if (!driver || id == 0)
@@ -192,6 +244,9 @@ void MessageUdpSocket::socketDidClose(QUdpSocket *socket)
 
 void MessageUdpSocket::readPending()
 {
+    // Until the server's address is known nobody can be told apart from it: the datagrams wait.
+    if (serverAddress_.isNull())
+        return;
     QPointer<QUdpSocket> socket = udpSocket_;
     while (socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();

@@ -3,9 +3,11 @@
 #include "Clock.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QObject>
 #include <QPointer>
 #include <QUdpSocket>
+#include <functional>
 
 class KJAudioHelper;
 
@@ -16,9 +18,19 @@ class KJAudioHelper;
 //
 // The location server is AppSettings::locationHost() and locationUdpPort() (OUXUN_LOCATION_HOST,
 // OUXUN_LOCATION_UDP_PORT): tests point them at a socket of their own on 127.0.0.1.
+//
+// A host given by name is looked up when a socket is made, on every tick while no address is known
+// and after every failed send; until the first answer the due report waits and nothing is read, and
+// both follow as soon as the name resolves. A later failed lookup keeps the address last known.
 class MessageUdpSocket : public QObject {
     Q_OBJECT
 public:
+    // Looks a host name up and calls `done` once with the answer, unless `context` is gone first.
+    using HostLookup = std::function<void(const QString &name, QObject *context,
+                                          std::function<void(const QHostInfo &)> done)>;
+    // Tests answer lookups by hand; an empty one goes back to QHostInfo.
+    static void setHostLookup(HostLookup lookup);
+
     static MessageUdpSocket &defaultUdpSocket();
     // Tests: closes the channel for good and forgets it; the next defaultUdpSocket() makes a new one.
     static void resetDefaultUdpSocket();
@@ -41,7 +53,7 @@ public:
     KJAudioHelper *audioHelper() const { return audioHelper_; }
     // The local port the server's datagrams reach (0 while there is no socket).
     quint16 localPort() const;
-    // Where reports and acknowledgements go; null until the host name is resolved.
+    // Where reports and acknowledgements go; null until the host name is first resolved.
     QHostAddress serverAddress() const { return serverAddress_; }
     quint16 serverPort() const { return serverPort_; }
     // How many sockets the channel has made so far (each reconnection makes one).
@@ -57,6 +69,7 @@ private:
     MessageUdpSocket();
     void makeSocket();
     void resolveServer();
+    void serverLookedUp(const QString &host, const QHostInfo &info);
     void start(bool reportNow);
     void send(const QByteArray &datagram);
     void readPending();
@@ -70,6 +83,9 @@ private:
     KJAudioHelper *audioHelper_ = nullptr;
     QHostAddress serverAddress_;
     quint16 serverPort_ = 0;
-    int lookupId_ = -1;
+    bool lookingUp_ = false;
+    quint64 lookupSerial_ = 0;
+    bool reportDue_ = false;        // a tick came while no address was known
+    bool unresolvedLogged_ = false; // said once until the name resolves again
     int socketsMade_ = 0;
 };

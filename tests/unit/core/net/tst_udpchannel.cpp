@@ -13,6 +13,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
+#include <sys/socket.h>
 
 namespace {
 QByteArray hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
@@ -44,11 +45,59 @@ public:
     QUdpSocket socket;
     QList<QByteArray> got;
 };
+
+// Lookups of the location server's name, answered when the test says.
+class Resolver {
+public:
+    Resolver()
+    {
+        MessageUdpSocket::setHostLookup([this](const QString &name, QObject *context, auto done) {
+            asked << name;
+            context_ = context;
+            pending_ = std::move(done);
+        });
+    }
+    ~Resolver() { MessageUdpSocket::setHostLookup({}); }
+    // An address, or nothing for a name that cannot be resolved now.
+    void answer(const QString &address)
+    {
+        QHostInfo info;
+        if (address.isEmpty()) {
+            info.setError(QHostInfo::HostNotFound);
+            info.setErrorString("Host not found");
+        } else {
+            info.setAddresses({QHostAddress(address)});
+        }
+        QVERIFY(pending_);
+        auto done = std::exchange(pending_, {});
+        if (context_)
+            done(info);
+    }
+    QStringList asked;
+
+private:
+    QPointer<QObject> context_;
+    std::function<void(const QHostInfo &)> pending_;
+};
+
+// The channel's log lines, kept while the test runs.
+QStringList udpLog;
+QtMessageHandler previousHandler = nullptr;
+void captureUdpLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && QByteArray(context.category) == "ouxun.udp")
+        udpLog << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+int logged(const QString &part) { return int(udpLog.filter(part).size()); }
 } // namespace
 
 class UdpChannelTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(captureUdpLog); }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
     void init();
     void cleanup();
 
@@ -65,6 +114,9 @@ private slots:
     void failedSendReconnectsWithoutABusyLoop();
     void unaskedCloseReconnectsAndReportsAtOnce();
     void cutChannelStaysClosed();
+    void namedHostIsReportedToAtOnce();
+    void unresolvedNameIsLookedUpEveryTick();
+    void failedSendLooksTheNameUpAgain();
 
 private:
     void startChannel();
@@ -90,6 +142,7 @@ void UdpChannelTest::init()
     UDPMessageManager::sharedInstance().clear();
     MessageUdpSocket::resetDefaultUdpSocket();
     posted_.clear();
+    udpLog.clear();
     NotificationCenter::defaultCenter().addObserver(&observer_, QString(), nullptr,
                                                     [this](const Notification &n) { posted_ << n; });
     storeDriver("12345");
@@ -323,6 +376,83 @@ void UdpChannelTest::cutChannelStaysClosed()
     QCOMPARE(channel.socketsMade(), 1);
     QVERIFY(!channel.udpSocket());
     QCOMPARE(reports().size(), 1);
+}
+
+void UdpChannelTest::namedHostIsReportedToAtOnce()
+{
+    qputenv("OUXUN_LOCATION_HOST", "localhost");
+    startChannel();
+    // The report due at once leaves as the name resolves, not a tick later.
+    QTRY_COMPARE(reports().size(), 1);
+    QCOMPARE(MessageUdpSocket::defaultUdpSocket().serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    peer_->sendToChannel(MessageDatagram::serverDatagram(51, R"({"msg_type":2,"state":2})"));
+    QTRY_COMPARE(posted_.size(), 1);
+    QCOMPARE(peer_->received().last().right(8).toHex(), QByteArray("0000000000000033"));
+}
+
+void UdpChannelTest::unresolvedNameIsLookedUpEveryTick()
+{
+    Resolver resolver;
+    qputenv("OUXUN_LOCATION_HOST", "location.test");
+    auto &channel = MessageUdpSocket::defaultUdpSocket();
+    startChannel();
+    // No network at start: the lookup fails, and says so once.
+    QCOMPARE(resolver.asked, QStringList{"location.test"});
+    resolver.answer(QString());
+    QCOMPARE(logged("location.test cannot be resolved"), 1);
+    // The server's datagram waits in the socket while nobody can tell it is the server's.
+    peer_->sendToChannel(MessageDatagram::serverDatagram(41, R"({"msg_type":2,"state":2})"));
+    QTRY_VERIFY(channel.udpSocket()->hasPendingDatagrams());
+
+    for (int tick = 2; tick <= 3; ++tick) {
+        (*clock_)->advance(5);
+        QCOMPARE(resolver.asked.size(), tick);
+        resolver.answer(QString());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(logged("cannot be resolved"), 1);
+    QVERIFY(reports().isEmpty());
+    QVERIFY(posted_.isEmpty());
+
+    // The answer comes between two ticks: the report leaves and the waiting datagram is read at once.
+    (*clock_)->advance(5);
+    (*clock_)->advance(2);
+    resolver.answer("127.0.0.1");
+    QTRY_COMPARE(reports().size(), 1);
+    QTRY_COMPARE(posted_.size(), 1);
+    QVERIFY(peer_->received().contains(MessageDatagram::acknowledgement(12345, 41)));
+    QCOMPARE(logged("location.test resolved to 127.0.0.1"), 1);
+    // Resolved: ticks report and look nothing up.
+    (*clock_)->advance(3);
+    QTRY_COMPARE(reports().size(), 2);
+    QCOMPARE(resolver.asked.size(), 4);
+}
+
+void UdpChannelTest::failedSendLooksTheNameUpAgain()
+{
+    Resolver resolver;
+    qputenv("OUXUN_LOCATION_HOST", "location.test");
+    auto &channel = MessageUdpSocket::defaultUdpSocket();
+    startChannel();
+    resolver.answer("127.0.0.1");
+    QTRY_COMPARE(reports().size(), 1);
+
+    // The network goes: the socket can send no more.
+    ::shutdown(int(channel.udpSocket()->socketDescriptor()), SHUT_WR);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("UDP send failed"));
+    (*clock_)->advance(5);
+    QTRY_COMPARE(channel.socketsMade(), 2);
+    QCOMPARE(resolver.asked.size(), 2);
+
+    // While the name is looked up again, and when that fails, the address last known serves.
+    (*clock_)->advance(5);
+    QTRY_COMPARE(reports().size(), 2);
+    resolver.answer(QString());
+    QCOMPARE(logged("cannot be resolved"), 1);
+    QCOMPARE(logged("keeping 127.0.0.1"), 1);
+    (*clock_)->advance(5);
+    QTRY_COMPARE(reports().size(), 3);
+    QCOMPARE(resolver.asked.size(), 2);
 }
 
 QTEST_MAIN(UdpChannelTest)
