@@ -373,6 +373,14 @@ void QZRootController::updatedata()
 
 void QZRootController::handleTokenLoginReply(const QByteArray &body)
 {
+    // A logout that came while the reply was on its way wins: with the driver the request was made
+    // for no longer stored (logged in elsewhere, the exit, another login), the reply stores nothing
+    // and shows nothing.
+    const QZUserInformationModel *stored = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
+    if (!stored || stored->user_id != user_info_.user_id || stored->login_token != user_info_.login_token) {
+        qCInfo(lcRoot) << "token login reply dropped: the driver it was sent for is no longer logged in";
+        return;
+    }
     const QVariant parsed = Public::convertJsonStringToDictionary(QString::fromUtf8(body));
     // An error page or any other body that is no JSON object says nothing about the login: the
     // stored driver stays as it is.

@@ -76,6 +76,8 @@ public:
     void setLoginPassword();
     // The token login.
     void updatedata();
+    // What the token login does with its reply body.
+    void handleTokenLoginReply(const QByteArray &body);
 
     // Page moves asked for by the pages' bar items.
     void clickBackAppointmentBarButtonItemAction() override;
@@ -102,7 +104,6 @@ private:
     void modifyDockViewAnimationWithscrollViewContentOffSet(double offset);
     // Moves to the neighbour of a page, on the left (-1) or the right (+1).
     void movePage(int fromPage, int direction);
-    void handleTokenLoginReply(const QByteArray &body);
     double screenWidth() const;
     double screenHeight() const;
 

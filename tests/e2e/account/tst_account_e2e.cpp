@@ -51,7 +51,9 @@ private slots:
 
 private:
     ManualClock &clock() { return **clock_; }
-    // Runs the event loop and the manual clock in small steps until the condition holds.
+    // Runs the event loop until the condition holds, moving the manual clock on in small steps, up
+    // to `seconds`, only while no request is on its way: a reply takes no time on the app's clock,
+    // however long a loaded machine makes it take.
     bool waitFor(const std::function<bool()> &condition, double seconds = 10);
     void settle(double seconds);
     // Starts the app as a newcomer would: the launch page, then the login it asks for.
@@ -124,13 +126,20 @@ void AccountEndToEnd::cleanupTestCase()
 
 bool AccountEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
 {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-        if (condition())
-            return true;
+    QDeadlineTimer wall(60000);
+    double advanced = 0;
+    while (!condition()) {
+        if (wall.hasExpired())
+            return false;
         QTest::qWait(5);
+        if (RequestClass::pendingRequests() > 0)
+            continue;
+        if (advanced >= seconds)
+            return condition();
         clock().advance(0.05);
+        advanced += 0.05;
     }
-    return condition();
+    return true;
 }
 
 void AccountEndToEnd::settle(double seconds)

@@ -55,6 +55,8 @@ private slots:
     void storedDriverStartsOnTheHallWithTheDock();
     void tokenLoginReplies_data();
     void tokenLoginReplies();
+    void logoutWinsOverALateTokenLoginReply_data();
+    void logoutWinsOverALateTokenLoginReply();
     void dockChangesTheDutyOfTheNextReport();
 
 private:
@@ -63,7 +65,7 @@ private:
     void storeAppDriver(qint64 id, const QString &mobile, const QString &token);
     QZRootController *startRoot();
     RequestRecord awaitTokenLogin();
-    // Lets queued work and short delays run.
+    // Lets queued work, short delays and the requests they send run to their end.
     void settle();
 
     std::unique_ptr<TestHome> home_;
@@ -155,7 +157,7 @@ void RootEndToEnd::settle()
         QCoreApplication::processEvents();
         clock().advance(0.2);
     }
-    QTest::qWait(50);
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
         clock().advance(0.2);
@@ -345,6 +347,59 @@ void RootEndToEnd::tokenLoginReplies()
     // The root stays the window's root in every case.
     QCOMPARE(window_->rootViewController(), root_.data());
     QCOMPARE(root_->currentPage(), 1);
+}
+
+void RootEndToEnd::logoutWinsOverALateTokenLoginReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("0, haspwd 1") << "password";
+    QTest::newRow("0, haspwd 0") << "no password";
+    QTest::newRow("3, no password") << "error 3";
+    QTest::newRow("1000, bound to another device") << "other device";
+    QTest::newRow("7, shown to the driver") << "error 7";
+}
+
+void RootEndToEnd::logoutWinsOverALateTokenLoginReply()
+{
+    QFETCH(QString, reply);
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    seed.password = reply == "no password" ? QString() : QStringLiteral("123456");
+    seed.token = QStringLiteral("tok-1");
+    seed.deviceId = reply == "other device" ? QStringLiteral("OTHER-DEVICE") : kDeviceId;
+    const qint64 id = op_->seedDriver(seed);
+    storeAppDriver(id, kMobile, "tok-1");
+    if (reply == "error 3")
+        op_->setFault("Tc/tokenLogin", Fault::error(3, "请先设置登录密码"));
+    else if (reply == "error 7")
+        op_->setFault("Tc/tokenLogin", Fault::error(7, "账号已被冻结"));
+
+    // The account is used on another device while the token login is on its way: the message of
+    // type 6 reaches the app before the reply does.
+    QObject spy;
+    connect(op_.get(), &OperatorServer::requestReceived, &spy, [this] {
+        if (op_->lastRequest("Tc/tokenLogin") && QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
+            ServerMessageDispatch::dispatchRealTimeMessage(QVariantMap{{"msg_type", 6}}, "1", nullptr);
+    });
+    QStringList errorsShown;
+    connect(&StatusOverlay::shared(), &StatusOverlay::changed, &spy, [&errorsShown] {
+        if (StatusOverlay::shared().mode() == StatusOverlay::Mode::Error)
+            errorsShown << StatusOverlay::shared().text();
+    });
+    startRoot();
+    awaitTokenLogin();
+    settle();
+    clock().advance(ViewController::kPresentationDuration + 0.05);
+
+    // The logout won: nobody stored, the login screen once, nothing of the reply.
+    QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
+    QCOMPARE(relogins_, 1);
+    auto *presented = qobject_cast<NavigationController *>(root_->presentedViewController());
+    QVERIFY(presented);
+    QVERIFY(qobject_cast<QZUserLoginController *>(presented->topViewController()));
+    QCOMPARE(op_->requests("More/update").size(), 0);
+    errorsShown.removeDuplicates();
+    QCOMPARE(errorsShown, QStringList{QString::fromUtf8(ServerMessageDispatch::kLoggedInElsewhereText)});
 }
 
 void RootEndToEnd::dockChangesTheDutyOfTheNextReport()

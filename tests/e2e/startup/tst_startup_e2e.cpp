@@ -32,6 +32,19 @@
 
 using namespace OuxunOperator;
 
+namespace {
+// Whether the widget shows anything yet: more than one colour in its area of the window.
+bool hasDrawn(QWidget *widget)
+{
+    const QImage image = widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())).toImage();
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+    return false;
+}
+} // namespace
+
 class StartupEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -186,8 +199,9 @@ void StartupEndToEnd::advertisementPageAndRootThenLoggedOutByPush()
     QCOMPARE(page->theWebView()->title(), QStringLiteral("鸥迅司机招募"));
     // The page asks for the title-bar share button from its main frame.
     QTRY_VERIFY_WITH_TIMEOUT(!page->show_shareDict().isEmpty(), 10000);
-    // The page's first painted frame comes a little after its load.
-    QTest::qWait(400);
+    // The page's first painted frame comes a little after its load: its area is one flat colour
+    // until then.
+    QTRY_VERIFY_WITH_TIMEOUT(hasDrawn(page->theWebView()), 10000);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-advertisement-page")).isEmpty());
     clock().advance(10);
     QCOMPARE(root(), ad.data());
