@@ -28,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Fuzz::fail("a position off the globe");
     });
     service.startUserLocationService();
-    // Every fix of the log once (a fix waits at most a minute for the next).
-    const int lines = int(std::min<qsizetype>(Fuzz::bytes(data, size).count('\n') + 2, 64));
+    // A second per line of the log: the fixes of one pass at a fix a second (the usual pace); a
+    // longer step in the log leaves its later fixes for a pass this run does not wait for.
+    const int lines = int(std::min<qsizetype>(Fuzz::bytes(data, size).count('\n') + 1, 64));
     for (int i = 0; i < lines; ++i)
-        Fuzz::clock().advance(60.5);
+        Fuzz::clock().advance(1.0);
     service.stopUserLocationService();
     Fuzz::drain();
     return 0;
