@@ -2,7 +2,9 @@
 // set-password screen, the relogin, the version check or the server's message, and for anything
 // else the stored driver left as it was.
 #include "AppSupport.h"
+#include "Clock.h"
 #include "PhoneWindow.h"
+#include "Public.h"
 #include "QZRootController.h"
 #include "QZUserInformationTool.h"
 
@@ -49,12 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         store.saveAccount(before);
     const QByteArray body = Fuzz::bytes(data, size);
     root->handleTokenLoginReply(body);
-    // Only an answer that logs in (error 0) or out (1, 2, 1000) may touch the stored driver.
-    const QVariant parsed = QJsonDocument::fromJson(body).toVariant();
-    const QVariant error = parsed.toMap().value(QStringLiteral("error"));
+    // A body that is no JSON object says nothing about the login: the stored driver stays.
+    const QVariant parsed = Public::convertJsonStringToDictionary(QString::fromUtf8(body));
     if (parsed.metaType().id() != QMetaType::QVariantMap && (!store.currentUserInfo() || !(*store.currentUserInfo() == before)))
         Fuzz::fail("a reply that is no JSON object changed the stored driver");
-    Q_UNUSED(error);
     if (root->presentedViewController())
         root->dismissViewController(false);
     Fuzz::drain();
