@@ -34,11 +34,11 @@ QVariant toVariant(plist_t node)
         return list;
     }
     case PLIST_STRING: {
-        char *s = nullptr;
-        plist_get_string_val(node, &s);
-        QString text = QString::fromUtf8(s ? s : "");
-        free(s);
-        return text;
+        // By pointer: a string with a NUL byte inside aborts the copying getter. It is read up to
+        // that byte, as it would be everywhere else.
+        uint64_t len = 0;
+        const char *s = plist_get_string_ptr(node, &len);
+        return s ? QString::fromUtf8(s, static_cast<qsizetype>(qstrnlen(s, static_cast<size_t>(len)))) : QString();
     }
     case PLIST_UINT: {
         uint64_t v = 0;

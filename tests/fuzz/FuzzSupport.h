@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,5 +23,14 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 }
 // Stops the run with a message: an input broke a promise of the code under test.
 [[noreturn]] void fail(const char *what, const QString &detail = QString());
+// A text kept in a property list ends at its first NUL byte; a field read back is the same when
+// it matches the held one up to there.
+inline bool sameStoredValue(const QVariant &held, const QVariant &readBack)
+{
+    if (held.metaType().id() != QMetaType::QString)
+        return held == readBack;
+    return readBack.metaType().id() == QMetaType::QString
+        && held.toString().section(QChar(0), 0, 0) == readBack.toString();
+}
 
 } // namespace Fuzz

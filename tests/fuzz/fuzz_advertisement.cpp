@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!store.currentAdInfo())
         Fuzz::fail("adInfo.data does not read back");
     for (const QString &key : AdAccount::archiveKeys()) {
-        if (store.currentAdInfo()->value(key) != held.value(key))
+        if (!Fuzz::sameStoredValue(held.value(key), store.currentAdInfo()->value(key)))
             Fuzz::fail("stored field differs:", key);
     }
     return 0;

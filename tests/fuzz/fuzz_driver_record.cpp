@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!store.currentUserInfo())
         Fuzz::fail("userInfo.data does not read back");
     for (const QString &field : QZUserInformationModel::fieldNames()) {
-        if (store.currentUserInfo()->value(field) != held.value(field))
+        if (!Fuzz::sameStoredValue(held.value(field), store.currentUserInfo()->value(field)))
             Fuzz::fail("stored field differs:", field + " " + held.value(field).toHtmlEscaped());
     }
     return 0;

@@ -185,6 +185,14 @@ void FoundationTest::propertyListRoundTripsBothFormats()
     QVERIFY(PropertyList::serialize(value, PropertyList::Format::Binary).startsWith("bplist00"));
     QVERIFY(PropertyList::serialize(value, PropertyList::Format::Xml).contains("<plist"));
     QVERIFY(!PropertyList::parse("not a plist").isValid());
+
+    // A stored file whose string holds a NUL byte is read up to it, in either string encoding.
+    const QByteArray ascii = PropertyList::serialize(QVariantMap{{"k", "aZb"}}, PropertyList::Format::Binary);
+    QCOMPARE(PropertyList::parse(QByteArray(ascii).replace("aZb", QByteArray("a\0b", 3))).toMap().value("k"), QVariant("a"));
+    const QByteArray wide = PropertyList::serialize(QVariantMap{{"k", "鸥Zb"}}, PropertyList::Format::Binary);
+    QVERIFY(wide.contains(QByteArray("\0Z", 2)));
+    QCOMPARE(PropertyList::parse(QByteArray(wide).replace(QByteArray("\0Z", 2), QByteArray("\0\0", 2))).toMap().value("k"),
+             QVariant("鸥"));
 }
 
 void FoundationTest::userDefaultsSurviveReopen()
