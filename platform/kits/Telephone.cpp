@@ -1,5 +1,6 @@
 #include "Telephone.h"
 
+#include "AppConfig.h"
 #include "Clock.h"
 
 #include <QDebug>
@@ -21,6 +22,8 @@ Telephone::Telephone()
     for (const QString &scheme : kSchemes)
         QDesktopServices::setUrlHandler(scheme, this, "openURL");
 }
+
+QString Telephone::deviceModel() { return AppConfig::text(QStringLiteral("DEVICE_MODEL"), QStringLiteral("iPhone")); }
 
 QString Telephone::numberFromAddress(const QString &address)
 {

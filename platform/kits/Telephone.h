@@ -26,6 +26,10 @@ public:
     static QString numberFromURL(const QUrl &url) { return numberFromAddress(url.toString(QUrl::FullyEncoded)); }
     static bool canOpenURL(const QString &address) { return !numberFromAddress(address).isNull(); }
 
+    // The device's model name as the phone reports it: the setting DEVICE_MODEL, "iPhone" by default
+    // (the simulator answers "iPhone Simulator", an iPod "iPod touch").
+    static QString deviceModel();
+
     QVector<Call> calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 

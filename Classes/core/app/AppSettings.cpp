@@ -21,3 +21,4 @@ QString AppSettings::crashReporterKey() { return AppConfig::text("CRASH_APPKEY",
 QString AppSettings::keychainService() { return AppConfig::text("KEYCHAIN_SERVICE", "com.ouxun.driver.debug"); }
 QString AppSettings::keychainAccount() { return AppConfig::text("KEYCHAIN_ACCOUNT", "com.ouxun.driver"); }
 QString AppSettings::fallbackCityId() { return AppConfig::text("FALLBACK_CITY_ID", "131"); }
+QString AppSettings::serviceHotline() { return AppConfig::text("SERVICE_HOTLINE", "4008106688"); }

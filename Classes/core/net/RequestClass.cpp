@@ -40,8 +40,11 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         response.statusCode = status.isValid() ? status.toInt() : 0;
         response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        // The status code is not examined: an error page still reaches the success block.
-        if (status.isValid() && !*timedOut) {
+        // The status code is not examined: an error page still reaches the success block. A reply that
+        // broke off (the connection lost after the status line) is a transport failure, as on the phone.
+        const QNetworkReply::NetworkError code = reply->error();
+        const bool brokenOff = code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
+        if (status.isValid() && !*timedOut && !brokenOff) {
             const QByteArray body = reply->readAll();
             if (success)
                 queueOnMain([success, body, response] { success(body, response); });

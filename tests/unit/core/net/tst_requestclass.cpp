@@ -4,6 +4,7 @@
 #include "StatusOverlay.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -45,6 +46,7 @@ private slots:
     void noParametersNoBody();
     void errorPageReachesSuccessBlock();
     void refusedConnectionReachesFailureBlock();
+    void replyBrokenOffReachesFailureBlock();
     void loadingOverlayTitles();
     void requestThatNeverCompletesTimesOut();
 };
@@ -158,6 +160,29 @@ void RequestClassTest::refusedConnectionReachesFailureBlock()
     QCOMPARE(o.successes, 0);
     QVERIFY(!o.error.timedOut);
     QVERIFY(!StatusOverlay::shared().isShowing());
+}
+
+void RequestClassTest::replyBrokenOffReachesFailureBlock()
+{
+    // The status line and a part of the promised body, then the connection closes.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&server] {
+        QTcpSocket *s = server.nextPendingConnection();
+        connect(s, &QTcpSocket::readyRead, s, [s] {
+            s->readAll();
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n{\"error\":");
+            s->flush();
+            s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    });
+    Outcome o;
+    RequestClass::RequestWithURL(QUrl(QString("http://127.0.0.1:%1/x").arg(server.serverPort())), {{"a", "1"}},
+                                 recordSuccess(o), recordFailure(o), false);
+    QTRY_COMPARE(o.failures, 1);
+    QCOMPARE(o.successes, 0);
+    QVERIFY(!o.error.timedOut);
 }
 
 void RequestClassTest::loadingOverlayTitles()

@@ -1,0 +1,180 @@
+#include "EnterMoneyViewController.h"
+
+#include "LookValues.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "OrderRecord.h"
+#include "Public.h"
+#include "QZHighlightButton.h"
+#include "QZOrderPrompt.h"
+#include "QZOrderRequest.h"
+#include "TextField.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace {
+constexpr int kRowHeight = 50;
+
+QLabel *makeLabel(QWidget *parent, const QString &text, double size, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Look::font(size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+} // namespace
+
+QValidator::State FareValidator::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos);
+    static const QRegularExpression fare(QStringLiteral("^[0-9]*(\\.[0-9]{0,2})?$"));
+    if (!fare.match(input).hasMatch() || input.startsWith(QLatin1String("00")))
+        return Invalid;
+    return Acceptable;
+}
+
+EnterMoneyViewController::EnterMoneyViewController() = default;
+
+QString EnterMoneyViewController::checkFares(const QString &carFare, const QString &otherFare)
+{
+    if (carFare.startsWith(QLatin1Char('.')) || carFare.endsWith(QLatin1Char('.')))
+        return QStringLiteral("计价器金额输入不正确");
+    if (!Public::isEmptyOrWhiteSpace(otherFare)
+        && (otherFare.startsWith(QLatin1Char('.')) || otherFare.endsWith(QLatin1Char('.'))))
+        return QStringLiteral("其他金额输入不正确");
+    return {};
+}
+
+void EnterMoneyViewController::initializeAppearance()
+{
+    QZBaseBackViewController::initializeAppearance();
+    setTitle(QStringLiteral("发起收款"));
+    carFare_.clear();
+    otherFare_.clear();
+
+    formView_ = new QWidget(this);
+    formView_->setObjectName(QStringLiteral("formView"));
+    formView_->setAutoFillBackground(true);
+    QPalette white = formView_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    formView_->setPalette(white);
+
+    auto makeField = [this](const char *name, int tag, const QString &title, const QString &placeholder) {
+        auto *titleLabel = makeLabel(formView_, title, 16, Look::textGrey());
+        titleLabel->setObjectName(QStringLiteral("%1Title").arg(QLatin1String(name)));
+        auto *field = new TextField(formView_);
+        field->setObjectName(QLatin1String(name));
+        field->setTag(tag);
+        field->setKeyboardType(KeyboardType::DecimalPad);
+        field->setValidator(new FareValidator(field));
+        field->setPlaceholderText(placeholder);
+        field->setClearButtonEnabled(true);
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setFont(Look::font(17));
+        makeLabel(formView_, QStringLiteral("元"), 16, Look::textGrey())->setObjectName(QStringLiteral("%1Unit").arg(QLatin1String(name)));
+        return field;
+    };
+    carFareTextField_ = makeField("carFareTextField", 0, QStringLiteral("计价器金额"), QStringLiteral("请输入计价器上的金额"));
+    otherFareTextField_ = makeField("otherFareTextField", 1, QStringLiteral("其他费用"), QStringLiteral("过路费、停车费等(选填)"));
+    auto *line = new QWidget(formView_);
+    line->setObjectName(QStringLiteral("formSeparator"));
+    line->setAutoFillBackground(true);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::Window, Look::tableSeparator());
+    line->setPalette(linePalette);
+
+    auto *hint = makeLabel(this, QStringLiteral("发起收款后，乘客可在手机上在线支付，也可现金支付"), 13, Look::grey(153));
+    hint->setObjectName(QStringLiteral("hintLabel"));
+    hint->setWordWrap(true);
+
+    confirmButton_ = new QZHighlightButton(this);
+    confirmButton_->setObjectName(QStringLiteral("confirmButton"));
+    confirmButton_->setTitle(QStringLiteral("确认"));
+    confirmButton_->setBackgroundColor(Look::accentOrange());
+    confirmButton_->configureBasicattributes();
+    confirmButton_->setEnabled(false);
+    connect(confirmButton_, &QAbstractButton::clicked, this, &EnterMoneyViewController::confirmButtonAction);
+
+    // The confirm button waits for a meter fare.
+    connect(carFareTextField_, &QLineEdit::textChanged, this,
+            [this](const QString &text) { confirmButton_->setEnabled(!text.isEmpty()); });
+    connect(carFareTextField_, &TextField::editingDidEnd, this, [this] { carFare_ = carFareTextField_->text(); });
+    connect(otherFareTextField_, &TextField::editingDidEnd, this, [this] { otherFare_ = otherFareTextField_->text(); });
+    relayout();
+}
+
+void EnterMoneyViewController::viewDidLayoutSubviews()
+{
+    QZBaseBackViewController::viewDidLayoutSubviews();
+    relayout();
+}
+
+void EnterMoneyViewController::relayout()
+{
+    if (!formView_)
+        return;
+    const int w = width();
+    formView_->setGeometry(0, 15, w, 2 * kRowHeight);
+    int row = 0;
+    for (TextField *field : {carFareTextField_, otherFareTextField_}) {
+        const QString name = field->objectName();
+        const int top = row * kRowHeight;
+        formView_->findChild<QLabel *>(name + QStringLiteral("Title"))->setGeometry(15, top, 90, kRowHeight);
+        field->setGeometry(110, top + 5, w - 110 - 40, kRowHeight - 10);
+        formView_->findChild<QLabel *>(name + QStringLiteral("Unit"))->setGeometry(w - 32, top, 20, kRowHeight);
+        ++row;
+    }
+    formView_->findChild<QWidget *>(QStringLiteral("formSeparator"))->setGeometry(15, kRowHeight, w - 15, 1);
+    findChild<QLabel *>(QStringLiteral("hintLabel"))->setGeometry(15, 15 + 2 * kRowHeight + 8, w - 30, 20);
+    confirmButton_->setGeometry(15, 15 + 2 * kRowHeight + 44, w - 30, 44);
+}
+
+void EnterMoneyViewController::confirmButtonAction()
+{
+    endEditing();
+    carFare_ = carFareTextField_->text();
+    otherFare_ = otherFareTextField_->text();
+    const QString problem = checkFares(carFare_, otherFare_);
+    if (!problem.isEmpty()) {
+        Public::showErrorMessage(problem);
+        return;
+    }
+    showOrderPrompt(this, this, QStringLiteral("确定发起收款？"), 0);
+}
+
+void EnterMoneyViewController::warmPromptView(QZWarmPromptView *warmPromptView, const QVariant &dataSource)
+{
+    Q_UNUSED(warmPromptView);
+    Q_UNUSED(dataSource);
+    submit();
+}
+
+void EnterMoneyViewController::submit()
+{
+    const QString id = OrderRecord(orderDataDictionary).idText();
+    const QString other = Public::isEmptyOrWhiteSpace(otherFare_) ? QStringLiteral("0") : otherFare_;
+    QZOrderRequest::post(
+        this, QStringLiteral("Order/endHaul"),
+        {{QStringLiteral("order_id"), id}, {QStringLiteral("pay"), carFare_}, {QStringLiteral("extra_price"), other}}, {id},
+        QStringLiteral("正在提交..."),
+        [this](const QZOrderReply &reply) {
+            if (reply.kind == QZOrderReply::Rejected) {
+                Public::showErrorMessage(reply.errormsg);
+                return;
+            }
+            // An unreadable reply or an error page is no success.
+            if (reply.kind != QZOrderReply::Accepted) {
+                Public::showErrorMessage(QStringLiteral("提交失败,请重试!"));
+                return;
+            }
+            NotificationCenter &center = NotificationCenter::defaultCenter();
+            center.post(QStringLiteral("ShouldRefreshCurrentOrder"));
+            center.post(QStringLiteral("TripEndingShouldRefresh"));
+            if (NavigationController *nav = navigationController())
+                nav->popViewController(true);
+        },
+        [] { Public::showErrorMessage(QStringLiteral("提交失败,请重试!")); });
+}

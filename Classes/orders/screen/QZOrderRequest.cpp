@@ -1,0 +1,71 @@
+#include "QZOrderRequest.h"
+
+#include "OrderRecord.h"
+#include "Public.h"
+#include "RequestClass.h"
+#include "ValueText.h"
+
+#include <QPointer>
+
+QString QZOrderReply::orderId(const QString &fallbackId) const
+{
+    // A reply without "order_id" speaks about the order the screen asked for.
+    const QString id = OrderRecord(object).text(QStringLiteral("order_id"));
+    return id.isEmpty() ? fallbackId : id;
+}
+
+QZOrderReply QZOrderRequest::classify(const QByteArray &body, int httpStatus)
+{
+    QZOrderReply reply;
+    if (httpStatus != 0 && (httpStatus < 200 || httpStatus >= 300))
+        return reply;
+    bool ok = false;
+    const OrderRecord record = OrderRecord::fromReply(body, &ok);
+    if (!ok)
+        return reply;
+    reply.object = record.map();
+    if (ValueText::intValue(reply.object.value(QStringLiteral("error"))) == 0) {
+        reply.kind = QZOrderReply::Accepted;
+    } else {
+        reply.kind = QZOrderReply::Rejected;
+        reply.errormsg = record.text(QStringLiteral("errormsg"));
+    }
+    return reply;
+}
+
+void QZOrderRequest::post(QObject *context, const QString &interface, const Params &params,
+                          const QStringList &signedValues, const QString &loadingTitle, Done done, Failed failed)
+{
+    const QString sign = Public::getSign(signedValues);
+    QVariantMap parameters;
+    for (const auto &param : params)
+        parameters.insert(param.first, param.second);
+    parameters.insert(QStringLiteral("timestamp"), Public::getTimestamp());
+    parameters.insert(QStringLiteral("sign"), sign);
+    QPointer<QObject> guard(context);
+    RequestClass::RequestWithURL(
+        Public::getURLWithInterface(interface), parameters,
+        [guard, done](const QByteArray &body, const HttpResponse &response) {
+            if (guard && done)
+                done(classify(body, response.statusCode));
+        },
+        [guard, failed](const RequestError &, const HttpResponse &) {
+            if (guard && failed)
+                failed();
+        },
+        !loadingTitle.isEmpty(), loadingTitle);
+}
+
+void QZOrderRequest::evalOrderByTcer(QObject *context, const QString &orderId, int score,
+                                     std::function<void(const QVariantMap &reply)> accepted)
+{
+    const QString scoreText = QString::number(score);
+    post(context, QStringLiteral("Order/evalOrderByTcer"),
+         {{QStringLiteral("order_id"), orderId}, {QStringLiteral("ycer_score"), scoreText}, {QStringLiteral("ycer_bz"), QString()}},
+         {orderId, scoreText}, kQueryingTitle, [accepted](const QZOrderReply &reply) {
+             if (reply.kind == QZOrderReply::Rejected)
+                 Public::showErrorMessage(reply.errormsg);
+             else if (reply.kind == QZOrderReply::Accepted && accepted)
+                 accepted(reply.object);
+         });
+}

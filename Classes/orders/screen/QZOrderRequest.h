@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+// What came back for a request about an order.
+struct QZOrderReply {
+    enum Kind {
+        Accepted,    // a JSON object whose "error" reads as 0
+        Rejected,    // a JSON object with another "error"; `errormsg` is its text
+        Unreadable,  // not a JSON object, or an HTTP error status
+    };
+    Kind kind = Unreadable;
+    QVariantMap object;
+    QString errormsg;
+    // The order a reply speaks about: its "order_id", or `fallbackId` when it carries none.
+    QString orderId(const QString &fallbackId) const;
+};
+
+// The signed business-API requests of the order screens: signs the values, adds "timestamp" and
+// "sign", posts, and hands the classified reply to `done` (or a transport failure to `failed`)
+// only while `context` lives.
+class QZOrderRequest {
+public:
+    using Params = QList<QPair<QString, QString>>;
+    using Done = std::function<void(const QZOrderReply &reply)>;
+    using Failed = std::function<void()>;
+
+    QZOrderRequest() = delete;
+
+    // An empty `loadingTitle` shows no loading overlay.
+    static void post(QObject *context, const QString &interface, const Params &params, const QStringList &signedValues,
+                     const QString &loadingTitle, Done done, Failed failed = {});
+    static QZOrderReply classify(const QByteArray &body, int httpStatus);
+    // The driver's rating of the passenger ("Order/evalOrderByTcer"); a rejection shows "errormsg".
+    static void evalOrderByTcer(QObject *context, const QString &orderId, int score,
+                                std::function<void(const QVariantMap &reply)> accepted);
+
+    static inline const QString kQueryingTitle = QStringLiteral("正在查询，请稍候...");
+};

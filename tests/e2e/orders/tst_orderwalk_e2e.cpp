@@ -1,0 +1,347 @@
+#include "AppDelegate.h"
+#include "Button.h"
+#include "E2eOperator.h"
+#include "EnterMoneyViewController.h"
+#include "Images.h"
+#include "MessageUdpSocket.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "PayDetailViewController.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZBaseNavigationController.h"
+#include "QZBaseTableView.h"
+#include "QZCancelOrderView.h"
+#include "QZCheckPaymentDetailController.h"
+#include "QZEvaluatePassengerView.h"
+#include "QZGrabOrderDetailController.h"
+#include "QZHighlightButton.h"
+#include "QZOrderStatusView.h"
+#include "QZUserInformationTool.h"
+#include "QZWarmPromptView.h"
+#include "RequestClass.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "TextField.h"
+#include "TripEndingAndPayWayController.h"
+#include "UiTest.h"
+#include "UserModelInRun.h"
+
+#include <QLabel>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace OuxunOperator;
+
+// Orders worked through on the order screen against ouxun-operator: taken, passenger aboard, trip
+// end with the fare entry, the passenger's online payment announced by the real-time channel, the
+// rating and the payment details; a cash order; a cancellation; a state push for another order.
+class OrderWalkEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void onlinePaymentWalk();
+    void cashWalk();
+    void cancellationAndForeignPush();
+
+private:
+    // Lets requests end, datagrams arrive and transitions run.
+    void settle(double seconds = 0.6);
+    QZGrabOrderDetailController *openOrder(qint64 orderId);
+    ViewController *presentedTop() const;
+    void confirmPrompt();
+    void tapHandle(QZGrabOrderDetailController *screen);
+    void expectValid(const QString &operation, const QMap<QString, QString> &fields);
+    static QString plain(const QString &html);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<OperatorServer> op_;
+    std::unique_ptr<PhoneWindow> window_;
+    std::unique_ptr<AppDelegate> app_;
+    qint64 driverId_ = 0;
+};
+
+void OrderWalkEndToEnd::initTestCase()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(QDateTime::currentSecsSinceEpoch());
+    QString error;
+    op_ = E2e::startOperator({.clock = &**clock_}, &error);
+    QVERIFY2(op_, qPrintable(error));
+    op_->setPassengerDelays(-1, -1);
+    E2e::resetRunState();
+    DriverSeed seed;
+    seed.mobile = "13800000000";
+    seed.password = "123456";
+    seed.token = "tok-1";
+    driverId_ = op_->seedDriver(seed);
+    QVERIFY(driverId_ > 0);
+    QJsonObject profile = op_->driverProfile(driverId_);
+    profile.insert("login_token", "tok-1");
+    Public::handingPersonalInformationSource(profile.toVariantMap());
+    QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id, QString::number(driverId_));
+
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
+    UserModelInRun::SharedModel().setDriverState(2);
+    UserModelInRun::SharedModel().setLatitude(39.915119);
+    UserModelInRun::SharedModel().setLongitude(116.403963);
+    MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
+    QTRY_VERIFY(op_->driver(driverId_)->online);
+}
+
+void OrderWalkEndToEnd::cleanupTestCase()
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    app_.reset();
+    window_.reset();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    StatusOverlay::shared().dismiss();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    op_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+void OrderWalkEndToEnd::settle(double seconds)
+{
+    for (int round = 0; round < 4; ++round) {
+        QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    (*clock_)->advance(seconds);
+    QCoreApplication::processEvents();
+}
+
+QString OrderWalkEndToEnd::plain(const QString &html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+ViewController *OrderWalkEndToEnd::presentedTop() const
+{
+    auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
+    return stack ? stack->topViewController() : nullptr;
+}
+
+QZGrabOrderDetailController *OrderWalkEndToEnd::openOrder(qint64 orderId)
+{
+    // As the new-order pop-up does after its grab.
+    auto *screen = new QZGrabOrderDetailController();
+    screen->order_id = QString::number(orderId);
+    screen->isDialogEnter = true;
+    window_->rootViewController()->presentViewController(new QZBaseNavigationController(screen), true);
+    settle();
+    return screen;
+}
+
+void OrderWalkEndToEnd::confirmPrompt()
+{
+    QZWarmPromptView *shown = nullptr;
+    for (QZWarmPromptView *p : window_->findChildren<QZWarmPromptView *>())
+        if (p->isPopupShown())
+            shown = p;
+    QVERIFY(shown);
+    QVERIFY(UiTest::click(shown->confirmButton()));
+    settle();
+}
+
+void OrderWalkEndToEnd::tapHandle(QZGrabOrderDetailController *screen)
+{
+    QVERIFY(UiTest::click(screen->bottomOrderStatusView()->handleButton()));
+    settle();
+}
+
+void OrderWalkEndToEnd::expectValid(const QString &operation, const QMap<QString, QString> &fields)
+{
+    const auto request = op_->lastRequest(operation);
+    QVERIFY2(request, qPrintable(operation));
+    QCOMPARE(request->signature, SignatureCheck::Valid);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        QCOMPARE(request->field(it.key()), it.value());
+    QVERIFY(request->hasField("timestamp"));
+}
+
+void OrderWalkEndToEnd::onlinePaymentWalk()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.dispatch = false;
+    spec.paysOnline = true;
+    const qint64 id = op_->makeOrder(spec);
+    QVERIFY(id);
+    const QString idText = QString::number(id);
+    QPointer<QZGrabOrderDetailController> screen = openOrder(id);
+    QCOMPARE(screen->bottomOrderStatusView()->handleButton()->currentTitle(), QStringLiteral("接单"));
+
+    tapHandle(screen);
+    confirmPrompt();
+    expectValid("Order/takeOrder4", {{"order_id", idText}, {"tcer_id", QString::number(driverId_)}, {"bd", "0"}, {"assign", "0"}});
+    QCOMPARE(screen->bottomOrderStatusView()->handleButton()->currentTitle(), QStringLiteral("接到乘客"));
+
+    tapHandle(screen);
+    expectValid("Order/startHaul2", {{"order_id", idText}});
+    QCOMPARE(screen->bottomOrderStatusView()->handleButton()->currentTitle(), QStringLiteral("行程结束"));
+
+    // Trip end takes the order screen's place over the root.
+    tapHandle(screen);
+    settle(1);
+    auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(presentedTop());
+    QVERIFY(tripEnd);
+    QVERIFY(tripEnd->isPresented);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!screen);
+    QVERIFY(tripEnd->startOnlinePayButton()->isVisible());
+
+    QVERIFY(UiTest::click(tripEnd->startOnlinePayButton()));
+    settle();
+    auto *entry = qobject_cast<EnterMoneyViewController *>(presentedTop());
+    QVERIFY(entry);
+    QVERIFY(UiTest::typeText(entry->carFareTextField(), "38.5"));
+    QVERIFY(UiTest::typeText(entry->otherFareTextField(), "5"));
+    QVERIFY(UiTest::click(entry->confirmButton()));
+    settle();
+    confirmPrompt();
+    expectValid("Order/endHaul", {{"order_id", idText}, {"pay", "38.5"}, {"extra_price", "5"}});
+    settle(1);
+    QCOMPARE(presentedTop(), tripEnd);
+    QCOMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("待支付"));
+    QCOMPARE(plain(tripEnd->moneyLabel()->text()), QStringLiteral("43.50元"));
+
+    // The passenger pays online; the real-time channel announces state 100.
+    QVERIFY(op_->passengerPays(id));
+    QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("已支付"));
+    settle();
+    QCOMPARE(plain(tripEnd->moneyLabel()->text()), QStringLiteral("43.50元"));
+    QVERIFY(!tripEnd->hadCashPayButton()->isEnabled());
+
+    // Rating from the stars.
+    QVERIFY(tripEnd->couldComment());
+    QVERIFY(UiTest::click(tripEnd->starArray().at(4)));
+    settle();
+    auto *rating = window_->findChild<QZEvaluatePassengerView *>();
+    QVERIFY(rating);
+    QVERIFY(UiTest::click(rating->starButton(5)));
+    QVERIFY(UiTest::click(rating->confirmButton()));
+    settle();
+    expectValid("Order/evalOrderByTcer", {{"order_id", idText}, {"ycer_score", "5"}, {"ycer_bz", ""}});
+    QVERIFY(!tripEnd->couldComment());
+    QCOMPARE(op_->order(id).value("ycer_score").toInt(), 5);
+    for (Button *star : tripEnd->starArray())
+        QCOMPARE(star->imageForState(Button::Normal).cacheKey(), imageNamed("bigStar_on").cacheKey());
+
+    // Payment details.
+    QVERIFY(UiTest::click(tripEnd->seePayDetailButton()));
+    settle();
+    auto *details = qobject_cast<PayDetailViewController *>(presentedTop());
+    QVERIFY(details);
+    QCOMPARE(details->allDatasDic().value("pay").toString(), QStringLiteral("38.50"));
+    QCOMPARE(details->allDatasDic().value("other").toString(), QStringLiteral("5.00"));
+    QCOMPARE(plain(details->totalFeeLabel()->text()), QStringLiteral("43.50元"));
+    details->clickBackBtn();
+    settle();
+    tripEnd->clickBackBtn();
+    settle(1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+void OrderWalkEndToEnd::cashWalk()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.dispatch = false;
+    spec.paysOnline = false;
+    spec.award = 3;
+    const qint64 id = op_->makeOrder(spec);
+    const QString idText = QString::number(id);
+    QPointer<QZGrabOrderDetailController> screen = openOrder(id);
+    tapHandle(screen);
+    confirmPrompt();
+    tapHandle(screen);
+    tapHandle(screen);
+    settle(1);
+    auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(presentedTop());
+    QVERIFY(tripEnd);
+
+    // Cash without a fare entry.
+    QVERIFY(UiTest::click(tripEnd->hadCashPayButton()));
+    settle();
+    confirmPrompt();
+    expectValid("Order/pay1", {{"order_id", idText}});
+    QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("现金支付"));
+    QVERIFY(!tripEnd->seePayDetailButton()->isEnabled());
+    tripEnd->clickBackBtn();
+    settle(1);
+
+    // The finished order on the order screen: rating, then its payment details.
+    screen = openOrder(id);
+    QCOMPARE(screen->bottomOrderStatusView()->orderStatusLabel()->text(), QStringLiteral("待评价"));
+    QCOMPARE(screen->bottomOrderStatusView()->stampImageName(), QStringLiteral("order_complete"));
+    tapHandle(screen);
+    auto *rating = window_->findChild<QZEvaluatePassengerView *>();
+    QVERIFY(rating && rating->isPopupShown());
+    QVERIFY(UiTest::click(rating->starButton(3)));
+    QVERIFY(UiTest::click(rating->confirmButton()));
+    settle();
+    expectValid("Order/evalOrderByTcer", {{"order_id", idText}, {"ycer_score", "3"}});
+    QVERIFY(screen->bottomOrderStatusView()->handleButton()->isHidden());
+    QCOMPARE(screen->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("支付明细"));
+    QVERIFY(UiTest::click(screen->theRightBarButtonItem()->customView()));
+    settle();
+    auto *details = qobject_cast<QZCheckPaymentDetailController *>(presentedTop());
+    QVERIFY(details);
+    QCOMPARE(details->cellSubTitleList(), (QStringList{"0", "0", "3"}));
+    details->clickBackBtn();
+    settle();
+    screen->clickBackBtn();
+    settle(1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+void OrderWalkEndToEnd::cancellationAndForeignPush()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.dispatch = false;
+    const qint64 id = op_->makeOrder(spec);
+    const qint64 other = op_->makeOrder(spec);
+    QPointer<QZGrabOrderDetailController> screen = openOrder(id);
+    tapHandle(screen);
+    confirmPrompt();
+    QCOMPARE(screen->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("取消订单"));
+
+    // A state push for another order reaches the app and changes nothing here.
+    const int loads = op_->requests("Order/getOrderById").size();
+    const int datagrams = op_->datagrams().size();
+    op_->sendMessage(driverId_, {{"msg_type", 2}, {"order_id", other}, {"state", 100}}, OperatorServer::ByDatagram);
+    QTRY_VERIFY(op_->datagrams().size() > datagrams && op_->datagrams().last().acknowledged);
+    settle(1);
+    QVERIFY(screen);
+    QCOMPARE(presentedTop(), screen.data());
+    QCOMPARE(op_->requests("Order/getOrderById").size(), loads);
+
+    // Cancelled with the second reason.
+    QVERIFY(UiTest::click(screen->theRightBarButtonItem()->customView()));
+    settle();
+    auto *cancel = window_->findChild<QZCancelOrderView *>();
+    QVERIFY(cancel);
+    QVERIFY(UiTest::click(cancel->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1))));
+    QVERIFY(UiTest::click(cancel->confirmButton()));
+    settle();
+    expectValid("Order/cancelOrderByTcer", {{"order_id", QString::number(id)}, {"reason", "因乘客原因无法完成"}});
+    QCOMPARE(op_->order(id).value("state").toInt(), 97);
+    QCOMPARE(screen->bottomOrderStatusView()->orderStatusLabel()->text(), QStringLiteral("已取消"));
+    QVERIFY(screen->bottomOrderStatusView()->handleButton()->isHidden());
+    screen->clickBackBtn();
+    settle(1);
+}
+
+QTEST_MAIN(OrderWalkEndToEnd)
+#include "tst_orderwalk_e2e.moc"

@@ -1,0 +1,444 @@
+#include "Button.h"
+#include "EnterMoneyViewController.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "OrderScreenTest.h"
+#include "PayDetailViewController.h"
+#include "QZBaseNavigationController.h"
+#include "QZEvaluatePassengerView.h"
+#include "QZHighlightButton.h"
+#include "QZWarmPromptView.h"
+#include "TextField.h"
+#include "TripEndingAndPayWayController.h"
+#include "Images.h"
+#include "UiTest.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace OuxunOperator;
+
+namespace {
+QVariantMap record(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap(); }
+
+QString plain(const QString &html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+} // namespace
+
+// The trip-end screen, the fare entry and the payment breakdown.
+class TripEndTest : public OrderScreenTest {
+    Q_OBJECT
+private slots:
+    void init() { setUpScreenTest(); }
+    void cleanup() { tearDownScreenTest(); }
+    void byStateAndPayMode_data();
+    void byStateAndPayMode();
+    void cashConfirmation_data();
+    void cashConfirmation();
+    void payDetails_data();
+    void payDetails();
+    void ratingFromStars();
+    void reloadRetriesWithGrowingPause();
+    void fareTyping_data();
+    void fareTyping();
+    void fareConfirmation_data();
+    void fareConfirmation();
+    void fareSubmission_data();
+    void fareSubmission();
+    void presentedBackDismisses();
+    void screenshots();
+
+private:
+    TripEndingAndPayWayController *open(const QVariantMap &order);
+    EnterMoneyViewController *openFareEntry(qint64 id);
+    QZWarmPromptView *shownPrompt() const
+    {
+        for (QZWarmPromptView *p : window_->findChildren<QZWarmPromptView *>())
+            if (p->isPopupShown())
+                return p;
+        return nullptr;
+    }
+};
+
+TripEndingAndPayWayController *TripEndTest::open(const QVariantMap &order)
+{
+    auto *screen = new TripEndingAndPayWayController();
+    screen->orderDataDictionary = order;
+    rootStack()->pushViewController(screen, true);
+    settle();
+    return screen;
+}
+
+void TripEndTest::byStateAndPayMode_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("collect");
+    QTest::addColumn<bool>("cash");
+    QTest::addColumn<bool>("cashEnabled");
+    QTest::addColumn<bool>("payInfo");
+    QTest::addColumn<QString>("payState");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("detailsEnabled");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<bool>("couldComment");
+    QTest::addColumn<int>("starsOn");
+
+    QTest::newRow("2") << R"({"id":1,"state":2})" << true << true << true << false << "" << "" << true << 42.0 << 55.0
+                       << false << 0;
+    QTest::newRow("3: fare 30 + 5") << R"({"id":1,"state":3,"pay":30,"extra_price":5})" << false << true << true << true
+                                    << "待支付" << "35.00元" << true << 42.0 << 30.0 << false << 0;
+    QTest::newRow("3: null fares read as 0") << R"({"id":1,"state":3,"pay":null,"extra_price":null})" << false << true
+                                             << true << true << "待支付" << "0.00元" << true << 42.0 << 30.0 << false << 0;
+    QTest::newRow("3: no float drift") << R"({"id":1,"state":3,"pay":"0.1","extra_price":"0.2"})" << false << true << true
+                                       << true << "待支付" << "0.30元" << true << 42.0 << 30.0 << false << 0;
+    QTest::newRow("100 online, pay null") << R"({"id":1,"state":100,"pay_mode":1,"pay":null,"x_total_fee":42.5,"extra_price":null,"ycer_score":0})"
+                                          << false << true << false << true << "已支付" << "42.50元" << true << 42.0
+                                          << 30.0 << true << 0;
+    QTest::newRow("101 online, rated 3") << R"({"id":1,"state":101,"pay_mode":"1","pay":20,"extra_price":2.5,"ycer_score":3})"
+                                         << false << true << false << true << "已支付" << "22.50元" << true << 42.0
+                                         << 30.0 << false << 3;
+    QTest::newRow("101 cash") << R"({"id":1,"state":101,"pay_mode":0,"pay":30,"extra_price":0,"ycer_score":0})" << false
+                              << false << true << true << "现金支付" << "¥" << false << 72.0 << 30.0 << true << 0;
+}
+
+void TripEndTest::byStateAndPayMode()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, collect);
+    QFETCH(bool, cash);
+    QFETCH(bool, cashEnabled);
+    QFETCH(bool, payInfo);
+    QFETCH(QString, payState);
+    QFETCH(QString, amount);
+    QFETCH(bool, detailsEnabled);
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(bool, couldComment);
+    QFETCH(int, starsOn);
+    TripEndingAndPayWayController *screen = open(record(json));
+    QCOMPARE(screen->title(), QStringLiteral("行程结束"));
+    QCOMPARE(screen->startOnlinePayButton()->isVisible(), collect);
+    QCOMPARE(screen->hadCashPayButton()->isVisible(), cash);
+    QCOMPARE(screen->hadCashPayButton()->isEnabled(), cashEnabled);
+    QCOMPARE(screen->payInfomationView()->isVisible(), payInfo);
+    QCOMPARE(screen->feeAttentionView()->isVisible(), payInfo);
+    QCOMPARE(screen->payStateLabel()->text(), payState);
+    QCOMPARE(plain(screen->moneyLabel()->text()), amount);
+    QCOMPARE(screen->seePayDetailButton()->isEnabled(), detailsEnabled);
+    if (!detailsEnabled)
+        QCOMPARE(screen->seePayDetailButton()->currentTitle(), QStringLiteral("     您已现金收款"));
+    QCOMPARE(screen->payInfomationTopDistance(), top);
+    QCOMPARE(screen->hadCashPayButtonBottomDistance(), bottom);
+    QCOMPARE(screen->couldComment(), couldComment);
+    int on = 0;
+    for (Button *star : screen->starArray())
+        on += star->imageForState(Button::Normal).cacheKey() == imageNamed("bigStar_on").cacheKey();
+    QCOMPARE(on, starsOn);
+}
+
+void TripEndTest::cashConfirmation_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("2: cash without fare entry") << 2 << "Order/pay1";
+    QTest::newRow("3: fare entered") << 3 << "Order/pay";
+}
+
+void TripEndTest::cashConfirmation()
+{
+    QFETCH(int, state);
+    QFETCH(QString, operation);
+    OrderSpec spec;
+    spec.paysOnline = false;
+    const qint64 id = orderInState(state, spec);
+    QVERIFY(id);
+    TripEndingAndPayWayController *screen = open(op().order(id).toVariantMap());
+    QVERIFY(UiTest::click(screen->hadCashPayButton()));
+    settle();
+    QZWarmPromptView *prompt = shownPrompt();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->theMessageLabel()->text(), QStringLiteral("确认收到乘客付款？"));
+    QVERIFY(UiTest::click(prompt->confirmButton()));
+    settle();
+    auto request = op().lastRequest(operation);
+    QVERIFY(request);
+    QCOMPARE(request->field("order_id"), QString::number(id));
+    QCOMPARE(request->signature, SignatureCheck::Valid);
+    QCOMPARE(op().order(id).value("state").toInt(), 100);
+    // The new state arrives with the refresh the real-time channel posts.
+    QCOMPARE(screen->payStateLabel()->text(), state == 3 ? QStringLiteral("待支付") : QString());
+    NotificationCenter::defaultCenter().post("TripEndingShouldRefresh");
+    settle();
+    QCOMPARE(screen->payStateLabel()->text(), QStringLiteral("现金支付"));
+    QVERIFY(screen->couldComment());
+}
+
+void TripEndTest::payDetails_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("online, pay null") << R"({"id":1,"state":100,"pay_mode":1,"pay":null,"x_total_fee":42.5,"extra_price":null})"
+                                      << QStringList{"计价器费用=42.50"} << "42.50元";
+    QTest::newRow("with other fee") << R"({"id":1,"state":101,"pay_mode":1,"pay":30,"extra_price":"5"})"
+                                    << QStringList{"计价器费用=30.00", "其他费用=5.00"} << "35.00元";
+}
+
+void TripEndTest::payDetails()
+{
+    QFETCH(QString, json);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, total);
+    TripEndingAndPayWayController *screen = open(record(json));
+    QVERIFY(UiTest::click(screen->seePayDetailButton()));
+    settle();
+    auto *details = qobject_cast<PayDetailViewController *>(rootStack()->topViewController());
+    QVERIFY(details);
+    QCOMPARE(details->title(), QStringLiteral("支付详情"));
+    QStringList shown;
+    for (const QVariantMap &row : details->dataArray())
+        shown << row.firstKey() + "=" + row.first().toString();
+    QCOMPARE(shown, rows);
+    QCOMPARE(plain(details->totalFeeLabel()->text()), total);
+    QVERIFY(!details->tableView()->isScrollEnabled());
+    TableViewCell *cell = details->tableView()->cellForRowAtIndexPath(IndexPath(0, 0));
+    QVERIFY(cell);
+    QCOMPARE(cell->detailTextLabel()->text(), rows.first().section('=', 1) + QStringLiteral(" 元"));
+}
+
+void TripEndTest::ratingFromStars()
+{
+    OrderSpec spec;
+    spec.paysOnline = false;
+    const qint64 id = orderInState(100, spec);
+    TripEndingAndPayWayController *screen = open(op().order(id).toVariantMap());
+    QVERIFY(UiTest::click(screen->starArray().at(2)));
+    settle();
+    auto *view = window_->findChild<QZEvaluatePassengerView *>();
+    QVERIFY(view && view->isPopupShown());
+    // Confirmed without touching a star: 4.
+    QVERIFY(UiTest::click(view->confirmButton()));
+    settle();
+    QCOMPARE(op().lastRequest("Order/evalOrderByTcer")->field("ycer_score"), QStringLiteral("4"));
+    QVERIFY(!screen->couldComment());
+    // Rated: the stars show it and a tap does nothing.
+    UiTest::processDeferredDeletes();
+    QVERIFY(UiTest::click(screen->starArray().at(0)));
+    settle();
+    QVERIFY(!window_->findChild<QZEvaluatePassengerView *>());
+}
+
+void TripEndTest::reloadRetriesWithGrowingPause()
+{
+    const qint64 id = orderInState(2);
+    QPointer<TripEndingAndPayWayController> screen = open(op().order(id).toVariantMap());
+    op().setFault("Order/getOrderById", Fault::drop());
+    NotificationCenter::defaultCenter().post("TripEndingShouldRefresh");
+    QList<double> pauses;
+    for (int i = 0; i < 4; ++i) {
+        settle(0);
+        pauses << screen->pendingRetryDelay();
+        clock().advance(screen->pendingRetryDelay());
+    }
+    QCOMPARE(pauses, (QList<double>{1, 2, 4, 8}));
+    settle(0);
+    QCOMPARE(requestCount("Order/getOrderById"), 5);
+    QCOMPARE(screen->pendingRetryDelay(), 16.0);
+    // Gone: no more retries.
+    screen->clickBackBtn();
+    settle(1);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!screen);
+    clock().advance(60);
+    settle(0);
+    QCOMPARE(requestCount("Order/getOrderById"), 5);
+}
+
+void TripEndTest::presentedBackDismisses()
+{
+    auto *screen = new TripEndingAndPayWayController();
+    screen->orderDataDictionary = record(R"({"id":1,"state":2})");
+    screen->isPresented = true;
+    window_->rootViewController()->presentViewController(new QZBaseNavigationController(screen), true);
+    settle();
+    screen->clickBackBtn();
+    settle(1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+EnterMoneyViewController *TripEndTest::openFareEntry(qint64 id)
+{
+    TripEndingAndPayWayController *screen = open(op().order(id).toVariantMap());
+    UiTest::click(screen->startOnlinePayButton());
+    settle();
+    return qobject_cast<EnterMoneyViewController *>(rootStack()->topViewController());
+}
+
+void TripEndTest::fareTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("whole") << "35" << "35";
+    QTest::newRow("two decimals") << "35.55" << "35.55";
+    QTest::newRow("a third decimal refused") << "35.555" << "35.55";
+    QTest::newRow("second point refused") << "3.5.5" << "3.55";
+    QTest::newRow("0 after a lone 0 refused") << "00.5" << "0.5";
+    QTest::newRow("letters and signs refused") << "-1e3x" << "13";
+    QTest::newRow("leading point kept for the check") << ".5" << ".5";
+}
+
+void TripEndTest::fareTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    EnterMoneyViewController *entry = openFareEntry(orderInState(2));
+    QVERIFY(entry);
+    QCOMPARE(entry->title(), QStringLiteral("发起收款"));
+    QVERIFY(!entry->confirmButton()->isEnabled());
+    for (TextField *input : {entry->carFareTextField(), entry->otherFareTextField()}) {
+        QVERIFY(UiTest::click(input));
+        for (const QChar c : typed)
+            UiTest::commitText(QString(c));
+        QCOMPARE(input->text(), field);
+    }
+    QVERIFY(entry->confirmButton()->isEnabled());
+    entry->carFareTextField()->clear();
+    QVERIFY(!entry->confirmButton()->isEnabled());
+}
+
+void TripEndTest::fareConfirmation_data()
+{
+    QTest::addColumn<QString>("fare");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("valid, other blank") << "30" << "" << "";
+    QTest::newRow("valid, both") << "30.5" << "5" << "";
+    QTest::newRow("fare begins with a point") << ".5" << "" << "计价器金额输入不正确";
+    QTest::newRow("fare ends with a point") << "30." << "5" << "计价器金额输入不正确";
+    QTest::newRow("other ends with a point") << "30" << "5." << "其他金额输入不正确";
+    QTest::newRow("other begins with a point") << "30" << ".5" << "其他金额输入不正确";
+}
+
+void TripEndTest::fareConfirmation()
+{
+    QFETCH(QString, fare);
+    QFETCH(QString, other);
+    QFETCH(QString, error);
+    QCOMPARE(EnterMoneyViewController::checkFares(fare, other), error);
+    EnterMoneyViewController *entry = openFareEntry(orderInState(2));
+    QVERIFY(UiTest::typeText(entry->carFareTextField(), fare));
+    if (!other.isEmpty())
+        QVERIFY(UiTest::typeText(entry->otherFareTextField(), other));
+    QVERIFY(UiTest::click(entry->confirmButton()));
+    settle();
+    QCOMPARE(entry->carFare(), fare);
+    QZWarmPromptView *prompt = shownPrompt();
+    if (!error.isEmpty()) {
+        QVERIFY(!prompt);
+        QCOMPARE(message(), error);
+        QCOMPARE(requestCount("Order/endHaul"), 0);
+        return;
+    }
+    QVERIFY(prompt);
+    QCOMPARE(prompt->theTitleLabel()->text(), QStringLiteral("确认"));
+    QCOMPARE(prompt->theMessageLabel()->text(), QStringLiteral("确定发起收款？"));
+    QVERIFY(prompt->confirmButton()->isVisible());
+    QVERIFY(prompt->cancelButton()->isVisible());
+    QVERIFY(UiTest::click(prompt->cancelButton()));
+    settle();
+    QCOMPARE(requestCount("Order/endHaul"), 0);
+}
+
+void TripEndTest::fareSubmission_data()
+{
+    QTest::addColumn<int>("fault");  // -1 none
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << -1 << true << "";
+    QTest::newRow("rejected") << int(Fault::ErrorReply) << false << "服务器繁忙，请稍后再试";
+    QTest::newRow("not JSON") << int(Fault::NonJson) << false << "提交失败,请重试!";
+    QTest::newRow("error page") << int(Fault::Http500) << false << "提交失败,请重试!";
+    QTest::newRow("transport failure") << int(Fault::Drop) << false << "提交失败,请重试!";
+}
+
+void TripEndTest::fareSubmission()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    const qint64 id = orderInState(2);
+    EnterMoneyViewController *entry = openFareEntry(id);
+    auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(rootStack()->viewControllers().at(1));
+    if (fault >= 0) {
+        Fault f;
+        f.kind = Fault::Kind(fault);
+        op().setFault("Order/endHaul", f);
+    }
+    QStringList posted;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, QString(), nullptr,
+                                                    [&](const Notification &n) {
+                                                        if (n.name.contains("Refresh"))
+                                                            posted << n.name;
+                                                    });
+    QVERIFY(UiTest::typeText(entry->carFareTextField(), "30"));
+    QVERIFY(UiTest::click(entry->confirmButton()));
+    settle();
+    QVERIFY(UiTest::click(shownPrompt()->confirmButton()));
+    settle();
+    auto request = op().lastRequest("Order/endHaul");
+    QVERIFY(request);
+    QCOMPARE(request->field("pay"), QStringLiteral("30"));
+    QCOMPARE(request->field("extra_price"), QStringLiteral("0"));
+    QCOMPARE(request->signature, SignatureCheck::Valid);
+    if (accepted) {
+        QCOMPARE(posted, (QStringList{"ShouldRefreshCurrentOrder", "TripEndingShouldRefresh"}));
+        settle(1);
+        QCOMPARE(rootStack()->topViewController(), tripEnd);
+        QCOMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("待支付"));
+        QCOMPARE(plain(tripEnd->moneyLabel()->text()), QStringLiteral("30.00元"));
+        QVERIFY(tripEnd->hadCashPayButton()->isVisible());
+        QVERIFY(!tripEnd->startOnlinePayButton()->isVisible());
+        return;
+    }
+    QVERIFY(!posted.contains("TripEndingShouldRefresh"));
+    QCOMPARE(this->message(), message);
+    QCOMPARE(rootStack()->topViewController(), entry);
+}
+
+void TripEndTest::screenshots()
+{
+    OrderSpec spec;
+    spec.startAddr = QStringLiteral("朝阳区建国路88号SOHO现代城");
+    spec.endAddr = QStringLiteral("首都机场3号航站楼");
+    const qint64 id = orderInState(2, spec);
+    TripEndingAndPayWayController *screen = open(op().order(id).toVariantMap());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "trip_end_state_2").isEmpty());
+    UiTest::click(screen->startOnlinePayButton());
+    settle();
+    auto *entry = qobject_cast<EnterMoneyViewController *>(rootStack()->topViewController());
+    QVERIFY(UiTest::typeText(entry->carFareTextField(), "42.5"));
+    settle();
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "fare_entry").isEmpty());
+
+    spec.paysOnline = false;
+    const qint64 paid = orderInState(100, spec);
+    auto *finished = new TripEndingAndPayWayController();
+    finished->orderDataDictionary = op().order(paid).toVariantMap();
+    rootStack()->setViewControllers({rootStack()->viewControllers().first(), finished});
+    settle();
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "trip_end_cash_paid").isEmpty());
+    UiTest::click(finished->starArray().at(0));
+    settle();
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "rating").isEmpty());
+}
+
+QTEST_MAIN(TripEndTest)
+#include "tst_tripend.moc"
