@@ -6,6 +6,7 @@
 #include "OrderRecord.h"
 #include "Public.h"
 #include "QZHighlightButton.h"
+#include "QZOrderLook.h"
 #include "QZOrderPrompt.h"
 #include "QZOrderRequest.h"
 #include "TextField.h"
@@ -16,15 +17,6 @@
 namespace {
 constexpr int kRowHeight = 50;
 
-QLabel *makeLabel(QWidget *parent, const QString &text, double size, const QColor &color)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(Look::font(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 } // namespace
 
 QValidator::State FareValidator::validate(QString &input, int &pos) const
@@ -63,8 +55,7 @@ void EnterMoneyViewController::initializeAppearance()
     formView_->setPalette(white);
 
     auto makeField = [this](const char *name, int tag, const QString &title, const QString &placeholder) {
-        auto *titleLabel = makeLabel(formView_, title, 16, Look::textGrey());
-        titleLabel->setObjectName(QStringLiteral("%1Title").arg(QLatin1String(name)));
+        OrderLook::label(formView_, "", 16, Look::textGrey(), title)->setObjectName(QLatin1String(name) + QStringLiteral("Title"));
         auto *field = new TextField(formView_);
         field->setObjectName(QLatin1String(name));
         field->setTag(tag);
@@ -74,20 +65,14 @@ void EnterMoneyViewController::initializeAppearance()
         field->setClearButtonEnabled(true);
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->setFont(Look::font(17));
-        makeLabel(formView_, QStringLiteral("元"), 16, Look::textGrey())->setObjectName(QStringLiteral("%1Unit").arg(QLatin1String(name)));
+        OrderLook::label(formView_, "", 16, Look::textGrey(), QStringLiteral("元"))->setObjectName(QLatin1String(name) + QStringLiteral("Unit"));
         return field;
     };
     carFareTextField_ = makeField("carFareTextField", 0, QStringLiteral("计价器金额"), QStringLiteral("请输入计价器上的金额"));
     otherFareTextField_ = makeField("otherFareTextField", 1, QStringLiteral("其他费用"), QStringLiteral("过路费、停车费等(选填)"));
-    auto *line = new QWidget(formView_);
-    line->setObjectName(QStringLiteral("formSeparator"));
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, Look::tableSeparator());
-    line->setPalette(linePalette);
+    OrderLook::separator(formView_, "formSeparator");
 
-    auto *hint = makeLabel(this, QStringLiteral("发起收款后，乘客可在手机上在线支付，也可现金支付"), 13, Look::grey(153));
-    hint->setObjectName(QStringLiteral("hintLabel"));
+    QLabel *hint = OrderLook::label(this, "hintLabel", 13, Look::grey(153), QStringLiteral("发起收款后，乘客可在手机上在线支付，也可现金支付"));
     hint->setWordWrap(true);
 
     confirmButton_ = new QZHighlightButton(this);

@@ -2,6 +2,7 @@
 
 #include "LookValues.h"
 #include "OrderRecord.h"
+#include "QZOrderLook.h"
 #include "QZBaseTableView.h"
 #include "QZOrderStatusView.h"
 #include "ValueText.h"
@@ -79,9 +80,7 @@ TableViewCell *PayDetailViewController::amountCell(TableView *tableView, const Q
     cell->setLayoutMargins(QMargins(15, 0, 15, 0));
     for (QLabel *label : {cell->textLabel(), cell->detailTextLabel()}) {
         label->setFont(Look::font(fontSize));
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
+        OrderLook::setTextColor(label, color);
     }
     cell->textLabel()->setText(title);
     cell->detailTextLabel()->setText(amount);

@@ -2,18 +2,14 @@
 
 #include "Images.h"
 #include "LookValues.h"
+#include "QZOrderLook.h"
 
 #include <QLabel>
 
 QZCancelOrderCell::QZCancelOrderCell(const QString &reuseIdentifier) : TableViewCell(reuseIdentifier)
 {
     setBackgroundColor(Qt::transparent);
-    theTitleLabel_ = new QLabel(contentView());
-    theTitleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
-    theTitleLabel_->setFont(Look::font(15));
-    QPalette palette = theTitleLabel_->palette();
-    palette.setColor(QPalette::WindowText, Look::textGrey());
-    theTitleLabel_->setPalette(palette);
+    theTitleLabel_ = OrderLook::label(contentView(), "theTitleLabel", 15, Look::textGrey());
     selectedFlagImageView_ = new QLabel(contentView());
     selectedFlagImageView_->setObjectName(QStringLiteral("selectedFlagImageView"));
     selectedFlagImageView_->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "Images.h"
 #include "LookValues.h"
+#include "QZOrderLook.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -31,13 +32,9 @@ QZCancelOrderView::QZCancelOrderView()
     const double screenWidth = window ? window->width() : PhoneScreen::main().width();
     resize(int(std::lround(kWidthFraction * screenWidth)), kHeight);
 
-    theTitleLabel_ = new QLabel(QStringLiteral("请选择取消原因"), this);
-    theTitleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
+    theTitleLabel_ = OrderLook::label(this, "theTitleLabel", 18, Look::textGrey(), QStringLiteral("请选择取消原因"));
     theTitleLabel_->setAlignment(Qt::AlignCenter);
     theTitleLabel_->setFont(Look::boldFont(18));
-    QPalette palette = theTitleLabel_->palette();
-    palette.setColor(QPalette::WindowText, Look::textGrey());
-    theTitleLabel_->setPalette(palette);
     theTitleLabel_->setGeometry(44, 14, width() - 88, 28);
 
     closeButton_ = new Button(this);

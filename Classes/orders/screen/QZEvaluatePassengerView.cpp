@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "Images.h"
 #include "LookValues.h"
+#include "QZOrderLook.h"
 #include "QZHighlightButton.h"
 
 #include <QLabel>
@@ -20,13 +21,9 @@ QZEvaluatePassengerView::QZEvaluatePassengerView()
     setObjectName(QStringLiteral("QZEvaluatePassengerView"));
     resize(282, 203);
 
-    titleLabel_ = new QLabel(QStringLiteral("评价乘客"), this);
-    titleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
+    titleLabel_ = OrderLook::label(this, "theTitleLabel", 18, Look::textGrey(), QStringLiteral("评价乘客"));
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(Look::boldFont(18));
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, Look::textGrey());
-    titleLabel_->setPalette(palette);
     titleLabel_->setGeometry(40, 20, width() - 80, 28);
 
     closeButton_ = new Button(this);

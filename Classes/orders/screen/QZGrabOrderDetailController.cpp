@@ -282,50 +282,38 @@ void QZGrabOrderDetailController::grapOrder()
     const QString id = record.idText();
     const QString userId = driverUserId();
     const UserModelInRun &run = UserModelInRun::SharedModel();
-    QZOrderRequest::post(this, QStringLiteral("Order/takeOrder4"),
-                         {{QStringLiteral("order_id"), id},
-                          {QStringLiteral("tcer_id"), userId},
-                          {QStringLiteral("bd"), QStringLiteral("0")},
-                          {QStringLiteral("take_lat"), QString::asprintf("%f", run.latitude() * 1000000)},
-                          {QStringLiteral("take_lng"), QString::asprintf("%f", run.longitude() * 1000000)},
-                          {QStringLiteral("assign"), QStringLiteral("0")}},
-                         {id, userId, QStringLiteral("0")}, QZOrderRequest::kQueryingTitle,
-                         [this](const QZOrderReply &reply) {
-                             if (reply.kind == QZOrderReply::Rejected) {
-                                 Public::iflySpeekStartPlayTTS(QStringLiteral("抢单失败"));
-                                 Public::showErrorMessage(reply.errormsg);
-                             } else if (reply.kind == QZOrderReply::Accepted) {
-                                 reloadAfter(reply.object);
-                                 NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
-                             }
-                         });
+    QZOrderRequest::postStep(
+        this, QStringLiteral("Order/takeOrder4"),
+        {{QStringLiteral("order_id"), id},
+         {QStringLiteral("tcer_id"), userId},
+         {QStringLiteral("bd"), QStringLiteral("0")},
+         {QStringLiteral("take_lat"), QString::asprintf("%f", run.latitude() * 1000000)},
+         {QStringLiteral("take_lng"), QString::asprintf("%f", run.longitude() * 1000000)},
+         {QStringLiteral("assign"), QStringLiteral("0")}},
+        {id, userId, QStringLiteral("0")},
+        [this](const QVariantMap &reply) {
+            reloadAfter(reply);
+            NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
+        },
+        [] { Public::iflySpeekStartPlayTTS(QStringLiteral("抢单失败")); });
 }
 
 void QZGrabOrderDetailController::takeThePassager()
 {
     const QString id = OrderRecord(showOrderDataSource_).idText();
-    QZOrderRequest::post(this, QStringLiteral("Order/startHaul2"), {{QStringLiteral("order_id"), id}}, {id},
-                         QZOrderRequest::kQueryingTitle, [this](const QZOrderReply &reply) {
-                             if (reply.kind == QZOrderReply::Rejected)
-                                 Public::showErrorMessage(reply.errormsg);
-                             else if (reply.kind == QZOrderReply::Accepted)
-                                 reloadAfter(reply.object);
-                         });
+    QZOrderRequest::postStep(this, QStringLiteral("Order/startHaul2"), {{QStringLiteral("order_id"), id}}, {id},
+                             [this](const QVariantMap &reply) { reloadAfter(reply); });
 }
 
 void QZGrabOrderDetailController::finishOrder()
 {
     const QString id = OrderRecord(showOrderDataSource_).idText();
-    QZOrderRequest::post(this, QStringLiteral("Order/pay"), {{QStringLiteral("order_id"), id}}, {id},
-                         QZOrderRequest::kQueryingTitle, [this](const QZOrderReply &reply) {
-                             if (reply.kind == QZOrderReply::Rejected) {
-                                 Public::showErrorMessage(reply.errormsg);
-                             } else if (reply.kind == QZOrderReply::Accepted) {
-                                 reloadAfter(reply.object);
+    QZOrderRequest::postStep(this, QStringLiteral("Order/pay"), {{QStringLiteral("order_id"), id}}, {id},
+                             [this](const QVariantMap &reply) {
+                                 reloadAfter(reply);
                                  NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
                                  after(0.05, this, [this] { clickBackBtn(); });
-                             }
-                         });
+                             });
 }
 
 void QZGrabOrderDetailController::evaluatePassenger()
@@ -355,16 +343,12 @@ void QZGrabOrderDetailController::cancelOrderView(QZCancelOrderView *view, const
     Q_UNUSED(view);
     const QString id = OrderRecord(showOrderDataSource_).idText();
     const QString reason = ValueText::describe(dataSource.value(QStringLiteral("cancelReason")));
-    QZOrderRequest::post(this, QStringLiteral("Order/cancelOrderByTcer"),
-                         {{QStringLiteral("order_id"), id}, {QStringLiteral("reason"), reason}}, {id, reason},
-                         QZOrderRequest::kQueryingTitle, [this](const QZOrderReply &reply) {
-                             if (reply.kind == QZOrderReply::Rejected) {
-                                 Public::showErrorMessage(reply.errormsg);
-                             } else if (reply.kind == QZOrderReply::Accepted) {
-                                 reloadAfter(reply.object);
+    QZOrderRequest::postStep(this, QStringLiteral("Order/cancelOrderByTcer"),
+                             {{QStringLiteral("order_id"), id}, {QStringLiteral("reason"), reason}}, {id, reason},
+                             [this](const QVariantMap &reply) {
+                                 reloadAfter(reply);
                                  NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
-                             }
-                         });
+                             });
 }
 
 void QZGrabOrderDetailController::checkPaymentDetails()

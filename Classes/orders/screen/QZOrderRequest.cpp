@@ -56,16 +56,24 @@ void QZOrderRequest::post(QObject *context, const QString &interface, const Para
         !loadingTitle.isEmpty(), loadingTitle);
 }
 
-void QZOrderRequest::evalOrderByTcer(QObject *context, const QString &orderId, int score,
-                                     std::function<void(const QVariantMap &reply)> accepted)
+void QZOrderRequest::postStep(QObject *context, const QString &interface, const Params &params,
+                              const QStringList &signedValues, Accepted accepted, std::function<void()> rejected)
+{
+    post(context, interface, params, signedValues, kQueryingTitle, [accepted, rejected](const QZOrderReply &reply) {
+        if (reply.kind == QZOrderReply::Rejected) {
+            if (rejected)
+                rejected();
+            Public::showErrorMessage(reply.errormsg);
+        } else if (reply.kind == QZOrderReply::Accepted && accepted) {
+            accepted(reply.object);
+        }
+    });
+}
+
+void QZOrderRequest::evalOrderByTcer(QObject *context, const QString &orderId, int score, Accepted accepted)
 {
     const QString scoreText = QString::number(score);
-    post(context, QStringLiteral("Order/evalOrderByTcer"),
-         {{QStringLiteral("order_id"), orderId}, {QStringLiteral("ycer_score"), scoreText}, {QStringLiteral("ycer_bz"), QString()}},
-         {orderId, scoreText}, kQueryingTitle, [accepted](const QZOrderReply &reply) {
-             if (reply.kind == QZOrderReply::Rejected)
-                 Public::showErrorMessage(reply.errormsg);
-             else if (reply.kind == QZOrderReply::Accepted && accepted)
-                 accepted(reply.object);
-         });
+    postStep(context, QStringLiteral("Order/evalOrderByTcer"),
+             {{QStringLiteral("order_id"), orderId}, {QStringLiteral("ycer_score"), scoreText}, {QStringLiteral("ycer_bz"), QString()}},
+             {orderId, scoreText}, std::move(accepted));
 }

@@ -37,9 +37,14 @@ public:
     static void post(QObject *context, const QString &interface, const Params &params, const QStringList &signedValues,
                      const QString &loadingTitle, Done done, Failed failed = {});
     static QZOrderReply classify(const QByteArray &body, int httpStatus);
-    // The driver's rating of the passenger ("Order/evalOrderByTcer"); a rejection shows "errormsg".
-    static void evalOrderByTcer(QObject *context, const QString &orderId, int score,
-                                std::function<void(const QVariantMap &reply)> accepted);
+    using Accepted = std::function<void(const QVariantMap &reply)>;
+    // A step of the order under the loading overlay "正在查询，请稍候...": an accepted reply goes to
+    // `accepted`; a rejected one runs `rejected` (when given) and then shows its "errormsg"; an
+    // unreadable reply and a transport failure change nothing.
+    static void postStep(QObject *context, const QString &interface, const Params &params,
+                         const QStringList &signedValues, Accepted accepted, std::function<void()> rejected = {});
+    // The driver's rating of the passenger ("Order/evalOrderByTcer").
+    static void evalOrderByTcer(QObject *context, const QString &orderId, int score, Accepted accepted);
 
     static inline const QString kQueryingTitle = QStringLiteral("正在查询，请稍候...");
 };

@@ -4,6 +4,7 @@
 #include "Images.h"
 #include "LookValues.h"
 #include "OrderRecord.h"
+#include "QZOrderLook.h"
 #include "Public.h"
 #include "QZHighlightButton.h"
 
@@ -19,24 +20,6 @@ constexpr int kDistanceRowHeight = 37;
 constexpr int kHandleAreaHeight = 56;
 constexpr int kCallSize = 40;
 constexpr int kStampSize = 72;
-
-QLabel *makeLabel(QWidget *parent, const char *name, double fontSize, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Look::font(fontSize));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-void setLabelColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QString htmlSpan(const QString &text, const QColor &color, double size)
 {
@@ -58,35 +41,31 @@ QZOrderStatusView::QZOrderStatusView()
     theOrderDetailView_ = new QWidget(this);
     theOrderDetailView_->setObjectName(QStringLiteral("theOrderDetailView"));
 
-    orderTypeImageView_ = makeLabel(theOrderDetailView_, "orderTypeImageView", 15, Look::textGrey());
-    orderTypeLabel_ = makeLabel(theOrderDetailView_, "orderTypeLabel", 15, Look::textGrey());
-    orderStatusLabel_ = makeLabel(theOrderDetailView_, "orderStatusLabel", 15, Look::accentOrange());
+    orderTypeImageView_ = OrderLook::label(theOrderDetailView_, "orderTypeImageView", 15, Look::textGrey());
+    orderTypeLabel_ = OrderLook::label(theOrderDetailView_, "orderTypeLabel", 15, Look::textGrey());
+    orderStatusLabel_ = OrderLook::label(theOrderDetailView_, "orderStatusLabel", 15, Look::accentOrange());
     orderStatusLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    separator_ = new QWidget(theOrderDetailView_);
-    separator_->setAutoFillBackground(true);
-    QPalette line = separator_->palette();
-    line.setColor(QPalette::Window, Look::tableSeparator());
-    separator_->setPalette(line);
+    separator_ = OrderLook::separator(theOrderDetailView_, "headerSeparator");
 
     useTaxiTimeBackGroundView_ = new QWidget(theOrderDetailView_);
     useTaxiTimeBackGroundView_->setObjectName(QStringLiteral("useTaxiTimeBackGroundView"));
-    useTaxiTimeLabel_ = makeLabel(useTaxiTimeBackGroundView_, "useTaxiTimeLabel", 13, Look::grey(102));
+    useTaxiTimeLabel_ = OrderLook::label(useTaxiTimeBackGroundView_, "useTaxiTimeLabel", 13, Look::grey(102));
 
     tipView_ = new QWidget(theOrderDetailView_);
     tipView_->setObjectName(QStringLiteral("tipView"));
-    tipLabel_ = makeLabel(tipView_, "tipLabel", 11, Look::grey(153));
+    tipLabel_ = OrderLook::label(tipView_, "tipLabel", 11, Look::grey(153));
     tipLabel_->setTextFormat(Qt::RichText);
 
     startPlaceBackgroundView_ = new QWidget(theOrderDetailView_);
     startPlaceBackgroundView_->setObjectName(QStringLiteral("startPlaceBackgroundView"));
-    startPlaceImageView_ = makeLabel(startPlaceBackgroundView_, "startPlaceImageView", 15, Look::textGrey());
+    startPlaceImageView_ = OrderLook::label(startPlaceBackgroundView_, "startPlaceImageView", 15, Look::textGrey());
     startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_place")));
-    startPlaceLabel_ = makeLabel(startPlaceBackgroundView_, "startPlaceLabel", 16, Look::textGrey());
-    distanceLabel_ = makeLabel(startPlaceBackgroundView_, "distanceLabel", 13, Look::grey(102));
+    startPlaceLabel_ = OrderLook::label(startPlaceBackgroundView_, "startPlaceLabel", 16, Look::textGrey());
+    distanceLabel_ = OrderLook::label(startPlaceBackgroundView_, "distanceLabel", 13, Look::grey(102));
     distanceLabel_->setTextFormat(Qt::RichText);
-    endPlaceImageView_ = makeLabel(startPlaceBackgroundView_, "endPlaceImageView", 15, Look::textGrey());
+    endPlaceImageView_ = OrderLook::label(startPlaceBackgroundView_, "endPlaceImageView", 15, Look::textGrey());
     endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_place")));
-    endPlaceLabel_ = makeLabel(startPlaceBackgroundView_, "endPlaceLabel", 16, Look::textGrey());
+    endPlaceLabel_ = OrderLook::label(startPlaceBackgroundView_, "endPlaceLabel", 16, Look::textGrey());
     voiceView_ = new QWidget(startPlaceBackgroundView_);
     voiceView_->setObjectName(QStringLiteral("voiceView"));
     voiceView_->hide();
@@ -95,7 +74,7 @@ QZOrderStatusView::QZOrderStatusView()
     callButton_->setImage(imageNamed(QStringLiteral("icon_call")));
     connect(callButton_, &QAbstractButton::clicked, this, &QZOrderStatusView::clickCallButton);
 
-    isCompletedImageView_ = makeLabel(this, "isCompletedImageView", 15, Look::textGrey());
+    isCompletedImageView_ = OrderLook::label(this, "isCompletedImageView", 15, Look::textGrey());
     isCompletedImageView_->setAlignment(Qt::AlignCenter);
     isCompletedImageView_->hide();
 
@@ -157,7 +136,7 @@ void QZOrderStatusView::showOrderDetailWithDatasource(const QVariantMap &order)
     default:
         if (OrderRecord::isCancelledState(state)) {
             orderStatusLabel_->setText(QStringLiteral("已取消"));
-            setLabelColor(orderStatusLabel_, Look::grey(100));
+            OrderLook::setTextColor(orderStatusLabel_, Look::grey(100));
         }
         break;
     }

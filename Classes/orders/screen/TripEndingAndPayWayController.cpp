@@ -10,6 +10,7 @@
 #include "OrderRecord.h"
 #include "PayDetailViewController.h"
 #include "Public.h"
+#include "QZOrderLook.h"
 #include "QZOrderPrompt.h"
 #include "QZOrderRequest.h"
 #include "QZOrderStatusView.h"
@@ -26,17 +27,6 @@ constexpr int kPayInfoHeight = 196;
 constexpr int kStarSize = 30;
 
 QColor payGrey() { return Look::rgb(232, 233, 234); }
-
-QLabel *makeLabel(QWidget *parent, const char *name, double size, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Look::font(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // A bordered box of the screen's payment area.
 class BorderedView : public QWidget {
@@ -75,18 +65,13 @@ void TripEndingAndPayWayController::initializeAppearance()
 
     addressView_ = new QWidget(this);
     addressView_->setObjectName(QStringLiteral("addressView"));
-    startPlaceImageView_ = makeLabel(addressView_, "startPlaceImageView", 15, Look::textGrey());
+    startPlaceImageView_ = OrderLook::label(addressView_, "startPlaceImageView", 15, Look::textGrey());
     startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_place")));
-    startPlaceLabel_ = makeLabel(addressView_, "startPlaceLabel", 16, Look::textGrey());
-    separatorLine_ = new QWidget(addressView_);
-    separatorLine_->setObjectName(QStringLiteral("separatorLine"));
-    separatorLine_->setAutoFillBackground(true);
-    QPalette line = separatorLine_->palette();
-    line.setColor(QPalette::Window, Look::tableSeparator());
-    separatorLine_->setPalette(line);
-    endPlaceImageView_ = makeLabel(addressView_, "endPlaceImageView", 15, Look::textGrey());
+    startPlaceLabel_ = OrderLook::label(addressView_, "startPlaceLabel", 16, Look::textGrey());
+    separatorLine_ = OrderLook::separator(addressView_, "separatorLine");
+    endPlaceImageView_ = OrderLook::label(addressView_, "endPlaceImageView", 15, Look::textGrey());
     endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_place")));
-    endPlaceLabel_ = makeLabel(addressView_, "endPlaceLabel", 16, Look::textGrey());
+    endPlaceLabel_ = OrderLook::label(addressView_, "endPlaceLabel", 16, Look::textGrey());
     voiceView_ = new QWidget(addressView_);
     voiceView_->setObjectName(QStringLiteral("voiceView"));
     voiceView_->hide();
@@ -97,7 +82,7 @@ void TripEndingAndPayWayController::initializeAppearance()
 
     feeAttentionView_ = new QWidget(this);
     feeAttentionView_->setObjectName(QStringLiteral("feeAttentionView"));
-    QLabel *notice = makeLabel(feeAttentionView_, "feeAttentionLabel", 13, Look::grey(153));
+    QLabel *notice = OrderLook::label(feeAttentionView_, "feeAttentionLabel", 13, Look::grey(153));
     notice->setText(QStringLiteral("车费以计价器金额为准，乘客可在线支付或现金支付"));
     notice->setAlignment(Qt::AlignCenter);
     notice->setGeometry(0, 0, width(), 26);
@@ -106,9 +91,9 @@ void TripEndingAndPayWayController::initializeAppearance()
     auto *payInfo = new BorderedView(this);
     payInfomationView_ = payInfo;
     payInfomationView_->setObjectName(QStringLiteral("payInfomationView"));
-    payStateLabel_ = makeLabel(payInfomationView_, "payStateLabel", 14, Qt::white);
+    payStateLabel_ = OrderLook::label(payInfomationView_, "payStateLabel", 14, Qt::white);
     payStateLabel_->setAlignment(Qt::AlignCenter);
-    moneyLabel_ = makeLabel(payInfomationView_, "moneyLabel", 15, Look::textGrey());
+    moneyLabel_ = OrderLook::label(payInfomationView_, "moneyLabel", 15, Look::textGrey());
     moneyLabel_->setAlignment(Qt::AlignCenter);
     moneyLabel_->setTextFormat(Qt::RichText);
     seePayDetailButton_ = new Button(payInfomationView_);
@@ -118,7 +103,7 @@ void TripEndingAndPayWayController::initializeAppearance()
     seePayDetailButton_->setFont(Look::font(13));
     seePayDetailButton_->setImage(imageNamed(QStringLiteral("icon_pay_detail")));
     connect(seePayDetailButton_, &QAbstractButton::clicked, this, &TripEndingAndPayWayController::seeDetailAction);
-    commentTitleLabel_ = makeLabel(payInfomationView_, "commentTitleLabel", 13, Look::grey(153));
+    commentTitleLabel_ = OrderLook::label(payInfomationView_, "commentTitleLabel", 13, Look::grey(153));
     commentTitleLabel_->setText(QStringLiteral("评价乘客"));
     commentTitleLabel_->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < 5; ++i) {
@@ -254,7 +239,7 @@ void TripEndingAndPayWayController::relayout()
     const int textWidth = w - textLeft - 15 - 40 - 12;
     startPlaceImageView_->setGeometry(15, 8 + (40 - 14) / 2, 14, 14);
     startPlaceLabel_->setGeometry(textLeft, 8, textWidth, 40);
-    separatorLine_->setGeometry(textLeft, 52, w - textLeft - 15, 1);
+    separatorLine_->setGeometry(textLeft, 52, textWidth, 1);
     endPlaceImageView_->setGeometry(15, 56 + (40 - 14) / 2, 14, 14);
     endPlaceLabel_->setGeometry(textLeft, 56, textWidth, 40);
     voiceView_->setGeometry(textLeft - 4, 60, 90, 32);
@@ -334,12 +319,8 @@ void TripEndingAndPayWayController::finishOrder()
     const QString id = order.idText();
     // A fare entered: the passenger's payment is confirmed; none yet: cash without fare entry.
     const QString path = order.state() == OrderRecord::AwaitingPayment ? QStringLiteral("Order/pay") : QStringLiteral("Order/pay1");
-    QZOrderRequest::post(this, path, {{QStringLiteral("order_id"), id}}, {id}, QZOrderRequest::kQueryingTitle,
-                         [](const QZOrderReply &reply) {
-                             // The new state comes with "TripEndingShouldRefresh" once the server reports it.
-                             if (reply.kind == QZOrderReply::Rejected)
-                                 Public::showErrorMessage(reply.errormsg);
-                         });
+    // The new state comes with "TripEndingShouldRefresh" once the server reports it.
+    QZOrderRequest::postStep(this, path, {{QStringLiteral("order_id"), id}}, {id}, {});
 }
 
 void TripEndingAndPayWayController::commentAction()
