@@ -1,6 +1,7 @@
 #include "QZGrabOrderDetailController.h"
 
 #include "Clock.h"
+#include "KJVioceView.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -24,6 +25,7 @@
 namespace {
 const QString kStateChanged = QStringLiteral("theOrderStateHasBeenChanged");
 const QString kRefreshCurrentOrder = QStringLiteral("ShouldRefreshCurrentOrder");
+const QString kPlayEndPlaceAudio = QStringLiteral("shouldPlayEndPlaceAudio");
 
 QString driverUserId()
 {
@@ -97,12 +99,35 @@ void QZGrabOrderDetailController::viewWillAppear(bool animated)
     center.removeObserver(this, kStateChanged);
     center.addObserver(this, kStateChanged, nullptr,
                        [this](const Notification &n) { receivedTheOrderStateHasBeenChangedNotification(n.userInfo); });
+    center.removeObserver(this, kPlayEndPlaceAudio);
+    center.addObserver(this, kPlayEndPlaceAudio, nullptr, [this](const Notification &) { playAudioWithEndPlace(); });
 }
 
 void QZGrabOrderDetailController::viewWillDisappear(bool animated)
 {
     QZBaseBackViewController::viewWillDisappear(animated);
     NotificationCenter::defaultCenter().removeObserver(this, kStateChanged);
+    NotificationCenter::defaultCenter().removeObserver(this, kPlayEndPlaceAudio);
+}
+
+void QZGrabOrderDetailController::initDestinationVoice()
+{
+    KJVioceView *bubble = bottomOrderStatusView_->voiceView();
+    const OrderRecord record(showOrderDataSource_);
+    const bool hasClip = !record.isEmpty(QStringLiteral("sound_url"));
+    bottomOrderStatusView_->setVoiceViewShown(hasClip);
+    if (hasClip) {
+        bubble->settingWithAnimationItemArray(KJVioceView::standardAnimationItems());
+        bubble->setSoundURLString(record.text(QStringLiteral("sound_url")));
+    }
+    isFirstInitializeInterfaceToPlayVoice_ = false;
+}
+
+void QZGrabOrderDetailController::playAudioWithEndPlace()
+{
+    // The order has just been read aloud: the passenger's own words follow.
+    if (!OrderRecord(showOrderDataSource_).isEmpty(QStringLiteral("sound_url")))
+        bottomOrderStatusView_->voiceView()->tapAction(nullptr);
 }
 
 QString QZGrabOrderDetailController::ownOrderId() const
@@ -135,7 +160,7 @@ void QZGrabOrderDetailController::getOrderDataSourceByorderid(const QString &ord
             // The map places its pins here after every load, and plans the route after the first.
             isFirstInitializeInterfaceToRoutePlan_ = false;
             if (isFirstInitializeInterfaceToPlayVoice_)
-                isFirstInitializeInterfaceToPlayVoice_ = false;
+                initDestinationVoice();
         });
 }
 

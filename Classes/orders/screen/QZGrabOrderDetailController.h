@@ -96,6 +96,8 @@ private:
     // Loads the order an action's reply names, or this screen's own.
     void reloadAfter(const QVariantMap &reply);
     void setActionsEnabled(bool enabled);
+    void initDestinationVoice();
+    void playAudioWithEndPlace();
 
     QVariantMap showOrderDataSource_;
     QZOrderStatusView *bottomOrderStatusView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "Images.h"
+#include "KJVioceView.h"
 #include "LookValues.h"
 #include "OrderRecord.h"
 #include "QZOrderLook.h"
@@ -59,14 +60,14 @@ QZOrderStatusView::QZOrderStatusView()
     startPlaceBackgroundView_ = new QWidget(theOrderDetailView_);
     startPlaceBackgroundView_->setObjectName(QStringLiteral("startPlaceBackgroundView"));
     startPlaceImageView_ = OrderLook::label(startPlaceBackgroundView_, "startPlaceImageView", 15, Look::textGrey());
-    startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_place")));
+    startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_point")));
     startPlaceLabel_ = OrderLook::label(startPlaceBackgroundView_, "startPlaceLabel", 16, Look::textGrey());
     distanceLabel_ = OrderLook::label(startPlaceBackgroundView_, "distanceLabel", 13, Look::grey(102));
     distanceLabel_->setTextFormat(Qt::RichText);
     endPlaceImageView_ = OrderLook::label(startPlaceBackgroundView_, "endPlaceImageView", 15, Look::textGrey());
-    endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_place")));
+    endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_point")));
     endPlaceLabel_ = OrderLook::label(startPlaceBackgroundView_, "endPlaceLabel", 16, Look::textGrey());
-    voiceView_ = new QWidget(startPlaceBackgroundView_);
+    voiceView_ = new KJVioceView(startPlaceBackgroundView_);
     voiceView_->setObjectName(QStringLiteral("voiceView"));
     voiceView_->hide();
     callButton_ = new Button(startPlaceBackgroundView_);
@@ -228,6 +229,13 @@ QString QZOrderStatusView::setPrice(const QString &price, const QColor &priceCol
         + htmlSpan(after, defaultTextColor, defaultTextFontSize);
 }
 
+void QZOrderStatusView::setVoiceViewShown(bool shown)
+{
+    voiceView_->setVisible(shown);
+    endPlaceImageView_->setVisible(!shown);
+    relayout();
+}
+
 void QZOrderStatusView::setTheOrderDetailViewConstraintHeight(double height)
 {
     detailHeight_ = height;
@@ -286,8 +294,10 @@ void QZOrderStatusView::relayout()
     distanceLabel_->setGeometry(textLeft, distanceTop, textWidth, kDistanceRowHeight);
     const int endTop = distanceTop + kDistanceRowHeight;
     endPlaceImageView_->setGeometry(15, endTop + (kPlaceRowHeight - 14) / 2, 14, 14);
-    voiceView_->setGeometry(textLeft - 4, endTop + 6, 80, kPlaceRowHeight - 12);
-    endPlaceLabel_->setGeometry(textLeft, endTop, textWidth, kPlaceRowHeight);
+    voiceView_->setGeometry(12, endTop + 6, 90, kPlaceRowHeight - 12);
+    // A spoken destination: the bubble first, then whatever address the order has.
+    const int endLeft = voiceView_->isVisibleTo(this) ? 12 + 90 + 8 : textLeft;
+    endPlaceLabel_->setGeometry(endLeft, endTop, w - endLeft - 15 - kCallSize - 10, kPlaceRowHeight);
     callButton_->setGeometry(w - 15 - kCallSize, (box - kCallSize) / 2, kCallSize, kCallSize);
 
     isCompletedImageView_->setGeometry(w - 15 - kStampSize - 40, 4, kStampSize, kStampSize);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class Button;
+class KJVioceView;
 class QLabel;
 class QZHighlightButton;
 class QZOrderStatusView;
@@ -91,7 +92,9 @@ public:
     QLabel *endPlaceLabel() const { return endPlaceLabel_; }
     QLabel *endPlaceImageView() const { return endPlaceImageView_; }
     // Where the passenger's voice bubble sits, in the place of the destination icon.
-    QWidget *voiceView() const { return voiceView_; }
+    KJVioceView *voiceView() const { return voiceView_; }
+    // The voice bubble in the place of the destination icon, or the icon.
+    void setVoiceViewShown(bool shown);
     Button *callButton() const { return callButton_; }
     QWidget *theBottomHandleView() const { return theBottomHandleView_; }
     QZHighlightButton *handleButton() const { return handleButton_; }
@@ -125,7 +128,7 @@ private:
     QLabel *distanceLabel_ = nullptr;
     QLabel *endPlaceLabel_ = nullptr;
     QLabel *endPlaceImageView_ = nullptr;
-    QWidget *voiceView_ = nullptr;
+    KJVioceView *voiceView_ = nullptr;
     Button *callButton_ = nullptr;
     QWidget *theBottomHandleView_ = nullptr;
     QZHighlightButton *handleButton_ = nullptr;

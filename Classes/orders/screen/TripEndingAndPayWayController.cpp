@@ -1,9 +1,11 @@
 #include "TripEndingAndPayWayController.h"
 
+#include "BoxView.h"
 #include "Button.h"
 #include "Clock.h"
 #include "EnterMoneyViewController.h"
 #include "Images.h"
+#include "KJVioceView.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -66,13 +68,13 @@ void TripEndingAndPayWayController::initializeAppearance()
     addressView_ = new QWidget(this);
     addressView_->setObjectName(QStringLiteral("addressView"));
     startPlaceImageView_ = OrderLook::label(addressView_, "startPlaceImageView", 15, Look::textGrey());
-    startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_place")));
+    startPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_start_point")));
     startPlaceLabel_ = OrderLook::label(addressView_, "startPlaceLabel", 16, Look::textGrey());
     separatorLine_ = OrderLook::separator(addressView_, "separatorLine");
     endPlaceImageView_ = OrderLook::label(addressView_, "endPlaceImageView", 15, Look::textGrey());
-    endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_place")));
+    endPlaceImageView_->setPixmap(imageNamed(QStringLiteral("order_end_point")));
     endPlaceLabel_ = OrderLook::label(addressView_, "endPlaceLabel", 16, Look::textGrey());
-    voiceView_ = new QWidget(addressView_);
+    voiceView_ = new KJVioceView(addressView_);
     voiceView_->setObjectName(QStringLiteral("voiceView"));
     voiceView_->hide();
     callButton_ = new Button(addressView_);
@@ -147,8 +149,12 @@ void TripEndingAndPayWayController::setWithOrderDatas(const QVariantMap &order)
         voiceView_->hide();
         endPlaceLabel_->setText(record.text(QStringLiteral("end_addr")));
     } else {
+        // The passenger spoke the destination: the clip plays when the driver taps it.
         endPlaceImageView_->hide();
         voiceView_->show();
+        voiceView_->contentView()->setFillColor(Qt::white);
+        voiceView_->settingWithAnimationItemArray(KJVioceView::standardAnimationItems());
+        voiceView_->setSoundURLString(record.text(QStringLiteral("sound_url")));
     }
     relayout();
 }
@@ -241,8 +247,9 @@ void TripEndingAndPayWayController::relayout()
     startPlaceLabel_->setGeometry(textLeft, 8, textWidth, 40);
     separatorLine_->setGeometry(textLeft, 52, textWidth, 1);
     endPlaceImageView_->setGeometry(15, 56 + (40 - 14) / 2, 14, 14);
-    endPlaceLabel_->setGeometry(textLeft, 56, textWidth, 40);
-    voiceView_->setGeometry(textLeft - 4, 60, 90, 32);
+    voiceView_->setGeometry(12, 60, 90, 32);
+    const int endLeft = voiceView_->isVisibleTo(this) ? 12 + 90 + 8 : textLeft;
+    endPlaceLabel_->setGeometry(endLeft, 56, textLeft + textWidth - endLeft, 40);
     callButton_->setGeometry(w - 15 - 40, (kAddressHeight - 40) / 2, 40, 40);
 
     const int payTop = kAddressHeight + int(payInfoTop_);

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class Button;
+class KJVioceView;
 class QLabel;
 
 // The trip-end screen ("行程结束"): pickup and destination, the payment state and amount, and the
@@ -35,7 +36,7 @@ public:
     QLabel *startPlaceLabel() const { return startPlaceLabel_; }
     QLabel *endPlaceLabel() const { return endPlaceLabel_; }
     QLabel *endPlaceImageView() const { return endPlaceImageView_; }
-    QWidget *voiceView() const { return voiceView_; }
+    KJVioceView *voiceView() const { return voiceView_; }
     QWidget *separatorLine() const { return separatorLine_; }
     QWidget *feeAttentionView() const { return feeAttentionView_; }
     Button *startOnlinePayButton() const { return startOnlinePayButton_; }
@@ -80,7 +81,7 @@ private:
     QLabel *startPlaceLabel_ = nullptr;
     QLabel *endPlaceLabel_ = nullptr;
     QLabel *endPlaceImageView_ = nullptr;
-    QWidget *voiceView_ = nullptr;
+    KJVioceView *voiceView_ = nullptr;
     QWidget *separatorLine_ = nullptr;
     Button *callButton_ = nullptr;
     QWidget *feeAttentionView_ = nullptr;

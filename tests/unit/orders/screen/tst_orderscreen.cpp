@@ -15,6 +15,7 @@
 #include "QZOrderStatusView.h"
 #include "QZWarmPromptView.h"
 #include "RecordingSpeechEngine.h"
+#include "KJVioceView.h"
 #include "Telephone.h"
 #include "TripEndingAndPayWayController.h"
 #include "UiTest.h"
@@ -52,6 +53,7 @@ private slots:
     void cancellationWithSecondReason();
     void ratingSentOnce();
     void paymentDetailsFromRightButton();
+    void voiceBubble();
     void call_data();
     void call();
     void screenshots();
@@ -378,6 +380,34 @@ void OrderScreenTestCase::paymentDetailsFromRightButton()
     QCOMPARE(details->totalText(), QStringLiteral("35"));
 }
 
+void OrderScreenTestCase::voiceBubble()
+{
+    OrderSpec spec;
+    spec.voiceClip = op().voiceClips().value(0);
+    spec.destinationSpoken = true;
+    QVERIFY(!spec.voiceClip.isEmpty());
+    const qint64 id = orderInState(1, spec);
+    QZGrabOrderDetailController *screen = open(id);
+    KJVioceView *bubble = screen->bottomOrderStatusView()->voiceView();
+    QVERIFY(bubble->isVisible());
+    QVERIFY(!screen->bottomOrderStatusView()->endPlaceImageView()->isVisible());
+    QCOMPARE(bubble->soundURLString(), op().order(id).value("sound_url").toString());
+    QVERIFY(!bubble->isAnimating());
+    // After the order has been read aloud the passenger's clip follows.
+    NotificationCenter::defaultCenter().post("shouldPlayEndPlaceAudio");
+    QVERIFY(bubble->isAnimating());
+    QTRY_VERIFY(op().requests().size() > 1 && op().requests().last().server == "media");
+
+    // Without a clip: the destination icon.
+    screen->clickBackBtn();
+    settle(1);
+    QZGrabOrderDetailController *plain = open(orderInState(1));
+    QVERIFY(!plain->bottomOrderStatusView()->voiceView()->isVisible());
+    QVERIFY(plain->bottomOrderStatusView()->endPlaceImageView()->isVisible());
+    NotificationCenter::defaultCenter().post("shouldPlayEndPlaceAudio");
+    QVERIFY(!plain->bottomOrderStatusView()->voiceView()->isAnimating());
+}
+
 void OrderScreenTestCase::call_data()
 {
     QTest::addColumn<QString>("model");
@@ -423,6 +453,8 @@ void OrderScreenTestCase::screenshots()
     spec.startAddr = QStringLiteral("朝阳区建国路88号SOHO现代城");
     spec.endAddr = QStringLiteral("首都机场3号航站楼");
     for (int state : {1, 2, 100}) {
+        // One with the passenger's spoken destination.
+        spec.voiceClip = state == 2 ? op().voiceClips().value(0) : QString();
         const qint64 id = orderInState(state, spec);
         QVERIFY(id);
         QZGrabOrderDetailController *screen = open(id);

@@ -11,6 +11,7 @@
 #include "TextField.h"
 #include "TripEndingAndPayWayController.h"
 #include "Images.h"
+#include "KJVioceView.h"
 #include "UiTest.h"
 
 #include <QJsonDocument>
@@ -52,6 +53,7 @@ private slots:
     void fareSubmission_data();
     void fareSubmission();
     void presentedBackDismisses();
+    void spokenDestination();
     void screenshots();
 
 private:
@@ -271,6 +273,18 @@ void TripEndTest::presentedBackDismisses()
     screen->clickBackBtn();
     settle(1);
     QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+void TripEndTest::spokenDestination()
+{
+    TripEndingAndPayWayController *typed = open(record(R"({"id":1,"state":2,"sound_type":1,"end_addr":"国贸"})"));
+    QVERIFY(typed->endPlaceImageView()->isVisible());
+    QVERIFY(!typed->voiceView()->isVisible());
+    QCOMPARE(typed->endPlaceLabel()->text(), QStringLiteral("国贸"));
+    TripEndingAndPayWayController *spoken = open(record(R"({"id":1,"state":2,"sound_type":0,"sound_url":"voice/a/1.amr"})"));
+    QVERIFY(!spoken->endPlaceImageView()->isVisible());
+    QVERIFY(spoken->voiceView()->isVisible());
+    QCOMPARE(spoken->voiceView()->soundURLString(), QStringLiteral("voice/a/1.amr"));
 }
 
 EnterMoneyViewController *TripEndTest::openFareEntry(qint64 id)
