@@ -6,6 +6,7 @@
 #include "OrderHistoryTableViewCell.h"
 #include "OrderListLoader.h"
 #include "OrderListTableView.h"
+#include "OrderScreenOpening.h"
 #include "Public.h"
 #include "QZUserInformationTool.h"
 #include "RefreshControl.h"
@@ -120,5 +121,16 @@ TableViewCell *OrderHistoryViewController::cellForOrder(const OrderRecord &order
 
 void OrderHistoryViewController::didSelectOrder(int section)
 {
-    Q_UNUSED(section);
+    const OrderRecord &order = itemArray().at(section);
+    if (order.state() == 100 || order.state() == 101)
+        OrderScreenOpening::push(this, OrderScreenOpening::tripEndScreen(order, false));
+    else
+        OrderScreenOpening::push(this, OrderScreenOpening::orderScreen(order, false, this));
+}
+
+void OrderHistoryViewController::grabOrderDetailController(QZGrabOrderDetailController *controller, bool refreshData)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(refreshData);
+    header_->beginRefreshing();
 }

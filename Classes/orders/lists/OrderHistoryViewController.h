@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QZBaseBackViewController.h"
+#include "QZGrabOrderDetailController.h"
 
 #include <QList>
 #include <QPixmap>
@@ -17,7 +18,7 @@ class ViewController;
 // the cursor `min_id`, and the next continues below the last id shown. Pulled down it starts over;
 // pulled up at the end it appends the next older page. A finished order opens its trip-end view,
 // any other the order screen, which can ask the history to start over.
-class OrderHistoryViewController : public QZBaseBackViewController {
+class OrderHistoryViewController : public QZBaseBackViewController, public QZGrabOrderDetailControllerDelegate {
     Q_OBJECT
 public:
     // The cursor of the first page: the greatest signed 64-bit value.
@@ -30,6 +31,9 @@ public:
     RefreshFooter *refreshFooter() const { return footer_; }
     const QList<OrderRecord> &itemArray() const;
     quint64 min_id() const { return min_id_; }
+
+    // The order screen opened from here reports a change: start over from the top.
+    void grabOrderDetailController(QZGrabOrderDetailController *controller, bool refreshData) override;
 
 public slots:
     // Asks for the page below `min_id`.

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "OrderListLoader.h"
 #include "OrderListTableView.h"
+#include "OrderScreenOpening.h"
 #include "Public.h"
 #include "QZRootController.h"
 #include "QZUserInformationTool.h"
@@ -120,7 +121,7 @@ TableViewCell *QZAppointmentController::cellForOrder(const OrderRecord &order)
 
 void QZAppointmentController::didSelectOrder(int section)
 {
-    Q_UNUSED(section);
+    OrderScreenOpening::push(this, OrderScreenOpening::orderScreen(appointmentOrderArray().at(section), false));
 }
 
 void QZAppointmentController::clickLeftBarButtonItemAction()

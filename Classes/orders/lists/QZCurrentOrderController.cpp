@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "OrderListLoader.h"
 #include "OrderListTableView.h"
+#include "OrderScreenOpening.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZBaseNavigationController.h"
@@ -107,17 +108,14 @@ TableViewCell *QZCurrentOrderController::cellForOrder(const OrderRecord &order)
 
 ViewController *QZCurrentOrderController::screenForOrder(const OrderRecord &order, bool presented)
 {
-    Q_UNUSED(order);
-    Q_UNUSED(presented);
-    return nullptr;
+    if (order.state() == 3)
+        return OrderScreenOpening::tripEndScreen(order, presented);
+    return OrderScreenOpening::orderScreen(order, presented);
 }
 
 void QZCurrentOrderController::didSelectOrder(int section)
 {
-    NavigationController *nav = navigationController();
-    ViewController *screen = screenForOrder(currentOrderArray().at(section), false);
-    if (nav && screen)
-        nav->pushViewController(screen, true);
+    OrderScreenOpening::push(this, screenForOrder(currentOrderArray().at(section), false));
 }
 
 void QZCurrentOrderController::willDisplayOrder(int section)
@@ -134,8 +132,7 @@ void QZCurrentOrderController::willDisplayOrder(int section)
     // order screen must not open over it.
     if (!root || root->presentedViewController())
         return;
-    if (ViewController *screen = screenForOrder(first, true))
-        root->presentViewController(new QZBaseNavigationController(screen), true);
+    root->presentViewController(new QZBaseNavigationController(screenForOrder(first, true)), true);
 }
 
 void QZCurrentOrderController::clickLeftBarButtonItemAction()

@@ -16,7 +16,7 @@
 #include "Public.h"
 #include "QWImageTool.h"
 #include "QZBaseNavigationController.h"
-#include "QZGrabbedOrderController.h"
+#include "QZGrabOrderDetailController.h"
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
 #include "RequestClass.h"
@@ -87,7 +87,10 @@ int wrappedHeight(const QString &text, double font, double width)
 // goes without animation, the order screen comes with it.
 void presentOrderScreen(ViewController *root, const QString &orderId)
 {
-    root->presentInPlaceOfPresented(new QZBaseNavigationController(new QZGrabbedOrderController(orderId)));
+    auto *screen = new QZGrabOrderDetailController;
+    screen->order_id = orderId;
+    screen->isDialogEnter = true;
+    root->presentInPlaceOfPresented(new QZBaseNavigationController(screen));
 }
 } // namespace
 

@@ -8,7 +8,7 @@
 #include "NavigationController.h"
 #include "PhoneWindow.h"
 #include "Public.h"
-#include "QZGrabbedOrderController.h"
+#include "QZGrabOrderDetailController.h"
 #include "QZReminderController.h"
 #include "QZUserInformationTool.h"
 #include "RecordingAudioPlayer.h"
@@ -228,11 +228,12 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     // The order screen opens on the grabbed order, loaded from the operator.
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(stack);
-    QPointer<QZGrabbedOrderController> screen = qobject_cast<QZGrabbedOrderController *>(stack->topViewController());
+    QPointer<QZGrabOrderDetailController> screen = qobject_cast<QZGrabOrderDetailController *>(stack->topViewController());
     QVERIFY(screen);
-    QTRY_COMPARE(screen->order().id(), orderId);
+    QTRY_COMPARE(OrderRecord(screen->showOrderDataSource()).id(), orderId);
     QCOMPARE(op_->requests("Order/getOrderById").last().signature, SignatureCheck::Valid);
-    QCOMPARE(screen->order().state(), 1);
+    QCOMPARE(OrderRecord(screen->showOrderDataSource()).state(), 1);
+    QVERIFY(screen->isDialogEnter);
 }
 
 void ReminderEndToEnd::withoutGrabItClosesAfterNineteenSeconds()

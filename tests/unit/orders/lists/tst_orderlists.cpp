@@ -13,11 +13,13 @@
 #include "QZAppointmentController.h"
 #include "QZBaseNavigationController.h"
 #include "QZCurrentOrderController.h"
+#include "QZGrabOrderDetailController.h"
 #include "QZUserInformationTool.h"
 #include "RefreshControl.h"
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
 #include "TestHome.h"
+#include "TripEndingAndPayWayController.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 
@@ -81,6 +83,11 @@ private slots:
     void historyPullDownDuringPullUpKeepsOnlyTheFirstPage();
     void replyThatIsNotAnArrayKeepsTheList_data();
     void replyThatIsNotAnArrayKeepsTheList();
+    void rowTapOpensItsScreen_data();
+    void rowTapOpensItsScreen();
+    void firstImmediateOrderOpensOnce_data();
+    void firstImmediateOrderOpensOnce();
+    void historyStartsOverWhenItsOrderScreenAsks();
 
 private:
     ManualClock &clock() { return **clock_; }
@@ -90,6 +97,7 @@ private:
     QMap<QString, QString> lastFormTo(const QString &operation) const;
     void pullDown(TableView *table);
     void pullUp(TableView *table);
+    void tapRow(TableView *table, int section);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -161,6 +169,14 @@ void OrderListsTest::pullUp(TableView *table)
     table->setContentOffset(QPointF(0, table->maximumContentOffset().y()));
     const QPoint from = table->mapTo(window_.get(), QPoint(180, 450));
     UiTest::drag(window_.get(), from, from - QPoint(0, 220), 10);
+    clock().advance(1);
+}
+
+void OrderListsTest::tapRow(TableView *table, int section)
+{
+    const QPoint centre = table->rectForRowAtIndexPath(IndexPath(section, 0)).center().toPoint() -
+                          table->contentOffset().toPoint();
+    UiTest::clickAt(window_.get(), table->mapTo(window_.get(), centre));
     clock().advance(1);
 }
 
@@ -452,6 +468,127 @@ void OrderListsTest::replyThatIsNotAnArrayKeepsTheList()
     QTRY_VERIFY(!header->isRefreshing());
     QCOMPARE(ids(table->orders()), (QStringList{"40", "39", "38"}));
     QCOMPARE(table->numberOfSections(), 3);
+}
+
+void OrderListsTest::rowTapOpensItsScreen_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("tripEnd");
+    QTest::newRow("hall") << "hall" << 0 << false;
+    QTest::newRow("current, on the way") << "current" << 1 << false;
+    QTest::newRow("current, waiting for payment") << "current" << 3 << true;
+    QTest::newRow("history, paid") << "history" << 100 << true;
+    QTest::newRow("history, finished") << "history" << 101 << true;
+    QTest::newRow("history, cancelled") << "history" << 98 << false;
+}
+
+// A tap pushes the trip-end screen or the order screen onto the list's own stack, never presents.
+void OrderListsTest::rowTapOpensItsScreen()
+{
+    QFETCH(QString, list);
+    QFETCH(int, state);
+    QFETCH(bool, tripEnd);
+    // Appointment orders only, so the current orders' start-up check opens nothing by itself.
+    server_->reply = QJsonDocument(QJsonArray{order(7001, {{"state", QString::number(state)}}),
+                                              order(7002, {{"state", QString::number(state)}})})
+                         .toJson(QJsonDocument::Compact);
+    ViewController *listScreen = nullptr;
+    OrderListTableView *table = nullptr;
+    if (list == "hall") {
+        auto *s = show(new QZAppointmentController);
+        listScreen = s;
+        table = s->tableView();
+    } else if (list == "current") {
+        auto *s = show(new QZCurrentOrderController);
+        listScreen = s;
+        table = s->tableView();
+    } else {
+        auto *s = show(new OrderHistoryViewController);
+        listScreen = s;
+        table = s->tableView();
+    }
+    QTRY_COMPARE(table->orders().size(), 2);
+    tapRow(table, 1);
+    NavigationController *nav = listScreen->navigationController();
+    QCOMPARE(nav->viewControllers().size(), 2);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+    if (tripEnd) {
+        auto *screen = qobject_cast<TripEndingAndPayWayController *>(nav->topViewController());
+        QVERIFY(screen);
+        QCOMPARE(OrderRecord(screen->orderDataDictionary).id(), 7002);
+        QVERIFY(!screen->isPresented);
+    } else {
+        auto *screen = qobject_cast<QZGrabOrderDetailController *>(nav->topViewController());
+        QVERIFY(screen);
+        QCOMPARE(screen->order_id, QString("7002"));
+        QVERIFY(!screen->isDialogEnter);
+        QCOMPARE(screen->delegate != nullptr, list == "history");
+    }
+}
+
+void OrderListsTest::firstImmediateOrderOpensOnce_data()
+{
+    QTest::addColumn<int>("topType");
+    QTest::addColumn<int>("topState");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("immediate, on the way") << 1 << 2 << "order";
+    QTest::newRow("immediate, waiting for payment") << 1 << 3 << "tripEnd";
+    QTest::newRow("appointment on top") << 2 << 2 << "";
+}
+
+// The first time the current orders show rows, an immediate order at the top opens by itself,
+// presented over the root; a reload never opens it again.
+void OrderListsTest::firstImmediateOrderOpensOnce()
+{
+    QFETCH(int, topType);
+    QFETCH(int, topState);
+    QFETCH(QString, opens);
+    server_->reply = QJsonDocument(QJsonArray{order(11, {{"order_type", 1}, {"use_time", "2026-12-14 20:00:00"}}),
+                                              order(12, {{"order_type", topType},
+                                                         {"state", QString::number(topState)},
+                                                         {"use_time", "2026-12-14 08:00:00"}})})
+                         .toJson(QJsonDocument::Compact);
+    auto *current = show(new QZCurrentOrderController);
+    QTRY_COMPARE(current->currentOrderArray().size(), 2);
+    clock().advance(1);
+    auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
+    if (opens.isEmpty()) {
+        QVERIFY(!stack);
+        return;
+    }
+    QVERIFY(stack);
+    if (opens == "tripEnd") {
+        auto *screen = qobject_cast<TripEndingAndPayWayController *>(stack->topViewController());
+        QVERIFY(screen && screen->isPresented);
+        QCOMPARE(OrderRecord(screen->orderDataDictionary).id(), 12);
+    } else {
+        auto *screen = qobject_cast<QZGrabOrderDetailController *>(stack->topViewController());
+        QVERIFY(screen && screen->isDialogEnter);
+        QCOMPARE(screen->order_id, QString("12"));
+    }
+    window_->rootViewController()->dismissViewController(false);
+    UiTest::processDeferredDeletes();
+    NotificationCenter::defaultCenter().post(QLatin1String(ServerMessageDispatch::kShouldRefreshCurrentOrder));
+    clock().advance(1);
+    QTRY_COMPARE(requestsTo("Order/getCurrentOrderByTcer"), 2);
+    clock().advance(1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+void OrderListsTest::historyStartsOverWhenItsOrderScreenAsks()
+{
+    server_->reply = page(90, 2);
+    auto *history = show(new OrderHistoryViewController);
+    QTRY_COMPARE(history->itemArray().size(), 2);
+    QTRY_VERIFY(!history->refreshHeader()->isRefreshing());
+    const int before = requestsTo("Order/getHistoryOrderByTcer");
+    tapRow(history->tableView(), 0);
+    auto *screen = qobject_cast<QZGrabOrderDetailController *>(history->navigationController()->topViewController());
+    QVERIFY(screen);
+    screen->delegate->grabOrderDetailController(screen, true);
+    QTRY_COMPARE(requestsTo("Order/getHistoryOrderByTcer"), before + 1);
+    QCOMPARE(lastFormTo("Order/getHistoryOrderByTcer").value("min_id"), QStringLiteral("9223372036854775807"));
 }
 
 QTEST_MAIN(OrderListsTest)

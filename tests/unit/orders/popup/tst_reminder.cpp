@@ -11,7 +11,7 @@
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZBaseNavigationController.h"
-#include "QZGrabbedOrderController.h"
+#include "QZGrabOrderDetailController.h"
 #include "QZReminderController.h"
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
@@ -490,9 +490,10 @@ void ReminderTest::grabSendsTheSignedRequest()
     // The order screen takes the pop-up's place and loads the grabbed order.
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(stack);
-    auto *screen = qobject_cast<QZGrabbedOrderController *>(stack->topViewController());
+    auto *screen = qobject_cast<QZGrabOrderDetailController *>(stack->topViewController());
     QVERIFY(screen);
-    QCOMPARE(screen->orderId(), QString("812"));
+    QCOMPARE(screen->order_id, QString("812"));
+    QVERIFY(screen->isDialogEnter);
     QCOMPARE(screen->title(), QString("订单详情"));
     QTRY_VERIFY(!requestTo("getOrderById").path.isEmpty());
     QCOMPARE(requestTo("getOrderById").form.value("order_id"), QString("812"));
@@ -516,7 +517,7 @@ void ReminderTest::acceptedGrabOutlivesTheCountdown()
     advance(1);
     QCOMPARE(disappearances_, 1);
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
-    QVERIFY(stack && qobject_cast<QZGrabbedOrderController *>(stack->topViewController()));
+    QVERIFY(stack && qobject_cast<QZGrabOrderDetailController *>(stack->topViewController()));
     // Its own load answered too.
     server_->answers = true;
     QTRY_VERIFY(server_->requests.size() >= 3);
