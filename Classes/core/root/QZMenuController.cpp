@@ -10,6 +10,7 @@
 #include "Public.h"
 #include "QZBaseNavigationController.h"
 #include "QZMenuCollectionViewCell.h"
+#include "QZPersonalInformationController.h"
 #include "QZPlainScreenController.h"
 #include "QZSettingController.h"
 #include "ServerMessageDispatch.h"
@@ -165,6 +166,9 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
     switch (item) {
     case QZMenuCollectionViewCell::kMessagesItem:
         screen = makeMessageController(false);
+        break;
+    case 0:
+        screen = new QZPersonalInformationController;
         break;
     case 1:
         screen = new OrderHistoryViewController;

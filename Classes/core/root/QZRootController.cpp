@@ -8,7 +8,7 @@
 #include "Public.h"
 #include "QZBaseNavigationController.h"
 #include "QZDockView.h"
-#include "QZPlainScreenController.h"
+#include "QZSetLoginPasswordController.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
@@ -338,9 +338,7 @@ void QZRootController::navigationControllerWillShowViewController(NavigationCont
 
 void QZRootController::setLoginPassword()
 {
-    auto *setPassword = new QZPlainScreenController(QStringLiteral("设置密码"));
-    setPassword->setObjectName(QStringLiteral("setLoginPasswordController"));
-    presentViewController(new QZBaseNavigationController(setPassword), true);
+    presentViewController(new QZBaseNavigationController(new QZSetLoginPasswordController()), true);
 }
 
 void QZRootController::updatedata()

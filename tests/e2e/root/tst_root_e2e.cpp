@@ -13,6 +13,7 @@
 #include "QZMenuController.h"
 #include "QZMessageManageTool.h"
 #include "QZRootController.h"
+#include "QZSetLoginPasswordController.h"
 #include "QZSettingController.h"
 #include "QZUserInformationTool.h"
 #include "QZUserLoginController.h"
@@ -333,7 +334,7 @@ void RootEndToEnd::tokenLoginReplies()
         break;
     case Shown::SetPassword:
         QVERIFY(presented);
-        QCOMPARE(presented->topViewController()->objectName(), QString("setLoginPasswordController"));
+        QVERIFY(qobject_cast<QZSetLoginPasswordController *>(presented->topViewController()));
         QCOMPARE(presented->topViewController()->title(), QString("设置密码"));
         break;
     case Shown::Login:

@@ -1,5 +1,6 @@
 #include "AccountScreenTest.h"
 
+#include "AppSettings.h"
 #include "Public.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
@@ -43,4 +44,40 @@ void AccountScreenTest::waitForReplies(int requests)
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     // The client hands the reply to its block on a later turn of the event loop.
     QCoreApplication::processEvents();
+}
+
+void AccountScreenTest::verifyLastRequest(const QString &operation, const QMap<QString, QString> &fields,
+                                          const QStringList &signedValues)
+{
+    QVERIFY(!server_->requests.isEmpty());
+    const LoopbackHttpServer::Request &request = server_->requests.last();
+    QCOMPARE(request.path, "/taxi/index.php/Mobile/" + operation);
+    QMap<QString, QString> sent = request.form;
+    const QString timestamp = sent.take(QStringLiteral("timestamp"));
+    const QString sign = sent.take(QStringLiteral("sign"));
+    QCOMPARE(sent, fields);
+    QCOMPARE(sign, Public::md5String(signedValues.join(QString()) + timestamp + AppSettings::signSalt()));
+}
+
+QZUserInformationModel AccountScreenTest::sampleDriver()
+{
+    QZUserInformationModel driver;
+    for (const QString &field : QZUserInformationModel::fieldNames())
+        driver.setValue(field, QString());
+    driver.user_id = QStringLiteral("27");
+    driver.mobile = QStringLiteral("13800000000");
+    driver.name = QStringLiteral("张师傅");
+    driver.haspwd = QStringLiteral("1");
+    driver.driving_licence = QStringLiteral("110101198001010022");
+    driver.simple_name = QStringLiteral("东城出租");
+    driver.tc_name = QStringLiteral("BJ0001");
+    driver.car_num = QStringLiteral("京B12345");
+    driver.login_token = QStringLiteral("tok-27");
+    driver.city_id = QStringLiteral("131");
+    return driver;
+}
+
+void AccountScreenTest::storeDriver(const QZUserInformationModel &driver)
+{
+    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "LoopbackHttpServer.h"
 #include "PhoneWindow.h"
+#include "QZUserInformationModel.h"
 #include "TestHome.h"
 
 #include <QObject>
@@ -21,6 +22,14 @@ protected:
     QString message();
     // Waits for `requests` requests and for the client to hand their replies to its blocks.
     void waitForReplies(int requests);
+    // The last request went to the operation with exactly these fields besides "timestamp" and
+    // "sign", signed over `signedValues` in their order.
+    void verifyLastRequest(const QString &operation, const QMap<QString, QString> &fields,
+                           const QStringList &signedValues);
+
+    // A logged-in driver (id 27, 京B12345 of company BJ0001 in city 131) and storing it.
+    static QZUserInformationModel sampleDriver();
+    static void storeDriver(const QZUserInformationModel &driver);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;

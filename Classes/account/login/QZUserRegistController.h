@@ -1,28 +1,23 @@
 #pragma once
 
-#include "QZBaseBackViewController.h"
+#include "QZAccountFormController.h"
 #include "QZPlatenumberSelector.h"
 #include "QZSelectedTaxiCompanyController.h"
 #include "QZUserRegistGetVcodeCell.h"
 #include "QZUserRegistSelectedPlatenumberCell.h"
 #include "QZUserRegistSelectedRunUrbanOrSuburbAreaCell.h"
-#include "TableView.h"
 
 #include <QPointer>
 #include <QVariantMap>
 
 class Button;
-class QZBaseTableView;
-class QZHighlightButton;
 class QZVcodeCountdown;
 class TextField;
 
 // Registration of a new driver in one step ("Tc/fullReg1", which also logs in): a form of nine
 // rows (phone, SMS code, password twice, name, a hidden area row, plate, permit or ID number, taxi
 // company) over a submit bar that rides on the keyboard.
-class QZUserRegistController : public QZBaseBackViewController,
-                               public TableViewDataSource,
-                               public TableViewDelegate,
+class QZUserRegistController : public QZAccountTableFormController,
                                public QZUserRegistGetVcodeCellDelegate,
                                public QZUserRegistSelectedPlatenumberCellDelegate,
                                public QZUserRegistSelectedRunUrbanOrSuburbAreaCellDelegate,
@@ -31,17 +26,12 @@ class QZUserRegistController : public QZBaseBackViewController,
     Q_OBJECT
 public:
     static constexpr int kRows = 9;
-    static constexpr double kRowHeight = 59;
-    static constexpr double kSubmitBarHeight = 64;
 
     QZUserRegistController();
 
     const QVariantMap &showRegistDataSource() const { return showRegistDataSource_; }
     int time() const;
     bool isBeingSentVcode() const;
-    QZBaseTableView *theTableView() const { return theTableView_; }
-    QWidget *bottomSubmitBackgroundView() const { return bottomSubmitBackgroundView_; }
-    double bottomSubmitBackgroundViewConstraintToBottom() const { return bottomConstraint_; }
 
     // The first failed check of the form as its error text, or "" when the form may be sent.
     static QString validationError(const QVariantMap &form);
@@ -52,10 +42,6 @@ public:
     int numberOfRowsInSection(TableView *tableView, int section) override;
     TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     double heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
-    double heightForHeaderInSection(TableView *tableView, int section) override;
-    double heightForFooterInSection(TableView *tableView, int section) override;
-    void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) override;
-    void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
 
     // Cells and pickers.
     void userRegistGetVcodeCell(QZUserRegistGetVcodeCell *cell, Button *getVcodeButton,
@@ -67,40 +53,23 @@ public:
     void selectedTaxiCompanyController(QZSelectedTaxiCompanyController *controller,
                                        const QVariantMap &selectedResult) override;
 
-    // Keyboard.
-    void ka_keyboardWillShowOrHideWithHeight(double height, double animationDuration,
-                                             AnimationCurve animationCurve) override;
-    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
-                                                  AnimationCurve animationCurve) override;
-
 public slots:
     void clickSubmitButton();
-    void dismissKeyboard();
     void jumpToRootViewController();
 
 protected:
     void initializeDataSource() override;
     void initializeAppearance() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidLayoutSubviews() override;
+    void textFieldDidEndEditing(TextField *field) override;
 
 private:
-    void attachField(TextField *field, int row);
-    void textFieldDidBeginEditing(TextField *field);
-    void textFieldDidEndEditing(TextField *field);
     void getCompanysOfTaxiByCityid(const QString &cityId);
     void submitRegistDataWithMobile(const QString &mobile, const QString &vcode, const QString &name,
                                     const QString &companycode, const QString &drivingLicence,
                                     const QString &platenumber, const QString &pwd, const QString &cityid);
     QString formText(const QString &key) const;
     Button *shownVcodeButton() const;
-    void reloadRow(int row);
 
     QVariantMap showRegistDataSource_;
     QZVcodeCountdown *countdown_ = nullptr;
-    QZBaseTableView *theTableView_ = nullptr;
-    QWidget *bottomSubmitBackgroundView_ = nullptr;
-    QZHighlightButton *submitButton_ = nullptr;
-    double bottomConstraint_ = 0;
 };

@@ -2,9 +2,7 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
-#include <optional>
 
 // "Yc/sendMsg": asks the operator to send an SMS code to a mobile number, the same way from every
 // screen that sends one (login, registration, password reset, withdrawal password, certification).
@@ -19,7 +17,4 @@ public:
     // "errormsg"; "error" 0 shows the success text and then runs `sent` (while `context` lives),
     // where the screen moves the focus and starts its countdown. Transport failures show nothing.
     static void sendVcodeToMobile(const QString &mobile, QObject *context, std::function<void()> sent);
-
-    // The reply body as a JSON object, or nothing when it is not one.
-    static std::optional<QVariantMap> replyObject(const QByteArray &body);
 };

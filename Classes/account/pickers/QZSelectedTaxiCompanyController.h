@@ -38,6 +38,13 @@ public:
     // The section keys now shown.
     QStringList sectionKeys() const;
 
+    // "Tc/getCompanysByCity" for the city, under "正在查询，请稍候...": a reply with at least one
+    // company pushes a new picker with the list and `delegate` onto the opener's stack; an empty
+    // list or any other reply shows "找不到公司，请手动输入公司代码" (the driver types the code); a
+    // reply that is no JSON does nothing. Nothing is pushed once the opener is gone.
+    static void lookUpCompanies(const QString &cityId, ViewController *opener,
+                                QZSelectedTaxiCompanyControllerDelegate *delegate);
+
     // The distinct texts, sorted ascending by plain character codes ("#" before digits before A-Z).
     static QStringList sortAnArray(const QStringList &array);
 

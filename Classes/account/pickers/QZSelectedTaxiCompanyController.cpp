@@ -1,12 +1,49 @@
 #include "QZSelectedTaxiCompanyController.h"
 
 #include "LookValues.h"
+#include "NavigationController.h"
+#include "Public.h"
+#include "RequestClass.h"
 #include "ViewHelpers.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 
 QZSelectedTaxiCompanyController::QZSelectedTaxiCompanyController() = default;
+
+void QZSelectedTaxiCompanyController::lookUpCompanies(const QString &cityId, ViewController *opener,
+                                                      QZSelectedTaxiCompanyControllerDelegate *delegate)
+{
+    const QString sign = Public::getSign({cityId});
+    const QVariantMap params{{QStringLiteral("city_id"), cityId},
+                             {QStringLiteral("timestamp"), Public::getTimestamp()},
+                             {QStringLiteral("sign"), sign}};
+    QPointer<ViewController> guard(opener);
+    RequestClass::RequestWithURL(
+        Public::getURLWithInterface(QStringLiteral("Tc/getCompanysByCity")), params,
+        [guard, delegate](const QByteArray &body, const HttpResponse &) {
+            if (!guard)
+                return;
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+            if (error.error != QJsonParseError::NoError)
+                return;
+            const QVariantList companies = document.isArray() ? document.toVariant().toList() : QVariantList();
+            if (companies.isEmpty()) {
+                Public::showErrorMessage(QStringLiteral("找不到公司，请手动输入公司代码"));
+                return;
+            }
+            NavigationController *nav = guard->navigationController();
+            if (!nav)
+                return;
+            auto *picker = new QZSelectedTaxiCompanyController();
+            picker->setDelegate(delegate);
+            picker->setTaxiCompanyList(companies);
+            nav->pushViewController(picker, true);
+        },
+        [](const RequestError &, const HttpResponse &) {}, true, QStringLiteral("正在查询，请稍候..."));
+}
 
 void QZSelectedTaxiCompanyController::initializeDataSource()
 {

@@ -9,6 +9,8 @@
 #include "NavigationItem.h"
 #include "PhoneWindow.h"
 #include "Public.h"
+#include "QZAccountFormLook.h"
+#include "QZAccountRequest.h"
 #include "QZForgotPasswordController.h"
 #include "QZHighlightButton.h"
 #include "QZRootController.h"
@@ -16,7 +18,6 @@
 #include "QZUserInformationTool.h"
 #include "QZUserRegistController.h"
 #include "QZVcodeCountdown.h"
-#include "RequestClass.h"
 #include "StatusOverlay.h"
 #include "TextField.h"
 #include "UserDefaults.h"
@@ -44,17 +45,11 @@ int QZUserLoginController::time() const { return countdown_ ? countdown_->time()
 TextField *QZUserLoginController::makeField(QWidget *box, const QString &icon, const QString &objectName,
                                             const QString &placeholder)
 {
-    auto *flag = new QLabel(box);
-    flag->setPixmap(imageNamed(icon));
-    flag->setScaledContents(true);
-    flag->setGeometry(12, (kBoxHeight - 20) / 2, 20, 20);
-    auto *field = new TextField(box);
-    field->setObjectName(objectName);
-    field->setPlaceholderText(placeholder);
-    field->setFont(Look::font(15));
-    field->setTextColor(Look::textGrey());
-    connect(field, &QLineEdit::returnPressed, this, &QZUserLoginController::dismissKeyboard);
-    return field;
+    const AccountForm::IconField made = AccountForm::addIconAndField(box, icon, objectName, placeholder);
+    made.icon->setGeometry(AccountForm::iconLeft, (kBoxHeight - AccountForm::iconSize) / 2, AccountForm::iconSize,
+                           AccountForm::iconSize);
+    connect(made.field, &QLineEdit::returnPressed, this, &QZUserLoginController::dismissKeyboard);
+    return made.field;
 }
 
 void QZUserLoginController::initializeAppearance()
@@ -253,28 +248,14 @@ void QZUserLoginController::clickGetVcodeButton()
 void QZUserLoginController::passwordLoginWithMobile(const QString &mobile, const QString &password)
 {
     const QString deviceId = Public::getCurrentDeviceUUID();
-    const QString sign = Public::getSign({mobile, password, deviceId});
-    const QVariantMap params{{QStringLiteral("mobile"), mobile},
-                             {QStringLiteral("pwd"), password},
-                             {QStringLiteral("device_id"), deviceId},
-                             {QStringLiteral("timestamp"), Public::getTimestamp()},
-                             {QStringLiteral("sign"), sign}};
-    QPointer<QZUserLoginController> self(this);
-    RequestClass::RequestWithURL(
-        Public::getURLWithInterface(QStringLiteral("Tc/login")), params,
-        [self](const QByteArray &body, const HttpResponse &) {
-            if (!self)
-                return;
-            const auto reply = QZSendVcodeRequest::replyObject(body);
-            if (!reply)
-                return; // not a JSON object: no login
-            if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0) {
-                Public::showErrorMessage(ValueText::describe(*reply, QStringLiteral("errormsg")));
-                return;
-            }
-            self->loginSucceeded(*reply);
-        },
-        [](const RequestError &, const HttpResponse &) {}, true, loadingTitle());
+    QZAccountRequest::Handlers handlers;
+    // A reply that is no JSON object logs nobody in.
+    handlers.succeeded = [this](const QVariantMap &reply) { loginSucceeded(reply); };
+    QZAccountRequest::post(QStringLiteral("Tc/login"), {mobile, password, deviceId},
+                           {{QStringLiteral("mobile"), mobile},
+                            {QStringLiteral("pwd"), password},
+                            {QStringLiteral("device_id"), deviceId}},
+                           loadingTitle(), this, std::move(handlers));
 }
 
 void QZUserLoginController::verificationCodeLoginWithMobile(const QString &mobile, const QString &vcode)
@@ -286,36 +267,22 @@ void QZUserLoginController::verificationCodeLoginWithMobile(const QString &mobil
     if (const QZUserInformationModel *user = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
         if (!Public::checkEmptyWithString(user->city_id))
             cityId = user->city_id;
-    const QString sign = Public::getSign({mobile, deviceType, deviceId, vcode, popCode});
-    const QVariantMap params{{QStringLiteral("mobile"), mobile},
-                             {QStringLiteral("device_type"), deviceType},
-                             {QStringLiteral("device_id"), deviceId},
-                             {QStringLiteral("vcode"), vcode},
-                             {QStringLiteral("pop_code"), popCode},
-                             {QStringLiteral("city_id"), cityId},
-                             {QStringLiteral("timestamp"), Public::getTimestamp()},
-                             {QStringLiteral("sign"), sign}};
-    QPointer<QZUserLoginController> self(this);
-    RequestClass::RequestWithURL(
-        Public::getURLWithInterface(QStringLiteral("Tc/validate2")), params,
-        [self](const QByteArray &body, const HttpResponse &) {
-            if (!self)
-                return;
-            const auto reply = QZSendVcodeRequest::replyObject(body);
-            if (!reply) {
-                Public::showErrorMessage(QStringLiteral("亲，您手机号码验证失败了！"));
-                return;
-            }
-            if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0) {
-                Public::showErrorMessage(ValueText::describe(*reply, QStringLiteral("errormsg")));
-                return;
-            }
-            if (isRegisteredReply(*reply))
-                self->loginSucceeded(*reply);
-            else
-                self->clickRegistRightBarButtonAction();
-        },
-        [](const RequestError &, const HttpResponse &) {}, true, loadingTitle());
+    QZAccountRequest::Handlers handlers;
+    handlers.unreadable = [] { Public::showErrorMessage(QStringLiteral("亲，您手机号码验证失败了！")); };
+    handlers.succeeded = [this](const QVariantMap &reply) {
+        if (isRegisteredReply(reply))
+            loginSucceeded(reply);
+        else
+            clickRegistRightBarButtonAction();
+    };
+    QZAccountRequest::post(QStringLiteral("Tc/validate2"), {mobile, deviceType, deviceId, vcode, popCode},
+                           {{QStringLiteral("mobile"), mobile},
+                            {QStringLiteral("device_type"), deviceType},
+                            {QStringLiteral("device_id"), deviceId},
+                            {QStringLiteral("vcode"), vcode},
+                            {QStringLiteral("pop_code"), popCode},
+                            {QStringLiteral("city_id"), cityId}},
+                           loadingTitle(), this, std::move(handlers));
 }
 
 bool QZUserLoginController::isRegisteredReply(const QVariantMap &reply)

@@ -1,9 +1,0 @@
-#include "QZForgotPasswordController.h"
-
-QZForgotPasswordController::QZForgotPasswordController() = default;
-
-void QZForgotPasswordController::initializeAppearance()
-{
-    QZBaseBackViewController::initializeAppearance();
-    setTitle(QStringLiteral("忘记密码"));
-}

@@ -1,0 +1,319 @@
+#include "QZCertificationNormalController.h"
+
+#include "Button.h"
+#include "Clock.h"
+#include "LookValues.h"
+#include "Public.h"
+#include "QZAccountRequest.h"
+#include "QZBaseTableView.h"
+#include "QZHighlightButton.h"
+#include "QZSendVcodeRequest.h"
+#include "QZUserInformationTool.h"
+#include "QZVcodeCountdown.h"
+#include "TextField.h"
+#include "UIImageQW.h"
+#include "ValueText.h"
+#include "ViewHelpers.h"
+
+namespace {
+constexpr double kFormRowHeight = 45;
+constexpr double kSubmitRowHeight = 44;
+constexpr double kSubmitHeaderHeight = 30;
+constexpr double kFooterHeight = 0.0001;
+const char *const kAttachedProperty = "qzCertificationField";
+const char *const kSubmitCellIdentifier = "QZCertificationSubmitCell";
+
+bool isEmpty(const QVariant &value) { return Public::checkEmptyWithString(value); }
+} // namespace
+
+QZCertificationNormalController::QZCertificationNormalController()
+{
+    setObjectName(QStringLiteral("certificationNormalController"));
+}
+
+bool QZCertificationNormalController::isBeingSentVcode() const { return countdown_ && countdown_->isBeingSentVcode(); }
+
+int QZCertificationNormalController::time() const { return countdown_ ? countdown_->time() : QZVcodeCountdown::kSeconds; }
+
+void QZCertificationNormalController::initializeDataSource()
+{
+    showInputInfoSource_ = {{QStringLiteral("realName"), QString()},
+                            {QStringLiteral("ID_card"), QString()},
+                            {QStringLiteral("bank_card"), bank_card_},
+                            {QStringLiteral("VCode"), QString()}};
+    if (const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
+        user_info_ = *driver;
+    countdown_ =
+        new QZVcodeCountdown(QZVcodeCountdown::formCountingFormat(), QZVcodeCountdown::loginIdleTitle(), this);
+    countdown_->setButtonProvider([this] { return shownVcodeButton(); });
+}
+
+void QZCertificationNormalController::initializeAppearance()
+{
+    QZBaseViewController::initializeAppearance();
+    theTableView_ = new QZBaseTableView(TableView::Style::Plain, this);
+    theTableView_->setObjectName(QStringLiteral("theTableView"));
+    theTableView_->setScrollEnabled(false);
+    theTableView_->setBackgroundColor(Look::screenBackground());
+    theTableView_->setSeparatorColor(Look::tableSeparator());
+    theTableView_->setSeparatorInset(Look::zeroInsets());
+    theTableView_->setTableFooterView(Look::emptyFooterView());
+    theTableView_->setDataSource(this);
+    theTableView_->setDelegate(this);
+    theTableView_->show();
+    viewDidLayoutSubviews();
+}
+
+void QZCertificationNormalController::viewDidLayoutSubviews()
+{
+    if (theTableView_)
+        theTableView_->setGeometry(rect());
+}
+
+// --- the table -------------------------------------------------------------------------------------
+
+int QZCertificationNormalController::numberOfSectionsInTableView(TableView *) { return 2; }
+
+int QZCertificationNormalController::numberOfRowsInSection(TableView *, int section)
+{
+    return section == 0 ? kFormRows : 1;
+}
+
+double QZCertificationNormalController::heightForRowAtIndexPath(TableView *, const IndexPath &indexPath)
+{
+    return indexPath.section == 0 ? kFormRowHeight : kSubmitRowHeight;
+}
+
+double QZCertificationNormalController::heightForHeaderInSection(TableView *, int section)
+{
+    return section == 0 ? 0 : kSubmitHeaderHeight;
+}
+
+QWidget *QZCertificationNormalController::viewForHeaderInSection(TableView *, int section)
+{
+    if (section == 0)
+        return nullptr;
+    auto *header = new QWidget();
+    View::setBackgroundColor(header, Look::screenBackground());
+    return header;
+}
+
+double QZCertificationNormalController::heightForFooterInSection(TableView *, int) { return kFooterHeight; }
+
+void QZCertificationNormalController::didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+}
+
+TableViewCell *QZCertificationNormalController::cellForRowAtIndexPath(TableView *tableView,
+                                                                     const IndexPath &indexPath)
+{
+    if (indexPath.section == 1) {
+        TableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(QLatin1String(kSubmitCellIdentifier));
+        if (!cell) {
+            cell = new TableViewCell(QLatin1String(kSubmitCellIdentifier));
+            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
+            cell->setBackgroundColor(Look::screenBackground());
+            submitButton_ = new QZHighlightButton(cell->contentView());
+            submitButton_->setObjectName(QStringLiteral("submitButton"));
+            submitButton_->setTitle(QStringLiteral("提交"));
+            submitButton_->setTitleColor(Qt::white);
+            submitButton_->setFont(Look::font(17));
+            submitButton_->configureBasicattributes();
+            connect(submitButton_, &Button::clicked, this, &QZCertificationNormalController::clickSubmitButton);
+        }
+        if (submitButton_) {
+            submitButton_->setGeometry(15, 3, width() - 30, 44);
+            submitButton_->setEnabled(isCanClickSubmitButton_);
+            submitButton_->setBackgroundImage(UIImageQW::resizedImage(isCanClickSubmitButton_ ? QStringLiteral("draw_btn_nor")
+                                                                                              : QStringLiteral("draw_btn_dis")));
+        }
+        return cell;
+    }
+    const int row = indexPath.row;
+    if (row == kCodeRow) {
+        auto *cell = QZCertificationNormalGetCodeCell::cellForTableView(tableView);
+        attachField(cell->inputTextField(), row + kTagOffset);
+        cell->setTheIndepath(indexPath);
+        cell->setDelegate(this);
+        QZCertificationNormalGetCodeCell::showCertificationNormalGetCodeCell(cell, indexPath, showInputInfoSource_);
+        countdown_->applyTo(cell->getVCodeButton());
+        return cell;
+    }
+    auto *cell = QZCertificationNormalCell::cellForTableView(tableView);
+    attachField(cell->inputTextField(), row + kTagOffset);
+    QZCertificationNormalCell::showCertificationNormalCell(cell, indexPath, showInputInfoSource_);
+    if (row == 1 && isReInputID_cardNumber_) {
+        isReInputID_cardNumber_ = false;
+        QPointer<TextField> field = cell->inputTextField();
+        after(0, this, [field] {
+            if (field)
+                field->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    return cell;
+}
+
+TextField *QZCertificationNormalController::fieldAtRow(int row) const
+{
+    auto *cell = qobject_cast<QZCertificationNormalCell *>(theTableView_->cellForRowAtIndexPath(IndexPath(0, row)));
+    return cell ? cell->inputTextField() : nullptr;
+}
+
+Button *QZCertificationNormalController::shownVcodeButton() const
+{
+    auto *cell =
+        qobject_cast<QZCertificationNormalGetCodeCell *>(theTableView_->cellForRowAtIndexPath(IndexPath(0, kCodeRow)));
+    return cell ? cell->getVCodeButton() : nullptr;
+}
+
+void QZCertificationNormalController::reloadSource()
+{
+    theTableView_->reloadRowsAtIndexPaths({IndexPath(1, 0)});
+}
+
+// --- typing ----------------------------------------------------------------------------------------
+
+void QZCertificationNormalController::attachField(TextField *field, int tag)
+{
+    field->setTag(tag);
+    if (field->property(kAttachedProperty).toBool())
+        return;
+    field->setProperty(kAttachedProperty, true);
+    QPointer<TextField> guard(field);
+    // Typing, deleting and the clear button all edit the text.
+    connect(field, &QLineEdit::textEdited, this, [this, guard](const QString &text) {
+        if (guard)
+            textFieldDidChange(guard, text);
+    });
+    connect(field, &TextField::editingDidEnd, this, [this, guard] {
+        if (guard)
+            textFieldDidEndEditing(guard);
+    });
+    connect(field, &QLineEdit::returnPressed, this, &QZCertificationNormalController::dismissKeyboard);
+}
+
+bool QZCertificationNormalController::canSubmit(const QVariantMap &form, int tag, const QString &text)
+{
+    const QString changedKey = QZCertificationNormalCell::keyForTag(tag);
+    if (changedKey.isEmpty())
+        return false;
+    for (int other = 0; other < kFormRows; ++other) {
+        const QString key = QZCertificationNormalCell::keyForTag(other + kTagOffset);
+        if (key != changedKey && isEmpty(form.value(key)))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+void QZCertificationNormalController::textFieldDidChange(TextField *field, const QString &text)
+{
+    if (QZCertificationNormalCell::keyForTag(field->tag()).isEmpty())
+        return;
+    setCanClickSubmitButton(canSubmit(showInputInfoSource_, field->tag(), text));
+}
+
+void QZCertificationNormalController::setCanClickSubmitButton(bool can)
+{
+    isCanClickSubmitButton_ = can;
+    reloadSource();
+}
+
+void QZCertificationNormalController::textFieldDidEndEditing(TextField *field)
+{
+    const QString key = QZCertificationNormalCell::keyForTag(field->tag());
+    if (key.isEmpty())
+        return;
+    showInputInfoSource_.insert(key, field->text());
+    // The row shows what was stored; the others did not change.
+    theTableView_->reloadRowsAtIndexPaths({IndexPath(0, field->tag() - kTagOffset)});
+}
+
+void QZCertificationNormalController::dismissKeyboard()
+{
+    View::endEditing(this);
+}
+
+QString QZCertificationNormalController::formText(const QString &key) const
+{
+    const QVariant value = showInputInfoSource_.value(key);
+    return isEmpty(value) ? QString() : ValueText::describe(value);
+}
+
+// --- the SMS code ----------------------------------------------------------------------------------
+
+void QZCertificationNormalController::certificationNormalGetCodeCell(QZCertificationNormalGetCodeCell *, Button *,
+                                                                     const IndexPath &)
+{
+    if (countdown_->isBeingSentVcode())
+        return;
+    QZSendVcodeRequest::sendVcodeToMobile(user_info_.mobile, this, [this] {
+        after(0, this, [this] {
+            if (TextField *code = fieldAtRow(kCodeRow))
+                code->setFocus(Qt::OtherFocusReason);
+        });
+        countdown_->start();
+    });
+}
+
+// --- submit ----------------------------------------------------------------------------------------
+
+void QZCertificationNormalController::clickSubmitButton()
+{
+    dismissKeyboard();
+    const QString realName = formText(QStringLiteral("realName"));
+    const QString idCard = formText(QStringLiteral("ID_card"));
+    const QString bankCard = formText(QStringLiteral("bank_card"));
+    const QString vcode = formText(QStringLiteral("VCode"));
+    if (realName.isEmpty()) {
+        Public::showErrorMessage(QStringLiteral("请输入您的真实姓名"));
+        return;
+    }
+    if (!Public::validateIdentityCard(idCard)) {
+        QZCertificationWarmPromptView::initWithNib()->configCertificationWarmPromptViewWithDelegate(this, this);
+        return;
+    }
+    if (!Public::checkBankCardNumber(bankCard)) {
+        Public::showErrorMessage(QStringLiteral("请输入正确的银行卡号"));
+        return;
+    }
+    if (vcode.isEmpty()) {
+        Public::showErrorMessage(QStringLiteral("请输入验证码"));
+        return;
+    }
+    requestCertificationWithRealname(realName, idCard, bankCard, vcode);
+}
+
+void QZCertificationNormalController::requestCertificationWithRealname(const QString &realname,
+                                                                       const QString &idCard,
+                                                                       const QString &bankCard,
+                                                                       const QString &vcode)
+{
+    const QString id = user_info_.user_id;
+    const QVariantMap result{{QStringLiteral("realname"), realname}, {QStringLiteral("ID_card"), idCard}};
+    auto report = [this, result](bool success) {
+        if (QZCertificationNormalControllerDelegate *delegate = delegate_.get())
+            delegate->certificationNormalController(this, result, success);
+    };
+    QZAccountRequest::Handlers handlers;
+    handlers.succeeded = [report](const QVariantMap &) {
+        Public::showSuccessMessage(QStringLiteral("认证成功，车费将会直接转到这张银行卡哦"));
+        report(true);
+    };
+    handlers.rejected = [report](const QVariantMap &) { report(false); };
+    // A reply nobody can read certified nothing; the form stays as filled for another try.
+    handlers.unreadable = [] { Public::showErrorMessage(QStringLiteral("认证失败，请稍后重试")); };
+    QZAccountRequest::post(QStringLiteral("Tc/Certification"), {id, idCard, vcode, bankCard},
+                           {{QStringLiteral("id"), id},
+                            {QStringLiteral("card"), idCard},
+                            {QStringLiteral("vcode"), vcode},
+                            {QStringLiteral("name"), realname},
+                            {QStringLiteral("cardID"), bankCard}},
+                           QStringLiteral("正在提交，请稍候..."), this, std::move(handlers));
+}
+
+void QZCertificationNormalController::certificationWarmPromptView(QZCertificationWarmPromptView *, bool)
+{
+    isReInputID_cardNumber_ = true;
+    theTableView_->reloadData();
+}

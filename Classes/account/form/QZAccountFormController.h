@@ -1,0 +1,88 @@
+#pragma once
+
+#include "QZBaseBackViewController.h"
+#include "TableView.h"
+
+#include <QPointer>
+#include <QRect>
+
+class QZBaseTableView;
+class QZHighlightButton;
+class TextField;
+
+// The account's form screens (registration, the password screens, personal information): the form
+// above a bottom bar with the submit button that rides on the keyboard (the bar's distance to the
+// bottom edge is the keyboard's height, 0 when it hides), while the screen is shown.
+class QZAccountFormController : public QZBaseBackViewController {
+    Q_OBJECT
+public:
+    static constexpr double kSubmitBarHeight = 64;
+
+    QWidget *bottomSubmitBackgroundView() const { return bottomSubmitBackgroundView_; }
+    double bottomSubmitBackgroundViewConstraintToBottom() const { return bottomConstraint_; }
+
+    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
+                                                  AnimationCurve animationCurve) override;
+
+public slots:
+    // Ends editing in the screen (what was being typed is stored) and puts the view back at rest.
+    virtual void dismissKeyboard();
+
+protected:
+    // The bar and its button, in the shared button look; the screen connects the button.
+    QZHighlightButton *makeSubmitBar(const QString &buttonName, const QString &title);
+    // The part of the screen above the bar.
+    QRect formRect() const;
+    // Lays out the form in formRect(); called whenever the bar moves or the screen resizes.
+    virtual void layoutForm(const QRect &area) { Q_UNUSED(area); }
+
+    // Makes the screen the owner of a field's edits: begin, end and return reach the hooks below.
+    void attachField(TextField *field, int tag);
+    virtual void textFieldDidBeginEditing(TextField *field) { Q_UNUSED(field); }
+    virtual void textFieldDidEndEditing(TextField *field) { Q_UNUSED(field); }
+    // Return on the keyboard; by default it lowers the keyboard.
+    virtual void textFieldShouldReturn(TextField *field);
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    QWidget *bottomSubmitBackgroundView_ = nullptr;
+    QZHighlightButton *submitButton_ = nullptr;
+    double bottomConstraint_ = 0;
+};
+
+// A form of table rows (the cells of the account forms, 59 points high, tag row + 10): no
+// separator lines, no bouncing, no selection; a field that begins editing scrolls its row into view
+// and the table keeps the edited row in sight while the keyboard rises.
+class QZAccountTableFormController : public QZAccountFormController,
+                                     public TableViewDataSource,
+                                     public TableViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr double kRowHeight = 59;
+    static constexpr int kTagOffset = 10;
+
+    QZBaseTableView *theTableView() const { return theTableView_; }
+
+    // TableViewDelegate
+    double heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    double heightForHeaderInSection(TableView *tableView, int section) override;
+    double heightForFooterInSection(TableView *tableView, int section) override;
+    void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+
+    void ka_keyboardWillShowOrHideWithHeight(double height, double animationDuration,
+                                             AnimationCurve animationCurve) override;
+
+protected:
+    // The table with the shared table look, this screen its data source and delegate.
+    void makeFormTable();
+    void layoutForm(const QRect &area) override;
+    void reloadRow(int row);
+    void textFieldDidBeginEditing(TextField *field) override;
+
+private:
+    QZBaseTableView *theTableView_ = nullptr;
+};

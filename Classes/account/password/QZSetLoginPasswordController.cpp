@@ -1,0 +1,128 @@
+#include "QZSetLoginPasswordController.h"
+
+#include "BoxView.h"
+#include "Button.h"
+#include "Public.h"
+#include "QZAccountFormLook.h"
+#include "QZAccountRequest.h"
+#include "QZHighlightButton.h"
+#include "QZLoginPasswordCheck.h"
+#include "QZUserInformationTool.h"
+#include "TextField.h"
+#include "ViewHelpers.h"
+
+#include <QLabel>
+
+QZSetLoginPasswordController::QZSetLoginPasswordController()
+{
+    setObjectName(QStringLiteral("setLoginPasswordController"));
+}
+
+QString QZSetLoginPasswordController::validationError(const QString &password, const QString &again)
+{
+    return QZLoginPasswordCheck::newPasswordError(password, again);
+}
+
+void QZSetLoginPasswordController::initializeAppearance()
+{
+    QZAccountFormController::initializeAppearance();
+    setTitle(QStringLiteral("设置密码"));
+
+    promptLabel_ = new QLabel(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), this);
+    promptLabel_->setObjectName(QStringLiteral("promptLabel"));
+    promptLabel_->setFont(Look::font(14));
+    promptLabel_->setWordWrap(true);
+    QPalette palette = promptLabel_->palette();
+    palette.setColor(QPalette::WindowText, Look::grey(102));
+    promptLabel_->setPalette(palette);
+
+    auto box = [this](const char *name) {
+        auto *view = new BoxView(this);
+        view->setObjectName(QLatin1String(name));
+        view->setFillColor(Qt::white);
+        view->setBorder(1, AccountForm::boxBorder());
+        return view;
+    };
+    inputPasswordBackgroundView_ = box("inputPasswordBackgroundView");
+    inputPasswordTextField_ = AccountForm::addIconAndField(inputPasswordBackgroundView_, QStringLiteral("login_lock"),
+                                                           QStringLiteral("inputPasswordTextField"),
+                                                           QStringLiteral("请输入新密码"))
+                                  .field;
+    againInputPasswordBackgroundView_ = box("againInputPasswordBackgroundView");
+    againInputPasswordTextField_ =
+        AccountForm::addIconAndField(againInputPasswordBackgroundView_, QStringLiteral("login_lock"),
+                                     QStringLiteral("againInputPasswordTextField"), QStringLiteral("请再次输入新密码"))
+            .field;
+    for (TextField *field : {inputPasswordTextField_.data(), againInputPasswordTextField_.data()}) {
+        field->setKeyboardType(KeyboardType::ASCIICapable);
+        field->setSecureTextEntry(true);
+    }
+    attachField(inputPasswordTextField_, 10);
+    attachField(againInputPasswordTextField_, 11);
+
+    settingButton_ = makeSubmitBar(QStringLiteral("settingButton"), QStringLiteral("确定"));
+    connect(settingButton_, &Button::clicked, this, &QZSetLoginPasswordController::clickSettingButton);
+    viewDidLayoutSubviews();
+}
+
+void QZSetLoginPasswordController::layoutForm(const QRect &)
+{
+    if (!promptLabel_)
+        return;
+    const int w = width() - 2 * AccountForm::sideMargin;
+    promptLabel_->setGeometry(AccountForm::sideMargin, 16, w, 20);
+    int y = 48;
+    for (BoxView *box : {inputPasswordBackgroundView_.data(), againInputPasswordBackgroundView_.data()}) {
+        box->setGeometry(AccountForm::sideMargin, y, w, AccountForm::boxHeight);
+        AccountForm::placeIconAndField(box, box->findChild<QLabel *>(), box->findChild<TextField *>());
+        y += AccountForm::boxHeight + AccountForm::boxGap;
+    }
+}
+
+void QZSetLoginPasswordController::textFieldShouldReturn(TextField *field)
+{
+    if (field == inputPasswordTextField_)
+        againInputPasswordTextField_->setFocus(Qt::OtherFocusReason);
+    else
+        dismissKeyboard();
+}
+
+void QZSetLoginPasswordController::dismissKeyboard()
+{
+    for (TextField *field : {inputPasswordTextField_.data(), againInputPasswordTextField_.data()})
+        if (field)
+            View::endEditing(field);
+}
+
+void QZSetLoginPasswordController::clickBackBtn()
+{
+    dismissViewController(true);
+}
+
+void QZSetLoginPasswordController::clickSettingButton()
+{
+    dismissKeyboard();
+    const QString password = inputPasswordTextField_->text();
+    const QString again = againInputPasswordTextField_->text();
+    const QString error = validationError(password, again);
+    if (!error.isEmpty()) {
+        Public::showErrorMessage(error);
+        return;
+    }
+    // The repetition is what goes: it equals the first.
+    submitSetPassword(again);
+}
+
+void QZSetLoginPasswordController::submitSetPassword(const QString &password)
+{
+    const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
+    const QString id = driver ? driver->user_id : QString();
+    QZAccountRequest::Handlers handlers;
+    handlers.succeeded = [this](const QVariantMap &) {
+        Public::showSuccessMessage(QZLoginPasswordCheck::setSuccessText());
+        clickBackBtn();
+    };
+    QZAccountRequest::post(QStringLiteral("Tc/setPwd"), {id, password},
+                           {{QStringLiteral("id"), id}, {QStringLiteral("pwd"), password}},
+                           QStringLiteral("正在设置，请稍候..."), this, std::move(handlers));
+}
