@@ -61,6 +61,10 @@ DriverState toState(const QVariantMap &row)
     state.udpPort = quint16(row.value(QStringLiteral("udp_port")).toInt());
     state.wxQr = text(row, "wx_qr");
     state.alipayQr = text(row, "alipay_qr");
+    state.certified = row.value(QStringLiteral("certified_ms")).toLongLong() > 0;
+    state.realName = text(row, "real_name");
+    state.idCardMasked = text(row, "id_card_masked");
+    state.bankCardMasked = text(row, "bank_card_masked");
     return state;
 }
 
@@ -319,6 +323,148 @@ QJsonObject AccountService::registerDriver(const QHash<QString, QString> &fields
         return error(5, QStringLiteral("注册失败，请稍后再试"));
     emit logLine(QStringLiteral("driver %1 registered (%2)").arg(id).arg(mobile));
     return issueLogin(id, fields.value(QStringLiteral("device_id")));
+}
+
+std::optional<qint64> AccountService::driverOf(const QString &driverId) const
+{
+    bool ok = false;
+    const qint64 id = driverId.toLongLong(&ok);
+    if (!ok || !state(id))
+        return std::nullopt;
+    return id;
+}
+
+QJsonObject AccountService::renewLogin(qint64 id)
+{
+    const QVariantMap row = store_.row(QStringLiteral("SELECT device_id FROM drivers WHERE id = ?"), {id});
+    return issueLogin(id, text(row, "device_id"));
+}
+
+QJsonObject AccountService::setLoginPassword(const QString &driverId, const QString &password)
+{
+    const auto id = driverOf(driverId);
+    if (!id)
+        return error(1, QStringLiteral("司机不存在"));
+    if (password.isEmpty())
+        return error(2, QStringLiteral("请输入新密码"));
+    // Only a first password is set this way: a password in place is changed with the old one or
+    // reset with an SMS code.
+    if (state(*id)->hasPassword)
+        return error(3, QStringLiteral("您已设置过登录密码，请使用修改密码"));
+    setPassword(*id, password);
+    emit logLine(QStringLiteral("driver %1 set a login password").arg(*id));
+    return ok();
+}
+
+QJsonObject AccountService::changeLoginPassword(const QString &driverId, const QString &oldPassword,
+                                                const QString &newPassword)
+{
+    const auto id = driverOf(driverId);
+    if (!id)
+        return error(1, QStringLiteral("司机不存在"));
+    const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE id = ?"), {*id});
+    if (!passwordMatches(row, oldPassword))
+        return error(2, QStringLiteral("旧密码错误"));
+    if (newPassword.isEmpty())
+        return error(3, QStringLiteral("请输入新密码"));
+    setPassword(*id, newPassword);
+    emit logLine(QStringLiteral("driver %1 changed the login password").arg(*id));
+    return renewLogin(*id);
+}
+
+QJsonObject AccountService::resetLoginPassword(const QString &mobile, const QString &code, const QString &newPassword)
+{
+    const auto id = idOfMobile(mobile);
+    if (!id)
+        return error(1, QStringLiteral("该手机号尚未注册"));
+    if (newPassword.isEmpty())
+        return error(3, QStringLiteral("请输入新密码"));
+    if (!checkSmsCode(mobile, code, true))
+        return error(2, QStringLiteral("验证码错误或已过期"));
+    setPassword(*id, newPassword);
+    emit logLine(QStringLiteral("driver %1 reset the login password with an SMS code").arg(*id));
+    return ok();
+}
+
+QJsonObject AccountService::updateProfile(const QString &driverId, const QString &name, const QString &tcName,
+                                          const QString &drivingLicence, const QString &carNum, const QString &cityId)
+{
+    const auto id = driverOf(driverId);
+    if (!id)
+        return error(1, QStringLiteral("司机不存在"));
+    for (const QString &value : {name, tcName, drivingLicence, carNum}) {
+        if (value.trimmed().isEmpty())
+            return error(4, QStringLiteral("请填写完整的信息"));
+    }
+    bool cityOk = false;
+    const qint64 city = cityId.toLongLong(&cityOk);
+    // A company code the operator does not know keeps an empty short name, as at registration.
+    const QVariantMap company =
+        store_.row(QStringLiteral("SELECT simple_name FROM companies WHERE tc_name = ?"), {tcName});
+    store_.exec(QStringLiteral("UPDATE drivers SET name = ?, tc_name = ?, simple_name = ?, driving_licence = ?,"
+                               " car_num = ?, city_id = CASE WHEN ? THEN ? ELSE city_id END WHERE id = ?"),
+                {name, tcName, text(company, "simple_name"), drivingLicence, carNum, cityOk && city > 0, city, *id});
+    emit logLine(QStringLiteral("driver %1 updated the personal information (%2, company %3)").arg(*id).arg(carNum, tcName));
+    return renewLogin(*id);
+}
+
+bool AccountService::isIdCardNumber(const QString &number)
+{
+    static const QRegularExpression oldForm(QStringLiteral("^\\d{15}$"));
+    static const QRegularExpression newForm(QStringLiteral("^\\d{17}[\\dXx]$"));
+    if (oldForm.match(number).hasMatch())
+        return true;
+    if (!newForm.match(number).hasMatch())
+        return false;
+    // GB 11643: the weighted sum of the first 17 digits picks the check character.
+    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    static const char checks[] = "10X98765432";
+    int sum = 0;
+    for (int i = 0; i < 17; ++i)
+        sum += (number.at(i).unicode() - '0') * weights[i];
+    return number.at(17).toUpper() == QLatin1Char(checks[sum % 11]);
+}
+
+bool AccountService::isBankCardNumber(const QString &number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{16}|\\d{19})$"));
+    if (!pattern.match(number).hasMatch())
+        return false;
+    int sum = 0;
+    for (int i = 0; i < number.size(); ++i) {
+        int digit = number.at(number.size() - 1 - i).unicode() - '0';
+        if (i % 2 == 1) {
+            digit *= 2;
+            if (digit > 9)
+                digit -= 9;
+        }
+        sum += digit;
+    }
+    return sum % 10 == 0;
+}
+
+QJsonObject AccountService::certify(const QString &driverId, const QString &idCard, const QString &code,
+                                    const QString &name, const QString &bankCard)
+{
+    const auto id = driverOf(driverId);
+    if (!id)
+        return error(1, QStringLiteral("司机不存在"));
+    const DriverState driver = *state(*id);
+    if (name.trimmed().isEmpty() || name != driver.name)
+        return error(3, QStringLiteral("姓名与注册信息不符"));
+    if (!isIdCardNumber(idCard))
+        return error(4, QStringLiteral("身份证号码有误"));
+    if (!isBankCardNumber(bankCard))
+        return error(5, QStringLiteral("银行卡号有误"));
+    if (!checkSmsCode(driver.mobile, code, true))
+        return error(2, QStringLiteral("验证码错误或已过期"));
+    // The numbers themselves are not kept, only enough of them to recognise them.
+    store_.exec(QStringLiteral("UPDATE drivers SET real_name = ?, id_card_masked = ?, bank_card_masked = ?,"
+                               " certified_ms = ? WHERE id = ?"),
+                {name, idCard.left(3) + QStringLiteral("**********") + idCard.right(4),
+                 QStringLiteral("**** ") + bankCard.right(4), clock_.nowMs(), *id});
+    emit logLine(QStringLiteral("driver %1 passed the real-name certification").arg(*id));
+    return ok();
 }
 
 QJsonObject AccountService::markOffline(const QString &driverId, const QString &pushToken)

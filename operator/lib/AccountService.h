@@ -41,6 +41,19 @@ public:
     QJsonObject sendSmsCode(const QString &mobile);
     QJsonObject validateSmsLogin(const QString &mobile, const QString &deviceId, const QString &code);
     QJsonObject registerDriver(const QHash<QString, QString> &fields);
+    // "Tc/setPwd": a first password, for a driver who has none.
+    QJsonObject setLoginPassword(const QString &driverId, const QString &password);
+    // "Tc/changePwd": the profile with a new login token (the old one ends with the old password).
+    QJsonObject changeLoginPassword(const QString &driverId, const QString &oldPassword, const QString &newPassword);
+    // "Tc/forgetPwd": a new password for the number's driver, with an SMS code sent to that number.
+    QJsonObject resetLoginPassword(const QString &mobile, const QString &code, const QString &newPassword);
+    // "Tc/reg": name, plate, company and city; the profile with a new login token.
+    QJsonObject updateProfile(const QString &driverId, const QString &name, const QString &tcName,
+                              const QString &drivingLicence, const QString &carNum, const QString &cityId);
+    // "Tc/Certification": the legal name (the registered one), an ID-card number with a valid check
+    // character, a bank-card number passing the Luhn check and an SMS code sent to the driver.
+    QJsonObject certify(const QString &driverId, const QString &idCard, const QString &code, const QString &name,
+                        const QString &bankCard);
     QJsonObject markOffline(const QString &driverId, const QString &pushToken);
     QJsonArray companies(const QString &cityId) const;
     void addCompany(const QJsonObject &company);
@@ -52,6 +65,11 @@ public:
     void setLogCapacity(qsizetype entries) { sms_.setCapacity(entries); }
 
     static bool isPhoneNumber(const QString &mobile);
+    // An 18-character ID-card number whose last character is its check character (digit or X/x), or
+    // a 15-digit one of the old form.
+    static bool isIdCardNumber(const QString &number);
+    // 16 or 19 digits whose Luhn sum is a multiple of 10.
+    static bool isBankCardNumber(const QString &number);
     static QJsonObject error(int code, const QString &message);
     static QJsonObject ok(QJsonObject reply = {});
 
@@ -61,6 +79,10 @@ signals:
 
 private:
     QJsonObject issueLogin(qint64 id, const QString &deviceId);
+    // A new login token on the device the driver uses now, answered with the profile.
+    QJsonObject renewLogin(qint64 id);
+    // The driver of an "id" parameter, or nothing.
+    std::optional<qint64> driverOf(const QString &driverId) const;
     bool checkSmsCode(const QString &mobile, const QString &code, bool consume);
     void setPassword(qint64 id, const QString &password);
     bool passwordMatches(const QVariantMap &row, const QString &password) const;

@@ -27,8 +27,8 @@ QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm 
 
 void BusinessApi::seedCatalogue()
 {
-    if (store_.setting(QStringLiteral("catalogue")) == QLatin1String("1"))
-        return;
+    // Companies in every city the app's plate-area picker offers, and two cities beyond them. Added
+    // at every start when missing, so that a file made by an older build gains the new cities too.
     const struct {
         const char *code, *simple, *full;
         int city;
@@ -38,16 +38,28 @@ void BusinessApi::seedCatalogue()
         {"BJ0003", "白塔出租", "北京白塔出租汽车有限公司", 131},
         {"BJ0004", "西山运输", "北京西山运输有限公司", 131},
         {"BJ0005", "安达出租", "北京安达出租汽车有限公司", 131},
+        {"CQ0001", "山城出租", "重庆山城出租汽车有限公司", 132},
+        {"CQ0002", "渝江客运", "重庆渝江客运有限公司", 132},
+        {"CQ0003", "两江出租", "重庆两江出租汽车有限公司", 132},
+        {"SZ0001", "鹏程出租", "深圳鹏程出租汽车有限公司", 340},
+        {"SZ0002", "南山客运", "深圳南山客运有限公司", 340},
+        {"SZ0003", "湾区出租", "深圳湾区出租汽车有限公司", 340},
+        {"CD0001", "锦城出租", "成都锦城出租汽车有限公司", 75},
+        {"CD0002", "天府客运", "成都天府客运有限公司", 75},
+        {"JL0001", "松江出租", "吉林松江出租汽车有限公司", 53},
+        {"JL0002", "北山客运", "吉林北山客运有限公司", 53},
+        {"NN0001", "邕城出租", "南宁邕城出租汽车有限公司", 261},
+        {"NN0002", "绿城客运", "南宁绿城客运有限公司", 261},
         {"SH0001", "浦江出租", "上海浦江出租汽车有限公司", 289},
         {"SH0002", "申城客运", "上海申城客运有限公司", 289},
         {"GZ0001", "珠江出租", "广州珠江出租汽车有限公司", 257},
     };
     for (const auto &c : companies) {
-        accounts_.addCompany({{QStringLiteral("tc_name"), QString::fromUtf8(c.code)},
-                              {QStringLiteral("simple_name"), QString::fromUtf8(c.simple)},
-                              {QStringLiteral("name"), QString::fromUtf8(c.full)},
-                              {QStringLiteral("city_id"), c.city}});
+        store_.exec(QStringLiteral("INSERT OR IGNORE INTO companies(tc_name, simple_name, name, city_id) VALUES(?, ?, ?, ?)"),
+                    {QString::fromUtf8(c.code), QString::fromUtf8(c.simple), QString::fromUtf8(c.full), c.city});
     }
+    if (store_.setting(QStringLiteral("catalogue")) == QLatin1String("1"))
+        return;
     setAppVersion(kDefaultAppVersion, QStringLiteral("1. 新增预约订单大厅\n2. 优化接单提醒\n3. 修复已知问题"), QString());
     const QDateTime now = clock_.now();
     setAdvertisement(0, {{QStringLiteral("id"), 1},

@@ -37,16 +37,22 @@ QJsonObject driverJson(const DriverState &d)
             {QStringLiteral("udp_address"), d.udpAddress.toString()},
             {QStringLiteral("udp_port"), d.udpPort},
             {QStringLiteral("wx_qr"), d.wxQr},
-            {QStringLiteral("alipay_qr"), d.alipayQr}};
+            {QStringLiteral("alipay_qr"), d.alipayQr},
+            {QStringLiteral("certified"), d.certified},
+            {QStringLiteral("real_name"), d.realName},
+            {QStringLiteral("id_card_masked"), d.idCardMasked},
+            {QStringLiteral("bank_card_masked"), d.bankCardMasked}};
 }
 
-// Passwords, login and push tokens and SMS codes ("pwd", "oldpwd", "draw_pwd", "login_token",
-// "apns_token", "vcode", ...) never leave the control interface in the clear, wherever they sit.
+// Passwords, login and push tokens, SMS codes and ID-card and bank-card numbers ("pwd", "oldpwd",
+// "draw_pwd", "login_token", "apns_token", "vcode", "card", "cardID", ...) never leave the control
+// interface in the clear, wherever they sit.
 bool isSecretKey(const QString &key)
 {
     const QString name = key.toLower();
     return name.contains(QLatin1String("pwd")) || name.contains(QLatin1String("password"))
-        || name.contains(QLatin1String("token")) || name.contains(QLatin1String("vcode"));
+        || name.contains(QLatin1String("token")) || name.contains(QLatin1String("vcode"))
+        || name.contains(QLatin1String("card"));
 }
 
 QJsonValue masked(const QJsonValue &value, bool secret = false)

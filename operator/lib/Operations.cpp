@@ -43,6 +43,22 @@ const QList<Operation> &Operations::all()
                  fields.insert(field.first, field.second);
              return c.accounts.registerDriver(fields);
          }},
+        {"Tc/setPwd", Operation::Api, {"id", "pwd"},
+         [](C c) { return c.accounts.setLoginPassword(c.value("id"), c.value("pwd")); }},
+        {"Tc/changePwd", Operation::Api, {"id", "oldpwd", "newpwd"},
+         [](C c) { return c.accounts.changeLoginPassword(c.value("id"), c.value("oldpwd"), c.value("newpwd")); }},
+        {"Tc/forgetPwd", Operation::Api, {"mobile", "vcode", "newpwd"},
+         [](C c) { return c.accounts.resetLoginPassword(c.value("mobile"), c.value("vcode"), c.value("newpwd")); }},
+        {"Tc/reg", Operation::Api, {"id", "name", "tc_name", "driving_licence", "card", "car_num"},
+         [](C c) {
+             return c.accounts.updateProfile(c.value("id"), c.value("name"), c.value("tc_name"),
+                                             c.value("driving_licence"), c.value("car_num"), c.value("city_id"));
+         }},
+        {"Tc/Certification", Operation::Api, {"id", "card", "vcode", "cardID"},
+         [](C c) {
+             return c.accounts.certify(c.value("id"), c.value("card"), c.value("vcode"), c.value("name"),
+                                       c.value("cardID"));
+         }},
         {"Tc/getCompanysByCity", Operation::Api, {"city_id"}, [](C c) { return c.accounts.companies(c.value("city_id")); }},
         {"Tc/uploadCodeImg", Operation::Api, {"type", "id"},
          [](C c) { return c.accounts.uploadPaymentCode(c.value("id"), c.value("type"), c.file("file")); }},

@@ -114,6 +114,11 @@ struct DriverState {
     quint16 udpPort = 0;
     QString wxQr;           // relative paths of its payment QR images, empty when none
     QString alipayQr;
+    // Real-name certification: the legal name and, masked, the ID-card and bank-card numbers.
+    bool certified = false;
+    QString realName;
+    QString idCardMasked;    // first 3 and last 4 characters
+    QString bankCardMasked;  // last 4 digits
 };
 
 // ----------------------------------------------------------------------------------------------

@@ -63,6 +63,9 @@ const QList<QStringList> &OperatorStore::schemaSteps()
         },
         // Version 2: SMS codes are looked up by number and age at every code login and registration.
         {"CREATE INDEX IF NOT EXISTS sms_codes_by_mobile ON sms_codes(mobile, created_ms)"},
+        // Version 3: real-name certification; the card numbers are kept masked only.
+        {"ALTER TABLE drivers ADD COLUMN real_name TEXT", "ALTER TABLE drivers ADD COLUMN id_card_masked TEXT",
+         "ALTER TABLE drivers ADD COLUMN bank_card_masked TEXT", "ALTER TABLE drivers ADD COLUMN certified_ms INTEGER"},
     };
     return steps;
 }

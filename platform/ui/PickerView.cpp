@@ -193,6 +193,10 @@ namespace {
 // the wheels.
 class PickerOverlay : public QWidget {
 public:
+    // The outer share of each side that is covered entirely, and the cover next to the band.
+    static constexpr double kSolidFraction = 0.3;
+    static constexpr int kBandAlpha = 40;
+
     explicit PickerOverlay(PickerView *picker) : QWidget(picker), picker_(picker)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -211,15 +215,19 @@ protected:
         QColor fill = picker_->palette().color(QPalette::Window);
         if (!picker_->autoFillBackground())
             fill = Qt::white;
-        QColor clear = fill;
-        clear.setAlpha(0);
+        // As on the phone's wheel, rows fade as they turn away from the middle: the outer part of
+        // each side is covered entirely (a row never shows cut to a sliver at the edge), then the
+        // cover thins out towards the band.
+        auto shade = [&fill](int alpha) { return QColor(fill.red(), fill.green(), fill.blue(), alpha); };
         QLinearGradient upper(0, 0, 0, top);
-        upper.setColorAt(0, fill);
-        upper.setColorAt(1, QColor(fill.red(), fill.green(), fill.blue(), 90));
+        upper.setColorAt(0, shade(255));
+        upper.setColorAt(kSolidFraction, shade(255));
+        upper.setColorAt(1, shade(kBandAlpha));
         p.fillRect(QRectF(0, 0, width(), top), upper);
         QLinearGradient lower(0, top + band, 0, h);
-        lower.setColorAt(0, QColor(fill.red(), fill.green(), fill.blue(), 90));
-        lower.setColorAt(1, fill);
+        lower.setColorAt(0, shade(kBandAlpha));
+        lower.setColorAt(1 - kSolidFraction, shade(255));
+        lower.setColorAt(1, shade(255));
         p.fillRect(QRectF(0, top + band, width(), h - top - band), lower);
         p.setPen(QPen(QColor(204, 204, 204), 1));
         p.drawLine(QPointF(0, top + 0.5), QPointF(width(), top + 0.5));

@@ -57,6 +57,12 @@ private slots:
     void passwordAndTokenLogin();
     void loginOnAnotherDeviceTellsTheOldOne();
     void smsLoginAndRegistration();
+    void loginPasswordSetChangedAndReset();
+    void profileUpdateRenewsTheToken();
+    void certification_data();
+    void certification();
+    void companiesInEveryPlateCity_data();
+    void companiesInEveryPlateCity();
     void orderLifeWithOnlinePayment();
     void cashPaymentRatingAndCancellations();
     void newOrderGoesToOnDutyDriversNearby();
@@ -488,6 +494,161 @@ void OperatorServerTest::smsLoginAndRegistration()
     QVERIFY(client_->call(QStringLiteral("Tc/getCompanysByCity"), {{"city_id", "9999"}}, {"9999"}).array().isEmpty());
 }
 
+void OperatorServerTest::loginPasswordSetChangedAndReset()
+{
+    DriverSeed seed;
+    seed.mobile = kOther;  // no password
+    const qint64 driver = server_->seedDriver(seed);
+    const QString id = QString::number(driver);
+    auto login = [&](const QString &pwd) {
+        return object(client_->call(QStringLiteral("Tc/login"), {{"mobile", kOther}, {"pwd", pwd}, {"device_id", "D"}},
+                                    {kOther, pwd, "D"}));
+    };
+    auto setPwd = [&](const QString &driverId, const QString &pwd) {
+        return errorOf(client_->call(QStringLiteral("Tc/setPwd"), {{"id", driverId}, {"pwd", pwd}}, {driverId, pwd}));
+    };
+    QCOMPARE(setPwd(QStringLiteral("99999"), QStringLiteral("first1")), 1);
+    QCOMPARE(setPwd(id, QString()), 2);
+    QCOMPARE(setPwd(id, QStringLiteral("first1")), 0);
+    QVERIFY(server_->driver(driver)->hasPassword);
+    // Only a first password: one in place is not replaced this way.
+    QCOMPARE(setPwd(id, QStringLiteral("other2")), 3);
+    const QJsonObject first = login(QStringLiteral("first1"));
+    QCOMPARE(first.value(QStringLiteral("error")).toInt(-1), 0);
+    const QString firstToken = first.value(QStringLiteral("login_token")).toString();
+
+    auto change = [&](const QString &oldPwd, const QString &newPwd) {
+        return object(client_->call(QStringLiteral("Tc/changePwd"), {{"id", id}, {"oldpwd", oldPwd}, {"newpwd", newPwd}},
+                                    {id, oldPwd, newPwd}));
+    };
+    QCOMPARE(change(QStringLiteral("wrong"), QStringLiteral("second2")).value(QStringLiteral("error")).toInt(), 2);
+    const QJsonObject changed = change(QStringLiteral("first1"), QStringLiteral("second2"));
+    QCOMPARE(changed.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(changed.value(QStringLiteral("id")).toInteger(), driver);
+    QCOMPARE(changed.value(QStringLiteral("mobile")).toString(), kOther);
+    // The profile carries a new token on the same device; the old one ends with the old password.
+    const QString changedToken = changed.value(QStringLiteral("login_token")).toString();
+    QVERIFY(!changedToken.isEmpty() && changedToken != firstToken);
+    auto tokenLogin = [&](const QString &token) {
+        return errorOf(client_->call(QStringLiteral("Tc/tokenLogin"),
+                                     {{"mobile", kOther}, {"token", token}, {"device_id", "D"}, {"apns_token", ""}},
+                                     {kOther, token, "D"}));
+    };
+    QCOMPARE(tokenLogin(firstToken), 2);
+    QCOMPARE(tokenLogin(changedToken), 0);
+    QCOMPARE(login(QStringLiteral("first1")).value(QStringLiteral("error")).toInt(), 2);
+
+    auto reset = [&](const QString &mobile, const QString &code, const QString &pwd) {
+        return errorOf(client_->call(QStringLiteral("Tc/forgetPwd"), {{"mobile", mobile}, {"vcode", code}, {"newpwd", pwd}},
+                                     {mobile, code, pwd}));
+    };
+    QCOMPARE(reset(QStringLiteral("13999999999"), QStringLiteral("123456"), QStringLiteral("third3")), 1);
+    QCOMPARE(reset(kOther, QStringLiteral("123456"), QStringLiteral("third3")), 2);
+    client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", kOther}}, {kOther});
+    const QString code = server_->lastSmsCode(kOther);
+    QCOMPARE(reset(kOther, code, QStringLiteral("third3")), 0);
+    QCOMPARE(login(QStringLiteral("third3")).value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(login(QStringLiteral("second2")).value(QStringLiteral("error")).toInt(), 2);
+    // The code is used up.
+    QCOMPARE(reset(kOther, code, QStringLiteral("fourth4")), 2);
+}
+
+void OperatorServerTest::profileUpdateRenewsTheToken()
+{
+    QString token;
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"), &token);
+    const QString id = QString::number(driver);
+    auto reg = [&](const QString &name, const QString &tcName, const QString &carNum, const QString &city) {
+        const QStringList names{"id", "name", "tc_name", "driving_licence", "card", "car_num", "city_id"};
+        const QStringList values{id, name, tcName, "500101199001011234", "", carNum, city};
+        OperatorTestClient::Params params;
+        for (int i = 0; i < names.size(); ++i)
+            params.append({names.at(i), values.at(i)});
+        return object(client_->call(QStringLiteral("Tc/reg"), params, values.mid(0, 6)));
+    };
+    QCOMPARE(reg(QString(), QStringLiteral("CQ0001"), QStringLiteral("渝A12345"), QStringLiteral("132"))
+                 .value(QStringLiteral("error")).toInt(), 4);
+    const QJsonObject updated = reg(QStringLiteral("王五"), QStringLiteral("CQ0001"), QStringLiteral("渝A12345"), QStringLiteral("132"));
+    QCOMPARE(updated.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(updated.value(QStringLiteral("name")).toString(), QStringLiteral("王五"));
+    QCOMPARE(updated.value(QStringLiteral("car_num")).toString(), QStringLiteral("渝A12345"));
+    QCOMPARE(updated.value(QStringLiteral("city_id")).toInteger(), 132);
+    QCOMPARE(updated.value(QStringLiteral("simple_name")).toString(), QStringLiteral("山城出租"));
+    QCOMPARE(updated.value(QStringLiteral("driving_licence")).toString(), QStringLiteral("500101199001011234"));
+    const QString renewed = updated.value(QStringLiteral("login_token")).toString();
+    QVERIFY(!renewed.isEmpty() && renewed != token);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Tc/tokenLogin"),
+                                   {{"mobile", kMobile}, {"token", renewed}, {"device_id", "DEV-A"}, {"apns_token", ""}},
+                                   {kMobile, renewed, "DEV-A"})),
+             0);
+    // An unreadable city keeps the one held; an unknown company code keeps no short name.
+    const QJsonObject typed = reg(QStringLiteral("王五"), QStringLiteral("ZZ9999"), QStringLiteral("渝A12345"), QStringLiteral("x"));
+    QCOMPARE(typed.value(QStringLiteral("city_id")).toInteger(), 132);
+    QCOMPARE(typed.value(QStringLiteral("simple_name")).toString(), QString());
+}
+
+void OperatorServerTest::certification_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("idCard");
+    QTest::addColumn<QString>("bankCard");
+    QTest::addColumn<bool>("rightCode");
+    QTest::addColumn<int>("error");
+    const QString id = QStringLiteral("11010519491231002x");
+    const QString card = QStringLiteral("6222020200112233446");
+    QTest::newRow("certified") << "张师傅" << id << card << true << 0;
+    QTest::newRow("15-digit ID, 16-digit card") << "张师傅" << "110105491231002" << "4111111111111111" << true << 0;
+    QTest::newRow("another name") << "李四" << id << card << true << 3;
+    QTest::newRow("wrong check character") << "张师傅" << "110105194912310021" << card << true << 4;
+    QTest::newRow("card fails Luhn") << "张师傅" << id << "6222020200112233445" << true << 5;
+    QTest::newRow("17-digit card") << "张师傅" << id << "62220202001122334" << true << 5;
+    QTest::newRow("wrong code") << "张师傅" << id << card << false << 2;
+}
+
+void OperatorServerTest::certification()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, idCard);
+    QFETCH(QString, bankCard);
+    QFETCH(bool, rightCode);
+    QFETCH(int, error);
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    const QString id = QString::number(driver);
+    client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile});
+    const QString sent = server_->lastSmsCode(kMobile);
+    const QString code = rightCode ? sent : (sent == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+    const QJsonObject reply = object(client_->call(
+        QStringLiteral("Tc/Certification"),
+        {{"id", id}, {"card", idCard}, {"vcode", code}, {"name", name}, {"cardID", bankCard}}, {id, idCard, code, bankCard}));
+    QCOMPARE(reply.value(QStringLiteral("error")).toInt(-1), error);
+    const DriverState state = *server_->driver(driver);
+    QCOMPARE(state.certified, error == 0);
+    if (error == 0) {
+        QCOMPARE(state.realName, name);
+        QCOMPARE(state.idCardMasked, idCard.left(3) + "**********" + idCard.right(4));
+        QCOMPARE(state.bankCardMasked, "**** " + bankCard.right(4));
+    }
+}
+
+void OperatorServerTest::companiesInEveryPlateCity_data()
+{
+    QTest::addColumn<QString>("city");
+    for (const char *city : {"131", "132", "340", "75", "53", "261"})
+        QTest::newRow(city) << QString::fromLatin1(city);
+}
+
+void OperatorServerTest::companiesInEveryPlateCity()
+{
+    QFETCH(QString, city);
+    const QJsonArray companies =
+        client_->call(QStringLiteral("Tc/getCompanysByCity"), {{"city_id", city}}, {city}).array();
+    QVERIFY(companies.size() >= 2);
+    for (const QJsonValue &company : companies) {
+        QCOMPARE(company.toObject().value(QStringLiteral("city_id")).toString(), city);
+        QVERIFY(!company.toObject().value(QStringLiteral("simple_name")).toString().isEmpty());
+    }
+}
+
 void OperatorServerTest::orderLifeWithOnlinePayment()
 {
     const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
@@ -910,6 +1071,10 @@ void OperatorServerTest::controlShowsNoSecret_data()
                               << QStringList{"vcode"};
     QTest::newRow("password change") << QStringLiteral("Tc/changePwd") << QStringList{"id=10001", "oldpwd=Old-7731", "newpwd=New-8842"}
                                      << QStringList{"oldpwd", "newpwd"};
+    QTest::newRow("certification") << QStringLiteral("Tc/Certification")
+                                   << QStringList{"id=10001", "card=11010519491231002x", "vcode=@code", "name=张师傅",
+                                                  "cardID=6222020200112233446"}
+                                   << QStringList{"card", "vcode", "cardID"};
     QTest::newRow("withdrawal password") << QStringLiteral("Pay/setTcerDrawPwd2")
                                          << QStringList{"driving_licence=110", "draw_pwd=908172", "vcode=554433"}
                                          << QStringList{"draw_pwd", "vcode"};

@@ -61,6 +61,7 @@ private slots:
     void plateAreaResults();
     void plateAreaCancelAndBackdrop();
     void plateAreaWithoutDelegateStaysOpen();
+    void wheelRowsFadeTowardTheEdges();
     void groupKeys_data();
     void groupKeys();
     void groupedRecordKeepsFiveTexts();
@@ -209,6 +210,44 @@ void PickersTest::plateAreaWithoutDelegateStaysOpen()
     QVERIFY(UiTest::click(selector->confirmButton()));
     clock().advance(1);
     QVERIFY(selector && selector->isPopupShown());
+    QVERIFY(UiTest::click(selector->cancelButton()));
+    clock().advance(0.31);
+}
+
+namespace {
+// The darkest grey level drawn in a band of rows of an image (255: nothing but white).
+int darkest(const QImage &image, int fromY, int toY)
+{
+    int level = 255;
+    for (int y = std::max(0, fromY); y < std::min(image.height(), toY); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            level = std::min(level, qGray(image.pixel(x, y)));
+    return level;
+}
+} // namespace
+
+void PickersTest::wheelRowsFadeTowardTheEdges()
+{
+    QPointer<QZPlatenumberSelector> selector = showSelector(nullptr);
+    turn(selector, 0, 2);  // 深圳 in the band, 重庆 and 北京 above it, 成都 and 吉林 below
+    PickerView *picker = selector->thePickerView();
+    const QImage image = picker->grab().toImage();
+    const int h = picker->height();
+    const int band = 44;
+    const int bandTop = (h - band) / 2;
+    // The rows two away from the band reach the edges: they are covered there, never cut.
+    QVERIFY(picker->viewForRow(0, 0) && picker->viewForRow(4, 0));
+    const int edge = int(0.3 * bandTop) - 1;
+    QCOMPARE(darkest(image, 0, edge), 255);
+    QCOMPARE(darkest(image, h - edge, h), 255);
+    // The row in the band is drawn fully, its neighbours faded but readable.
+    const int selected = darkest(image, bandTop + 2, bandTop + band - 2);
+    const int above = darkest(image, bandTop - band + 4, bandTop - 2);
+    const int below = darkest(image, bandTop + band + 2, bandTop + 2 * band - 4);
+    QVERIFY2(selected < 100, qPrintable(QString::number(selected)));
+    QVERIFY2(above > selected + 20 && above < 230, qPrintable(QString::number(above)));
+    QVERIFY2(below > selected + 20 && below < 230, qPrintable(QString::number(below)));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-plate-picker-wheel").isEmpty());
     QVERIFY(UiTest::click(selector->cancelButton()));
     clock().advance(0.31);
 }
