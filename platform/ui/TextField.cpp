@@ -3,7 +3,27 @@
 #include "SystemFont.h"
 #include "ViewHelpers.h"
 
+#include <QAction>
 #include <QFocusEvent>
+#include <QIcon>
+#include <QPainter>
+
+namespace {
+QIcon clearButtonIcon()
+{
+    QPixmap pixmap(QSize(32, 32));
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(199, 199, 205));
+    p.drawEllipse(QRectF(4, 4, 24, 24));
+    p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11.5, 11.5), QPointF(20.5, 20.5));
+    p.drawLine(QPointF(20.5, 11.5), QPointF(11.5, 20.5));
+    return QIcon(pixmap);
+}
+} // namespace
 
 TextField::TextField(QWidget *parent) : QLineEdit(parent)
 {
@@ -36,6 +56,17 @@ void TextField::setTextColor(const QColor &color)
     QPalette pal = palette();
     pal.setColor(QPalette::Text, color);
     setPalette(pal);
+}
+
+void TextField::setClearButtonShown(bool shown)
+{
+    setClearButtonEnabled(shown);
+    if (!shown)
+        return;
+    // The line edit's own clear action, drawn as the phone draws it.
+    for (QAction *action : findChildren<QAction *>())
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            action->setIcon(clearButtonIcon());
 }
 
 void TextField::focusInEvent(QFocusEvent *event)

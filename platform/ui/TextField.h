@@ -22,6 +22,9 @@ public:
     int tag() const;
     void setBorderStyle(BorderStyle style);
     void setTextColor(const QColor &color);
+    // The phone's clear button: a grey circle with a cross at the right end while there is text; a
+    // tap empties the field as an edit (textEdited("")).
+    void setClearButtonShown(bool shown);
     bool isEditing() const { return editing_; }
 
 signals:

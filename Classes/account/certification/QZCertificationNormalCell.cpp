@@ -51,7 +51,7 @@ QZCertificationNormalCell::QZCertificationNormalCell(const QString &reuseIdentif
     inputTextField_->setObjectName(QStringLiteral("inputTextField"));
     inputTextField_->setFont(Look::font(14));
     inputTextField_->setTextColor(Look::textGrey());
-    inputTextField_->setClearButtonEnabled(true);
+    inputTextField_->setClearButtonShown(true);
 }
 
 void QZCertificationNormalCell::layoutSubviews()

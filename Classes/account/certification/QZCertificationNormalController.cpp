@@ -17,7 +17,8 @@
 
 namespace {
 constexpr double kFormRowHeight = 45;
-constexpr double kSubmitRowHeight = 44;
+// The button sits 3 points down and is 44 high; the row holds it whole.
+constexpr double kSubmitRowHeight = 50;
 constexpr double kSubmitHeaderHeight = 30;
 constexpr double kFooterHeight = 0.0001;
 const char *const kAttachedProperty = "qzCertificationField";
@@ -114,6 +115,8 @@ TableViewCell *QZCertificationNormalController::cellForRowAtIndexPath(TableView 
             cell = new TableViewCell(QLatin1String(kSubmitCellIdentifier));
             cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
             cell->setBackgroundColor(Look::screenBackground());
+            // No line under the button.
+            cell->setSeparatorInset(QMargins(10000, 0, 0, 0));
             submitButton_ = new QZHighlightButton(cell->contentView());
             submitButton_->setObjectName(QStringLiteral("submitButton"));
             submitButton_->setTitle(QStringLiteral("提交"));

@@ -126,29 +126,10 @@ void AccountEndToEnd::cleanupTestCase()
 
 bool AccountEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
 {
-    QDeadlineTimer wall(60000);
-    double advanced = 0;
-    while (!condition()) {
-        if (wall.hasExpired())
-            return false;
-        QTest::qWait(5);
-        if (RequestClass::pendingRequests() > 0)
-            continue;
-        if (advanced >= seconds)
-            return condition();
-        clock().advance(0.05);
-        advanced += 0.05;
-    }
-    return true;
+    return E2e::waitFor(clock(), condition, seconds);
 }
 
-void AccountEndToEnd::settle(double seconds)
-{
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-        QCoreApplication::processEvents();
-        clock().advance(0.05);
-    }
-}
+void AccountEndToEnd::settle(double seconds) { E2e::settle(clock(), seconds); }
 
 QZUserLoginController *AccountEndToEnd::shownLogin() const
 {

@@ -5,11 +5,15 @@
 #include "PhoneWindow.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
+#include "RequestClass.h"
 #include "SpeechSynthesizer.h"
 #include "UDPMessageManager.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QtGlobal>
 
 namespace E2e {
@@ -47,6 +51,34 @@ std::unique_ptr<AppDelegate> showApp(PhoneWindow *window)
     app->setWindow(window);
     app->addObserversWhenApplicationDidBecomeActive();
     return app;
+}
+
+bool waitFor(ManualClock &clock, const std::function<bool()> &condition, double seconds)
+{
+    // The clock moves only while no request is on its way, so a reply is never overtaken by a
+    // timeout of the app; the wall deadline only ends a test that hangs.
+    QDeadlineTimer wall(60000);
+    double advanced = 0;
+    while (!condition()) {
+        if (wall.hasExpired())
+            return false;
+        QTest::qWait(5);
+        if (RequestClass::pendingRequests() > 0)
+            continue;
+        if (advanced >= seconds)
+            return condition();
+        clock.advance(0.05);
+        advanced += 0.05;
+    }
+    return true;
+}
+
+void settle(ManualClock &clock, double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        QCoreApplication::processEvents();
+        clock.advance(0.05);
+    }
 }
 
 } // namespace E2e
