@@ -195,6 +195,8 @@ void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
     QCOMPARE(driver->user_id, QString::number(demoId_));
     QVERIFY(!Public::checkEmptyWithString(driver->login_token));
     QCOMPARE(UserDefaults::standard().string(QZUserLoginController::rememberedMobileKey()), kDemoMobile);
+    // The new root's token login has its answer before the account is used elsewhere.
+    QVERIFY(waitFor([] { return RequestClass::pendingRequests() == 0; }));
     settle(1);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-root-after-login").isEmpty());
 
