@@ -189,7 +189,7 @@ void MenuTest::tapPushesTheItemsScreen_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("screenClass");
 
-    QTest::newRow("个人信息") << 0 << "个人信息" << "QZPlainScreenController";
+    QTest::newRow("个人信息") << 0 << "个人信息" << "QZPersonalInformationController";
     QTest::newRow("历史订单") << 1 << "历史订单" << "OrderHistoryViewController";
     QTest::newRow("当面付") << 5 << "当面付" << "FaceToFacePayViewController";
     QTest::newRow("消息: pushed, not presented") << 6 << "消息" << "QZPlainScreenController";
