@@ -248,15 +248,8 @@ QString QZCertificationNormalController::formText(const QString &key) const
 void QZCertificationNormalController::certificationNormalGetCodeCell(QZCertificationNormalGetCodeCell *, Button *,
                                                                      const IndexPath &)
 {
-    if (countdown_->isBeingSentVcode())
-        return;
-    QZSendVcodeRequest::sendVcodeToMobile(user_info_.mobile, this, [this] {
-        after(0, this, [this] {
-            if (TextField *code = fieldAtRow(kCodeRow))
-                code->setFocus(Qt::OtherFocusReason);
-        });
-        countdown_->start();
-    });
+    QZSendVcodeRequest::sendVcodeWithCountdown(user_info_.mobile, countdown_, this,
+                                               [this]() -> QWidget * { return fieldAtRow(kCodeRow); });
 }
 
 // --- submit ----------------------------------------------------------------------------------------

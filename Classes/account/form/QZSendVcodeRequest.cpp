@@ -2,6 +2,11 @@
 
 #include "Public.h"
 #include "QZAccountRequest.h"
+#include "QZVcodeCountdown.h"
+#include "Clock.h"
+
+#include <QPointer>
+#include <QWidget>
 
 void QZSendVcodeRequest::sendVcodeToMobile(const QString &mobile, QObject *context, std::function<void()> sent)
 {
@@ -14,4 +19,20 @@ void QZSendVcodeRequest::sendVcodeToMobile(const QString &mobile, QObject *conte
     handlers.unreadable = [] { Public::showErrorMessage(failureText()); };
     QZAccountRequest::post(QStringLiteral("Yc/sendMsg"), {mobile}, {{QStringLiteral("mobile"), mobile}},
                            loadingTitle(), context, std::move(handlers));
+}
+
+void QZSendVcodeRequest::sendVcodeWithCountdown(const QString &mobile, QZVcodeCountdown *countdown,
+                                                QObject *context, std::function<QWidget *()> codeField)
+{
+    if (!countdown || countdown->isBeingSentVcode())
+        return;
+    QPointer<QZVcodeCountdown> guard(countdown);
+    sendVcodeToMobile(mobile, context, [guard, context, codeField = std::move(codeField)] {
+        after(0, context, [codeField] {
+            if (QWidget *field = codeField ? codeField() : nullptr)
+                field->setFocus(Qt::OtherFocusReason);
+        });
+        if (guard)
+            guard->start();
+    });
 }

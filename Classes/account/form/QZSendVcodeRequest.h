@@ -4,6 +4,9 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+class QZVcodeCountdown;
+
 // "Yc/sendMsg": asks the operator to send an SMS code to a mobile number, the same way from every
 // screen that sends one (login, registration, password reset, withdrawal password, certification).
 class QZSendVcodeRequest {
@@ -17,4 +20,10 @@ public:
     // "errormsg"; "error" 0 shows the success text and then runs `sent` (while `context` lives),
     // where the screen moves the focus and starts its countdown. Transport failures show nothing.
     static void sendVcodeToMobile(const QString &mobile, QObject *context, std::function<void()> sent);
+
+    // What every send-code button does: nothing while its countdown runs (a second tap during the
+    // reply starts no second request); once the code went out, the code field (asked for then, as
+    // a table row may have been redrawn) takes the focus on the next turn and the countdown starts.
+    static void sendVcodeWithCountdown(const QString &mobile, QZVcodeCountdown *countdown, QObject *context,
+                                       std::function<QWidget *()> codeField);
 };

@@ -232,17 +232,8 @@ void QZUserLoginController::clickGetVcodeButton()
         Public::showErrorMessage(badPhoneText());
         return;
     }
-    // The countdown's own guard keeps a second tap during the reply from starting a second one.
-    if (countdown_->isBeingSentVcode())
-        return;
-    QZSendVcodeRequest::sendVcodeToMobile(mobile, this, [this] {
-        QPointer<TextField> field = inputVcodeTextField_;
-        after(0, this, [field] {
-            if (field)
-                field->setFocus(Qt::OtherFocusReason);
-        });
-        countdown_->start();
-    });
+    QPointer<TextField> field = inputVcodeTextField_;
+    QZSendVcodeRequest::sendVcodeWithCountdown(mobile, countdown_, this, [field] { return field.data(); });
 }
 
 void QZUserLoginController::passwordLoginWithMobile(const QString &mobile, const QString &password)

@@ -163,15 +163,9 @@ void QZUserRegistController::userRegistGetVcodeCell(QZUserRegistGetVcodeCell *, 
         Public::showErrorMessage(QStringLiteral("请输入正确的手机号码!"));
         return;
     }
-    if (countdown_->isBeingSentVcode())
-        return;
-    QZSendVcodeRequest::sendVcodeToMobile(mobile, this, [this] {
-        after(0, this, [this] {
-            if (auto *cell = qobject_cast<QZUserRegistGetVcodeCell *>(
-                    theTableView()->cellForRowAtIndexPath(IndexPath(0, kVcodeRow))))
-                cell->inputVcodeTextField()->setFocus(Qt::OtherFocusReason);
-        });
-        countdown_->start();
+    QZSendVcodeRequest::sendVcodeWithCountdown(mobile, countdown_, this, [this]() -> QWidget * {
+        auto *cell = qobject_cast<QZUserRegistGetVcodeCell *>(theTableView()->cellForRowAtIndexPath(IndexPath(0, kVcodeRow)));
+        return cell ? cell->inputVcodeTextField() : nullptr;
     });
 }
 

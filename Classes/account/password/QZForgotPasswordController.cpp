@@ -196,16 +196,8 @@ void QZForgotPasswordController::clickGetVcodeButton()
         Public::showErrorMessage(QStringLiteral("请输入正确的手机号码!"));
         return;
     }
-    if (countdown_->isBeingSentVcode())
-        return;
-    QZSendVcodeRequest::sendVcodeToMobile(mobile, this, [this] {
-        QPointer<TextField> code = inputVcodeTextField_;
-        after(0, this, [code] {
-            if (code)
-                code->setFocus(Qt::OtherFocusReason);
-        });
-        countdown_->start();
-    });
+    QPointer<TextField> code = inputVcodeTextField_;
+    QZSendVcodeRequest::sendVcodeWithCountdown(mobile, countdown_, this, [code] { return code.data(); });
 }
 
 void QZForgotPasswordController::clickSettingButton()
