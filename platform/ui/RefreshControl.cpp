@@ -129,7 +129,8 @@ void RefreshComponent::endRefreshing()
     const QPointF min = scrollView_->minimumContentOffset();
     const QPointF max = scrollView_->maximumContentOffset();
     const QPointF inside(offset.x(), std::clamp(offset.y(), min.y(), max.y()));
-    if (inside != offset)
+    // A move into the refreshing room still under way would otherwise come to rest there.
+    if (inside != offset || scrollView_->isMoving())
         scrollView_->setContentOffset(inside, true);
 }
 

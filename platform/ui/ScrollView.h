@@ -51,6 +51,8 @@ public:
     QMarginsF contentInset() const { return contentInset_; }
     QPointF contentOffset() const { return offset_; }
     void setContentOffset(const QPointF &offset, bool animated = false);
+    // Whether the offset is still moving by itself (an animated change, coasting or settling).
+    bool isMoving() const { return !motion_.isNull(); }
     // Moves as little as needed to show the rect (content coordinates).
     void scrollRectToVisible(const QRectF &rect, bool animated);
     QPointF minimumContentOffset() const;

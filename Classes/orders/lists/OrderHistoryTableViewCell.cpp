@@ -25,6 +25,10 @@ void OrderHistoryTableViewCell::layoutSubviews()
     if (!isCompletedImageView_)
         return;
     const int right = contentRight();
+    // "用车时间 MM-dd HH:mm" is longer than the lists' bare time: it may run up to the rating, whose
+    // text ("待评价", or the star and its figure) needs under 50 points.
+    const QRect time = useTaxiTimeLabel()->geometry();
+    useTaxiTimeLabel()->setGeometry(time.left(), time.top(), right - 50 - time.left(), time.height());
     starImageView_->setGeometry(right - 44, 13, 18, 18);
     averageStarNumLabel_->setGeometry(right - 22, 8, 22, 28);
     waitingEvaluateLabel_->setGeometry(right - 80, 8, 80, 28);

@@ -37,6 +37,8 @@ private slots:
     void pullingFarEnoughRefreshesOnceOnRelease_data();
     void pullingFarEnoughRefreshesOnceOnRelease();
     void headerStartedFromCodeRunsOnceAndGivesBackItsRoom();
+    void headerEndedBeforeItsMoveFinishedStillGoesAway_data();
+    void headerEndedBeforeItsMoveFinishedStillGoesAway();
     void lastUpdatedText_data();
     void lastUpdatedText();
     void footerLoadsMoreWhenPulledUpPastTheEnd();
@@ -163,6 +165,27 @@ void RefreshTest::headerStartedFromCodeRunsOnceAndGivesBackItsRoom()
     pull(200);
     clock().advance(1);
     QCOMPARE(runs, 2);
+}
+
+void RefreshTest::headerEndedBeforeItsMoveFinishedStillGoesAway_data()
+{
+    QTest::addColumn<double>("endAfter");
+    QTest::newRow("at once") << 0.0;
+    QTest::newRow("half way") << 0.15;
+}
+
+// A load that answers at once (a cache, a fast server) ends the refresh while the header is still
+// moving into view: it must not come to rest in view.
+void RefreshTest::headerEndedBeforeItsMoveFinishedStillGoesAway()
+{
+    QFETCH(double, endAfter);
+    auto *header = new RefreshHeader(table_, this, [] {});
+    header->beginRefreshing();
+    clock().advance(endAfter);
+    header->endRefreshing();
+    clock().advance(1);
+    QCOMPARE(table_->contentInset().top(), 0.0);
+    QCOMPARE(table_->contentOffset().y(), 0.0);
 }
 
 void RefreshTest::lastUpdatedText_data()

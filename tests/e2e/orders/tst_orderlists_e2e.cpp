@@ -1,0 +1,347 @@
+#include "AlertController.h"
+#include "AppDelegate.h"
+#include "E2eOperator.h"
+#include "FacePayTypeView.h"
+#include "FaceToFacePayViewController.h"
+#include "ImagePicker.h"
+#include "MessageUdpSocket.h"
+#include "NavigationController.h"
+#include "OrderHistoryViewController.h"
+#include "OrderListTableView.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZAppointmentController.h"
+#include "QZBaseNavigationController.h"
+#include "QZCurrentOrderController.h"
+#include "QZGrabOrderDetailController.h"
+#include "QZRootController.h"
+#include "QZUserInformationTool.h"
+#include "RefreshControl.h"
+#include "RequestClass.h"
+#include "ServerMessageDispatch.h"
+#include "NotificationCenter.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "TripEndingAndPayWayController.h"
+#include "UiTest.h"
+#include "UserDefaults.h"
+#include "UserModelInRun.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QtTest>
+
+using namespace OuxunOperator;
+
+namespace {
+const QString kDeviceId = QStringLiteral("7A1C5D2E-3B4F-4C6D-8E9F-0A1B2C3D4E5F");
+const QString kMobile = QStringLiteral("13800000000");
+
+QStringList ids(const QList<OrderRecord> &orders)
+{
+    QStringList out;
+    for (const OrderRecord &o : orders)
+        out << o.idText();
+    return out;
+}
+} // namespace
+
+// The order lists against ouxun-operator: the unfinished order reopened at start, the current
+// orders sorted and reloaded by a state message, the hall's signed request, the history's pages and
+// the face-to-face payment code upload. Each test leaves screenshots of what it showed.
+class OrderListsEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void unfinishedOrderReopensOnceAtStart_data();
+    void unfinishedOrderReopensOnceAtStart();
+    void currentOrdersSortedAndReloadedByAStateMessage();
+    void hallSignsItsPositionAndReloadsOnItsNotices();
+    void historyPagesAndStartsOver();
+    void paymentCodeUploadedAsJpeg();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    void settle();
+    QZRootController *startRoot();
+    ViewController *presentedTop() const;
+    qint64 orderWithDriver(int state, const QDateTime &useTime, int type = OrderSpec::Immediate);
+    int requestsTo(const QString &operation) const { return int(op_->requests(operation).size()); }
+    template <class Screen>
+    Screen *push(Screen *screen);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<OperatorServer> op_;
+    std::unique_ptr<PhoneWindow> window_;
+    std::unique_ptr<AppDelegate> app_;
+    qint64 driverId_ = 0;
+    QList<qint64> placed_;
+};
+
+void OrderListsEndToEnd::initTestCase()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
+    QString error;
+    op_ = E2e::startOperator({.clock = &clock()}, &error);
+    QVERIFY2(op_, qPrintable(error));
+    op_->setPassengerDelays(-1, -1);
+    Public::setKeptDeviceUUID(kDeviceId);
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    seed.password = "123456";
+    seed.token = "tok-1";
+    seed.cityId = 131;
+    driverId_ = op_->seedDriver(seed);
+    QVERIFY(driverId_ > 0);
+}
+
+void OrderListsEndToEnd::init()
+{
+    E2e::resetRunState();
+    op_->clearRequests();
+    QJsonObject profile = op_->driverProfile(driverId_);
+    profile.insert("login_token", "tok-1");
+    Public::handingPersonalInformationSource(profile.toVariantMap());
+    window_ = std::make_unique<PhoneWindow>();
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
+}
+
+void OrderListsEndToEnd::cleanup()
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    app_.reset();
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    StatusOverlay::shared().dismiss();
+    // The orders of one test are not current in the next.
+    for (qint64 id : std::as_const(placed_))
+        op_->cancelOrderByPassenger(id);
+    placed_.clear();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+}
+
+void OrderListsEndToEnd::cleanupTestCase()
+{
+    op_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+void OrderListsEndToEnd::settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            clock().advance(0.2);
+        }
+    }
+}
+
+QZRootController *OrderListsEndToEnd::startRoot()
+{
+    auto *root = new QZRootController;
+    window_->setRootViewController(root);
+    settle();
+    return root;
+}
+
+ViewController *OrderListsEndToEnd::presentedTop() const
+{
+    auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
+    return stack ? stack->topViewController() : nullptr;
+}
+
+qint64 OrderListsEndToEnd::orderWithDriver(int state, const QDateTime &useTime, int type)
+{
+    OrderSpec spec;
+    spec.type = type;
+    spec.dispatch = false;
+    spec.useTime = useTime;
+    const qint64 id = op_->makeOrder(spec);
+    if (id && op_->placeOrderWithDriver(id, driverId_, state, state >= 3 ? 30 : 0))
+        placed_.append(id);
+    return id;
+}
+
+template <class Screen>
+Screen *OrderListsEndToEnd::push(Screen *screen)
+{
+    window_->setRootViewController(new QZBaseNavigationController(screen));
+    settle();
+    return screen;
+}
+
+void OrderListsEndToEnd::unfinishedOrderReopensOnceAtStart_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("on the way to the passenger") << 2;
+    QTest::newRow("waiting for payment") << 3;
+}
+
+void OrderListsEndToEnd::unfinishedOrderReopensOnceAtStart()
+{
+    QFETCH(int, state);
+    const qint64 id = orderWithDriver(state, QDateTime());
+    QVERIFY(id);
+    startRoot();
+    QCOMPARE(op_->lastRequest("Order/getCurrentOrderByTcer")->signature, SignatureCheck::Valid);
+    ViewController *top = presentedTop();
+    QVERIFY(top);
+    if (state == 3) {
+        auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(top);
+        QVERIFY(tripEnd && tripEnd->isPresented);
+        QCOMPARE(OrderRecord(tripEnd->orderDataDictionary).id(), id);
+        UiTest::saveScreenshot(window_.get(), "lists-reopened-trip-end");
+    } else {
+        auto *screen = qobject_cast<QZGrabOrderDetailController *>(top);
+        QVERIFY(screen && screen->isDialogEnter);
+        QCOMPARE(screen->order_id, QString::number(id));
+        QTRY_COMPARE(OrderRecord(screen->showOrderDataSource()).id(), id);
+    }
+    // Closed, and the list reloaded: it stays closed.
+    window_->rootViewController()->dismissViewController(false);
+    UiTest::processDeferredDeletes();
+    const int loads = requestsTo("Order/getCurrentOrderByTcer");
+    NotificationCenter::defaultCenter().post(QLatin1String(ServerMessageDispatch::kShouldRefreshCurrentOrder));
+    settle();
+    QCOMPARE(requestsTo("Order/getCurrentOrderByTcer"), loads + 1);
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+}
+
+void OrderListsEndToEnd::currentOrdersSortedAndReloadedByAStateMessage()
+{
+    const QDateTime day = QDateTime::currentDateTime().addDays(1);
+    const QDateTime at10 = QDateTime(day.date(), QTime(10, 0)), at8 = QDateTime(day.date(), QTime(8, 0)),
+                    at9 = QDateTime(day.date(), QTime(9, 0));
+    const qint64 a = orderWithDriver(1, at10, OrderSpec::Appointment);
+    const qint64 b = orderWithDriver(1, at8, OrderSpec::Appointment);
+    const qint64 c = orderWithDriver(1, at9, OrderSpec::Appointment);
+    QVERIFY(a && b && c);
+    auto *current = push(new QZCurrentOrderController);
+    QCOMPARE(ids(current->currentOrderArray()), (QStringList{QString::number(b), QString::number(c), QString::number(a)}));
+    UiTest::saveScreenshot(window_.get(), "lists-current-orders");
+
+    // The passenger cancels one: the state-99 message by the real-time channel reloads once.
+    UserModelInRun::SharedModel().setDriverState(2);
+    MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
+    QTRY_VERIFY(op_->driver(driverId_)->online);
+    settle();
+    const int loads = requestsTo("Order/getCurrentOrderByTcer");
+    QVERIFY(op_->cancelOrderByPassenger(c));
+    QTRY_COMPARE(requestsTo("Order/getCurrentOrderByTcer"), loads + 1);
+    settle();
+    QCOMPARE(requestsTo("Order/getCurrentOrderByTcer"), loads + 1);
+    QCOMPARE(ids(current->currentOrderArray()), (QStringList{QString::number(b), QString::number(a)}));
+}
+
+void OrderListsEndToEnd::hallSignsItsPositionAndReloadsOnItsNotices()
+{
+    UserModelInRun::SharedModel().setLongitude(116.5);
+    UserModelInRun::SharedModel().setLatitude(39.9);
+    for (int i = 0; i < 3; ++i) {
+        OrderSpec spec;
+        spec.type = OrderSpec::Appointment;
+        spec.dispatch = false;
+        spec.money = i;
+        spec.cityId = 131;
+        QVERIFY(op_->makeOrder(spec));
+    }
+    auto *hall = push(new QZAppointmentController);
+    const auto request = op_->lastRequest("Order/getNoTakeOrderByTcer");
+    QVERIFY(request);
+    QCOMPARE(request->field("lng"), QStringLiteral("11650000.000000"));
+    QCOMPARE(request->field("lat"), QStringLiteral("3990000.000000"));
+    QCOMPARE(request->signature, SignatureCheck::Valid);
+    QVERIFY(hall->appointmentOrderArray().size() >= 3);
+    UiTest::saveScreenshot(window_.get(), "lists-hall");
+
+    for (const char *notice : {ServerMessageDispatch::kAddObjInAppointment, ServerMessageDispatch::kDeleteObjInAppointment,
+                               ServerMessageDispatch::kOrderHasBeenSeized}) {
+        const int loads = requestsTo("Order/getNoTakeOrderByTcer");
+        NotificationCenter::defaultCenter().post(QLatin1String(notice), nullptr, {{"order_id", "1"}});
+        settle();
+        QCOMPARE(requestsTo("Order/getNoTakeOrderByTcer"), loads + 1);
+    }
+}
+
+void OrderListsEndToEnd::historyPagesAndStartsOver()
+{
+    QList<qint64> made;
+    for (int i = 0; i < 13; ++i) {
+        const qint64 id = orderWithDriver(101, QDateTime::currentDateTime().addDays(-1));
+        QVERIFY(id);
+        made.prepend(id);
+    }
+    auto *history = push(new OrderHistoryViewController);
+    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
+    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->signature, SignatureCheck::Valid);
+    QCOMPARE(history->itemArray().size(), 10);
+    QCOMPARE(history->itemArray().first().id(), made.first());
+    UiTest::saveScreenshot(window_.get(), "lists-history");
+
+    // The next page continues below the last id shown.
+    const qint64 last = history->itemArray().last().id();
+    history->refreshFooter()->beginRefreshing();
+    settle();
+    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QString::number(last));
+    QVERIFY(history->itemArray().size() > 10);
+    QCOMPARE(history->itemArray().at(10).id(), made.at(10));
+
+    // Pulled down, it starts over from the top.
+    history->refreshHeader()->beginRefreshing();
+    settle();
+    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
+    QCOMPARE(history->itemArray().size(), 10);
+}
+
+void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
+{
+    // The picked file is a PNG; the operator receives it as JPEG.
+    QImage code(240, 240, QImage::Format_RGB32);
+    code.fill(Qt::white);
+    for (int y = 0; y < 240; y += 20)
+        for (int x = (y / 20) % 2 * 20; x < 240; x += 40)
+            for (int dy = 0; dy < 20; ++dy)
+                for (int dx = 0; dx < 20; ++dx)
+                    code.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
+    const QString file = home_->path() + "/wechat-code.png";
+    QVERIFY(code.save(file, "PNG"));
+    ImagePicker::resetForTests();
+    ImagePicker::setNextPickedFile(file);
+
+    auto *pay = push(new FaceToFacePayViewController);
+    pay->payTypeTapAction(window_->width() * 0.75);
+    settle();
+    pay->upLoadActionWithTag(1);
+    settle();
+    auto *sheet = qobject_cast<AlertController *>(pay->presentedViewController());
+    QVERIFY(sheet);
+    sheet->tapAction(0);
+    settle();
+    QTRY_VERIFY(op_->lastRequest("Tc/uploadCodeImg") && op_->lastRequest("Tc/uploadCodeImg")->answered);
+    settle();
+    const auto upload = *op_->lastRequest("Tc/uploadCodeImg");
+    QCOMPARE(upload.signature, SignatureCheck::Valid);
+    QCOMPARE(upload.field("type"), QStringLiteral("2"));
+    QCOMPARE(upload.files.size(), 1);
+    QCOMPARE(upload.files.first().fileName, QStringLiteral("wxpayCode.jpg"));
+    QVERIFY(upload.files.first().data.startsWith("\xFF\xD8\xFF"));
+    QCOMPARE(QImage::fromData(upload.files.first().data).size(), QSize(240, 240));
+    // Stored for the session, and shown on the WeChat page.
+    QVERIFY(UserModelInRun::SharedModel().wx_qr().toString().startsWith("upload/qr/"));
+    QVERIFY(!pay->wxpayView()->codeImageView()->pixmap().isNull());
+    QVERIFY(pay->wxpayView()->codeImageView()->isVisible());
+    UiTest::saveScreenshot(window_.get(), "lists-face-to-face");
+}
+
+QTEST_MAIN(OrderListsEndToEnd)
+#include "tst_orderlists_e2e.moc"
