@@ -65,10 +65,9 @@ SpeechSynthesizer::~SpeechSynthesizer()
 
 void SpeechSynthesizer::createUtility(const QString &parameters)
 {
+    // Only the parameters: the engine and its voice data load with the first sentence, on the
+    // worker, so that a start-up without orders never pays for them.
     utilityText() = parameters;
-    auto engine = currentEngine();
-    if (dynamic_cast<EspeakSpeechEngine *>(engine.get()))
-        sharedInstance().worker_->start([] { EspeakSpeechEngine::load(); });
 }
 
 QString SpeechSynthesizer::utilityParameters() { return utilityText(); }

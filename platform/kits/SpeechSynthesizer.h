@@ -41,8 +41,8 @@ public:
     // A synthesiser of its own (the navigation kit's voice), beside the shared one.
     explicit SpeechSynthesizer(QObject *parent);
 
-    // The component's start-up with its "appid=..." text: loads the engine in the background so
-    // that the first sentence does not wait for it.
+    // The component's start-up with its "appid=..." text. The engine itself loads with the first
+    // sentence.
     static void createUtility(const QString &parameters);
     static QString utilityParameters();
 
