@@ -119,6 +119,21 @@ QVariant PropertyList::parse(const QByteArray &bytes)
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return {};
+    if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()))) {
+        // A binary file can hold a key or text with a NUL byte inside, which the library's getters
+        // abort on. Its XML writer ends such a text at the NUL; reading that back gives a tree the
+        // getters accept, with every other value unchanged.
+        char *xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        plist_free(root);
+        root = nullptr;
+        if (xml)
+            plist_from_xml(xml, length, &root);
+        plist_to_xml_free(xml);
+        if (!root)
+            return {};
+    }
     QVariant result = toVariant(root);
     plist_free(root);
     return result;

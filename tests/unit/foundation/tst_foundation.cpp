@@ -189,6 +189,8 @@ void FoundationTest::propertyListRoundTripsBothFormats()
     // A stored file whose string holds a NUL byte is read up to it, in either string encoding.
     const QByteArray ascii = PropertyList::serialize(QVariantMap{{"k", "aZb"}}, PropertyList::Format::Binary);
     QCOMPARE(PropertyList::parse(QByteArray(ascii).replace("aZb", QByteArray("a\0b", 3))).toMap().value("k"), QVariant("a"));
+    const QByteArray key = PropertyList::serialize(QVariantMap{{"kZy", "v"}}, PropertyList::Format::Binary);
+    QCOMPARE(PropertyList::parse(QByteArray(key).replace("kZy", QByteArray("k\0y", 3))), QVariant(QVariantMap{{"k", "v"}}));
     const QByteArray wide = PropertyList::serialize(QVariantMap{{"k", "鸥Zb"}}, PropertyList::Format::Binary);
     QVERIFY(wide.contains(QByteArray("\0Z", 2)));
     QCOMPARE(PropertyList::parse(QByteArray(wide).replace(QByteArray("\0Z", 2), QByteArray("\0\0", 2))).toMap().value("k"),
