@@ -11,6 +11,8 @@
 NaviRoutePlanDelegate::~NaviRoutePlanDelegate() = default;
 NaviUIDelegate::~NaviUIDelegate() = default;
 
+NavigationGuideWindow *NavigationManager::guideWindow() const { return window_; }
+
 NavigationManager &NavigationManager::shared()
 {
     static NavigationManager *manager = new NavigationManager; // lives as long as the process

@@ -76,7 +76,7 @@ public:
     // Shows the guidance window for the planned route (landscape when allowed); false when no
     // route is planned or the type is unknown. A window already showing is replaced.
     bool showNaviUI(int guideType, NaviUIDelegate *delegate, bool landscape);
-    NavigationGuideWindow *guideWindow() const { return window_; }
+    NavigationGuideWindow *guideWindow() const;
 
 signals:
     void guideWindowShown(NavigationGuideWindow *window);

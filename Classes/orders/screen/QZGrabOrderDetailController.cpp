@@ -45,6 +45,7 @@ void QZGrabOrderDetailController::initializeDataSource()
 {
     isFirstInitializeInterfaceToPlayVoice_ = true;
     isFirstInitializeInterfaceToRoutePlan_ = true;
+    isUserPanTheMapView_ = true;
     if (!order_id.isEmpty())
         getOrderDataSourceByorderid(order_id);
 }
@@ -59,6 +60,8 @@ void QZGrabOrderDetailController::initializeAppearance()
     QPalette mapArea = theMapViewBackgroundView_->palette();
     mapArea.setColor(QPalette::Window, Look::rgb(233, 234, 229));
     theMapViewBackgroundView_->setPalette(mapArea);
+    initializeMapView();
+    locatingButton_->setSelected(true);
     initializeBottomOrderStatusView();
     setRightBarButton(QString(), nullptr);
     if (!showOrderDataSource_.isEmpty())
@@ -90,6 +93,7 @@ void QZGrabOrderDetailController::layoutPanel()
     theBottomView_->setGeometry(0, height() - h, width(), h);
     bottomOrderStatusView_->setGeometry(theBottomView_->rect());
     theMapViewBackgroundView_->setGeometry(0, 0, width(), height() - h);
+    layoutMapView();
 }
 
 void QZGrabOrderDetailController::viewWillAppear(bool animated)
@@ -101,6 +105,7 @@ void QZGrabOrderDetailController::viewWillAppear(bool animated)
                        [this](const Notification &n) { receivedTheOrderStateHasBeenChangedNotification(n.userInfo); });
     center.removeObserver(this, kPlayEndPlaceAudio);
     center.addObserver(this, kPlayEndPlaceAudio, nullptr, [this](const Notification &) { playAudioWithEndPlace(); });
+    mapViewWillAppear();
 }
 
 void QZGrabOrderDetailController::viewWillDisappear(bool animated)
@@ -108,6 +113,7 @@ void QZGrabOrderDetailController::viewWillDisappear(bool animated)
     QZBaseBackViewController::viewWillDisappear(animated);
     NotificationCenter::defaultCenter().removeObserver(this, kStateChanged);
     NotificationCenter::defaultCenter().removeObserver(this, kPlayEndPlaceAudio);
+    mapViewWillDisappear();
 }
 
 void QZGrabOrderDetailController::initDestinationVoice()
@@ -157,8 +163,10 @@ void QZGrabOrderDetailController::getOrderDataSourceByorderid(const QString &ord
             }
             showOrderDataSource_ = reply.object;
             showOrderDataSourceWithSource(showOrderDataSource_);
-            // The map places its pins here after every load, and plans the route after the first.
-            isFirstInitializeInterfaceToRoutePlan_ = false;
+            showUserLocationOnMap();
+            showDestinationOnMap();
+            if (isFirstInitializeInterfaceToRoutePlan_)
+                showCarRouteSearch();
             if (isFirstInitializeInterfaceToPlayVoice_)
                 initDestinationVoice();
         });

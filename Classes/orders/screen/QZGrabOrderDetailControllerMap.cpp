@@ -11,6 +11,7 @@
 #include "MapView.h"
 #include "OrderRecord.h"
 #include "PanGestureRecognizer.h"
+#include "QZOrderLook.h"
 #include "Public.h"
 #include "QZOrderStatusView.h"
 #include "QZRouteSearchView.h"
@@ -44,6 +45,17 @@ std::shared_ptr<RouteAnnotation> routeMarker(int type, MapCoordinate at, const Q
 }
 } // namespace
 
+QZGrabOrderDetailController::~QZGrabOrderDetailController()
+{
+    // The kits answer on the main thread; none of them may reach a screen that is gone.
+    if (theMapView_)
+        theMapView_->setDelegate(nullptr);
+    if (routeSearch_)
+        routeSearch_->setDelegate(nullptr);
+    if (locService_)
+        locService_->disconnect(this);
+}
+
 void QZGrabOrderDetailController::initializeMapView()
 {
     theMapView_ = new MapView(theMapViewBackgroundView_);
@@ -53,9 +65,6 @@ void QZGrabOrderDetailController::initializeMapView()
     theMapView_->setShowsUserLocation(true);
     theMapView_->setUserTrackingMode(MapView::UserTrackingMode::Heading);
 
-    locService_ = new LocationService(this);
-    connect(locService_, &LocationService::didUpdateUserLocation, this, &QZGrabOrderDetailController::didUpdateUserLocation);
-    locService_->startUserLocationService();
 
     auto *pan = new PanGestureRecognizer(theMapView_);
     theMapView_->addGestureRecognizer(pan);
@@ -75,6 +84,11 @@ void QZGrabOrderDetailController::initializeMapView()
     routePlanningButton_->raise();
 
     routeSearch_ = new RouteSearch(this);
+
+    // Last: a device that already has a fix hands it over inside the start, to a ready screen.
+    locService_ = new LocationService(this);
+    connect(locService_, &LocationService::didUpdateUserLocation, this, &QZGrabOrderDetailController::didUpdateUserLocation);
+    locService_->startUserLocationService();
 }
 
 void QZGrabOrderDetailController::layoutMapView()
@@ -265,7 +279,7 @@ QString QZGrabOrderDetailController::showDifferentTextWithNormalTitle(const QStr
                                                                       double normalFont, const QString &changeTitle,
                                                                       const QColor &changeColor, double changeFont)
 {
-    return QZOrderStatusView::setPrice(changeTitle, changeColor, changeFont, normalTitle + changeTitle, normalColor, normalFont);
+    return OrderLook::span(normalTitle, normalColor, normalFont) + OrderLook::span(changeTitle, changeColor, changeFont);
 }
 
 void QZGrabOrderDetailController::calculateDistanceFromDriverToPassenger()
@@ -347,7 +361,7 @@ void QZGrabOrderDetailController::routeSearchView(QZRouteSearchView *, const QVa
     if (myselfCurrentCoordinate_.latitude > 0 && myselfCurrentCoordinate_.longitude > 0)
         nodes << nodeAt(myselfCurrentCoordinate_);
     const OrderRecord record(showOrderDataSource_);
-    const QString destination = ValueText::text(dataSource.value(QStringLiteral("destination")));
+    const QString destination = ValueText::describe(dataSource.value(QStringLiteral("destination")));
     const bool toDestination = Public::checkEmptyWithString(destination) || destination == kToDestination;
     MapCoordinate target;
     if (toDestination) {

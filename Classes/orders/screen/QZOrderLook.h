@@ -26,6 +26,15 @@ inline QLabel *label(QWidget *parent, const char *name, double size, const QColo
     return l;
 }
 
+// Rich text: `text` in `color` at the system font of `size` points.
+inline QString span(const QString &text, const QColor &color, double size)
+{
+    return QStringLiteral("<span style=\"color:%1; font-size:%2px\">%3</span>")
+        .arg(color.name())
+        .arg(qRound(size))
+        .arg(text.toHtmlEscaped());
+}
+
 // A hairline in the table separator grey.
 inline QWidget *separator(QWidget *parent, const char *name)
 {

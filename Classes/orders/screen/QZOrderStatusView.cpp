@@ -21,14 +21,6 @@ constexpr int kDistanceRowHeight = 37;
 constexpr int kHandleAreaHeight = 56;
 constexpr int kCallSize = 40;
 constexpr int kStampSize = 72;
-
-QString htmlSpan(const QString &text, const QColor &color, double size)
-{
-    return QStringLiteral("<span style=\"color:%1; font-size:%2px\">%3</span>")
-        .arg(color.name())
-        .arg(qRound(size))
-        .arg(text.toHtmlEscaped());
-}
 } // namespace
 
 QZOrderStatusView::QZOrderStatusView()
@@ -221,12 +213,12 @@ QString QZOrderStatusView::setPrice(const QString &price, const QColor &priceCol
 {
     const int at = price.isEmpty() ? -1 : int(defaultText.indexOf(price));
     if (at < 0)
-        return htmlSpan(defaultText, defaultTextColor, defaultTextFontSize);
+        return OrderLook::span(defaultText, defaultTextColor, defaultTextFontSize);
     const QStringList parts = Public::stringComponentsSeparatedByString(price, defaultText);
     const QString before = parts.value(0);
     const QString after = parts.size() > 1 ? parts.last() : QString();
-    return htmlSpan(before, defaultTextColor, defaultTextFontSize) + htmlSpan(price, priceColor, priceFontSize)
-        + htmlSpan(after, defaultTextColor, defaultTextFontSize);
+    return OrderLook::span(before, defaultTextColor, defaultTextFontSize) + OrderLook::span(price, priceColor, priceFontSize)
+        + OrderLook::span(after, defaultTextColor, defaultTextFontSize);
 }
 
 void QZOrderStatusView::setVoiceViewShown(bool shown)

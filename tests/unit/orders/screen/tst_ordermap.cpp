@@ -1,13 +1,18 @@
 // The order screen's map: pins, the route and its markers, the first view, following and dragging
 // with the 3-second pause, the card's distance line, and the navigation launch with its messages.
+#include "Button.h"
 #include "MapManager.h"
 #include "MapView.h"
 #include "NavigationGuideWindow.h"
+#include "NavigationController.h"
 #include "NavigationManager.h"
 #include "NavigationServices.h"
 #include "OrderScreenTest.h"
 #include "PanGestureRecognizer.h"
+#include "QZBaseTableView.h"
+#include "QZCancelOrderCell.h"
 #include "QZGrabOrderDetailController.h"
+#include "QZHighlightButton.h"
 #include "QZOrderStatusView.h"
 #include "QZRouteSearchView.h"
 #include "RecordingSpeechEngine.h"
@@ -42,6 +47,13 @@ QByteArray rmc(MapCoordinate c, int second)
     for (const char ch : body.toLatin1())
         sum ^= quint8(ch);
     return "$" + body.toLatin1() + QString::asprintf("*%02X\r\n", sum).toLatin1();
+}
+
+// Whether the place is at the middle of the map, to a point and a half.
+bool centredOn(MapView *map, MapCoordinate c)
+{
+    const QPointF d = map->convertCoordinate(c) - QRectF(map->rect()).center();
+    return std::hypot(d.x(), d.y()) < 1.5;
 }
 
 DrivingStep stepAt(MapCoordinate from, MapCoordinate to, int direction)
@@ -126,6 +138,10 @@ QZGrabOrderDetailController *OrderMapTest::openOrder(qint64 id)
     screen->order_id = QString::number(id);
     rootStack()->pushViewController(screen, false);
     settle();
+    // The planner works on a thread of its own: its answer is in before the 3-second timers.
+    if (!QTest::qWaitFor([screen] { return screen->routeSearch()->pendingSearches() == 0; }))
+        qWarning("the route search did not answer");
+    QCoreApplication::processEvents();
     return screen;
 }
 
@@ -184,10 +200,14 @@ void OrderMapTest::routeAnswerDrawsMarkersAndOneLine()
 
 void OrderMapTest::routeErrorLeavesTheMapEmpty()
 {
+    // The destination is the pickup itself: the planner finds no route.
     const qint64 id = orderInState(1);
+    answerOrderOnce({{QStringLiteral("id"), id},
+                     {QStringLiteral("end_lat"), qint64(std::llround(kPickup.latitude * 1e6))},
+                     {QStringLiteral("end_lng"), qint64(std::llround(kPickup.longitude * 1e6))}});
     QZGrabOrderDetailController *screen = openOrder(id);
-    QVERIFY(!screen->theMapView()->annotations().isEmpty());
-    screen->onGetDrivingRouteResult(screen->routeSearch(), {}, RouteSearch::ResultNotFound);
+    QTRY_COMPARE(screen->routeSearch()->pendingSearches(), 0);
+    QCoreApplication::processEvents();
     QVERIFY(screen->theMapView()->annotations().isEmpty());
     QVERIFY(screen->theMapView()->overlays().isEmpty());
     // The next load puts the pins back, and searches no route again.
@@ -234,7 +254,6 @@ void OrderMapTest::orderWithDestinationShowsPinsRouteAndDriver()
     driverAt({driver, driver});
     QZGrabOrderDetailController *screen = openOrder(id);
     MapView *map = screen->theMapView();
-    QCOMPARE(map->zoomLevel(), 19.0 - 0.0); // the route has not come yet
     QTRY_VERIFY(!map->overlays().isEmpty());
     QVERIFY(map->annotations().size() >= 3); // start, end and the steps' arrows
     QVERIFY(screen->isUserPanTheMapView());
@@ -282,7 +301,7 @@ void OrderMapTest::followingPausesThreeSecondsAfterADrag()
     clock().advance(1.0);
     clock().advance(MapView::kAnimationDuration);
     const MapCoordinate driver = screen->myLocationCoor();
-    QVERIFY(std::abs(map->centerCoordinate().latitude - driver.latitude) < 1e-6);
+    QVERIFY(centredOn(map, driver));
 
     // A drag moves the map with the finger and stops the following.
     QWindow *handle = window_->windowHandle();
@@ -293,14 +312,14 @@ void OrderMapTest::followingPausesThreeSecondsAfterADrag()
     const QPointF driverOnScreen = map->convertCoordinate(driver);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, 60));
     QVERIFY(screen->isUserPanTheMapView());
-    QVERIFY2(std::abs(driverOnScreen.y() - (map->height() / 2.0 + 60 - 15)) < 1.5, qPrintable(QString::number(driverOnScreen.y())));
+    QVERIFY2(std::abs(driverOnScreen.y() - (map->height() / 2.0 + 60)) < 1.5, qPrintable(QString::number(driverOnScreen.y())));
     clock().advance(2.9);
     QVERIFY(screen->isUserPanTheMapView());
-    QVERIFY(std::abs(map->centerCoordinate().latitude - screen->myLocationCoor().latitude) > 1e-5);
+    QVERIFY(!centredOn(map, screen->myLocationCoor()));
     clock().advance(0.2);
     QVERIFY(!screen->isUserPanTheMapView());
     clock().advance(1.0 + MapView::kAnimationDuration); // the next fix brings the driver back to the centre
-    QVERIFY(std::abs(map->centerCoordinate().latitude - screen->myLocationCoor().latitude) < 1e-6);
+    QVERIFY(centredOn(map, screen->myLocationCoor()));
 }
 
 void OrderMapTest::pauseAndDragDieWithTheScreen()
@@ -329,8 +348,8 @@ void OrderMapTest::pauseAndDragDieWithTheScreen()
         QTest::mouseMove(handle, from + QPoint(20 * i, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(60, 0));
     const QPointF moved = map->convertCoordinate(centre);
-    // The map went with the finger from its first move on (past the drag threshold).
-    QVERIFY2(std::abs(moved.x() - (map->width() / 2.0 + 60 - 20)) < 1.5, qPrintable(QString::number(moved.x())));
+    // The map went with the whole of the finger's way, nothing of the gone screen's drag in it.
+    QVERIFY2(std::abs(moved.x() - (map->width() / 2.0 + 60)) < 1.5, qPrintable(QString::number(moved.x())));
 }
 
 void OrderMapTest::distanceLine_data()
@@ -353,6 +372,7 @@ void OrderMapTest::distanceLine()
     const MapCoordinate driver{kPickup.latitude + meters / 111195.0, kPickup.longitude};
     driverAt({driver});
     QZGrabOrderDetailController *screen = openOrder(id);
+    clock().advance(1.0); // the device's next fix, now that the order is there
     const QString expected = QZGrabOrderDetailController::distanceText(
         MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver), MapGeometry::mapPointForCoordinate(kPickup)));
     QLabel *line = screen->bottomOrderStatusView()->distanceLabel();
@@ -368,7 +388,7 @@ void OrderMapTest::chooser_data()
     QTest::addColumn<bool>("voiceClip");
     QTest::addColumn<bool>("destination");
     QTest::addColumn<double>("driverNorth");    // metres north of the target, -1: no position
-    QTest::addColumn<QString>("message");       // empty: navigation starts
+    QTest::addColumn<QString>("shown");         // empty: navigation starts
     QTest::newRow("pickup") << "上车地点" << false << true << 2500.0 << QString();
     QTest::newRow("destination") << "目的地" << false << true << 2500.0 << QString();
     QTest::newRow("pickup of an order with a clip") << "上车地点" << true << true << 2500.0 << QString();
@@ -386,7 +406,7 @@ void OrderMapTest::chooser()
     QFETCH(bool, voiceClip);
     QFETCH(bool, destination);
     QFETCH(double, driverNorth);
-    QFETCH(QString, message);
+    QFETCH(QString, shown);
     OrderSpec spec;
     spec.hasDestination = destination;
     const qint64 id = orderInState(1, spec);
@@ -409,9 +429,9 @@ void OrderMapTest::chooser()
     clock().advance(0.4);
     QCOMPARE(chooser->showDataSource(), (QStringList{QStringLiteral("上车地点"), QStringLiteral("目的地")}));
     if (!choice.isEmpty())
-        chooser->didSelectRowAtIndexPath(chooser->theTableView(), IndexPath{0, int(chooser->showDataSource().indexOf(choice))});
+        QVERIFY(UiTest::click(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, int(chooser->showDataSource().indexOf(choice))))));
     QVERIFY(UiTest::click(chooser->confirmButton()));
-    if (message.isEmpty()) {
+    if (shown.isEmpty()) {
         QTRY_VERIFY(NavigationManager::shared().guideWindow());
         const DrivingRoute route = NavigationManager::shared().guideWindow()->route();
         QVERIFY(std::abs(route.terminal.location.latitude - target.latitude) < 1e-6);
@@ -419,7 +439,7 @@ void OrderMapTest::chooser()
     } else {
         QCoreApplication::processEvents();
         settle(0.1);
-        QCOMPARE(message(), message);
+        QCOMPARE(message(), shown);
         QVERIFY(!NavigationManager::shared().guideWindow());
     }
 }
@@ -433,7 +453,7 @@ void OrderMapTest::guidanceSpeaksItsFirstInstruction()
     QVERIFY(UiTest::click(screen->routePlanningButton()));
     auto *chooser = qobject_cast<QZRouteSearchView *>(UiTest::find(window_.get(), QStringLiteral("QZRouteSearchView")));
     clock().advance(0.4);
-    chooser->didSelectRowAtIndexPath(chooser->theTableView(), IndexPath{0, 0});
+    QVERIFY(UiTest::click(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, 0))));
     UiTest::saveScreenshot(window_.get(), QStringLiteral("order-map-chooser"));
     QVERIFY(UiTest::click(chooser->confirmButton()));
     QTRY_VERIFY(NavigationManager::shared().guideWindow());
