@@ -3,9 +3,14 @@
 #include "E2eOperator.h"
 #include "EnterMoneyViewController.h"
 #include "Images.h"
+#include "MapView.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
+#include "NavigationGuideWindow.h"
 #include "NavigationItem.h"
+#include "NavigationManager.h"
+#include "NavigationServices.h"
+#include "NmeaLog.h"
 #include "PayDetailViewController.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -17,9 +22,13 @@
 #include "QZGrabOrderDetailController.h"
 #include "QZHighlightButton.h"
 #include "QZOrderStatusView.h"
+#include "QZRouteSearchView.h"
 #include "QZUserInformationTool.h"
 #include "QZWarmPromptView.h"
+#include "RecordingSpeechEngine.h"
 #include "RequestClass.h"
+#include "RouteAnnotation.h"
+#include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
 #include "TextField.h"
@@ -28,6 +37,7 @@
 #include "UserModelInRun.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -35,7 +45,8 @@ using namespace OuxunOperator;
 
 // Orders worked through on the order screen against ouxun-operator: taken, passenger aboard, trip
 // end with the fare entry, the passenger's online payment announced by the real-time channel, the
-// rating and the payment details; a cash order; a cancellation; a state push for another order.
+// rating and the payment details; a cash order; a cancellation; a state push for another order; the
+// map with the route from the pickup to the destination and the guidance to the pickup.
 class OrderWalkEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -44,6 +55,7 @@ private slots:
     void onlinePaymentWalk();
     void cashWalk();
     void cancellationAndForeignPush();
+    void mapShowsTheRouteAndGuidesToThePickup();
 
 private:
     // Lets requests end, datagrams arrive and transitions run.
@@ -341,6 +353,84 @@ void OrderWalkEndToEnd::cancellationAndForeignPush()
     QVERIFY(screen->bottomOrderStatusView()->handleButton()->isHidden());
     screen->clickBackBtn();
     settle(1);
+}
+
+void OrderWalkEndToEnd::mapShowsTheRouteAndGuidesToThePickup()
+{
+    // The device stands where the driver last reported; the operator puts the pickup 300 to 1500 m away.
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("device.nmea"));
+    const MapCoordinate driver{UserModelInRun::SharedModel().latitude(), UserModelInRun::SharedModel().longitude()};
+    QVERIFY(NmeaLog::write(log, QVector<MapCoordinate>(5, driver)));
+    qputenv("QT_NMEA_PUSH_DELAY", "-1");
+    qputenv("OUXUN_NMEA_FILE", log.toUtf8());
+    auto speech = std::make_shared<RecordingSpeechEngine>();
+    SpeechSynthesizer::setEngine(speech);
+    app_->initMapAndLocation();
+    QTRY_VERIFY(NavigationServices::shared().isStarted());
+
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.dispatch = false;
+    const qint64 id = op_->makeOrder(spec);
+    const QJsonObject order = op_->order(id);
+    const MapCoordinate pickup{order.value("start_lat").toDouble() / 1e6, order.value("start_lng").toDouble() / 1e6};
+    const MapCoordinate destination{order.value("end_lat").toDouble() / 1e6, order.value("end_lng").toDouble() / 1e6};
+    QPointer<QZGrabOrderDetailController> screen = openOrder(id);
+    MapView *map = screen->theMapView();
+
+    // The route from the pickup to the destination, with its start and end markers and the turns.
+    QTRY_VERIFY(!map->overlays().isEmpty());
+    QList<int> types;
+    MapCoordinate start, end;
+    for (const Annotation &a : map->annotations()) {
+        auto marker = std::dynamic_pointer_cast<RouteAnnotation>(a);
+        QVERIFY(marker);
+        types << marker->type;
+        if (marker->type == RouteAnnotation::Start)
+            start = marker->coordinate;
+        if (marker->type == RouteAnnotation::End)
+            end = marker->coordinate;
+    }
+    QCOMPARE(types.count(RouteAnnotation::Start), 1);
+    QCOMPARE(types.count(RouteAnnotation::End), 1);
+    QVERIFY(types.count(RouteAnnotation::Step) >= 2);
+    QVERIFY(std::abs(start.latitude - pickup.latitude) < 1e-6 && std::abs(start.longitude - pickup.longitude) < 1e-6);
+    QVERIFY(std::abs(end.latitude - destination.latitude) < 1e-6 && std::abs(end.longitude - destination.longitude) < 1e-6);
+    const QRectF area = map->rect();
+    QVERIFY(area.contains(map->convertCoordinate(pickup)) && area.contains(map->convertCoordinate(destination)));
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-order-map-route"));
+
+    // Then the driver, close up, with the distance to the pickup on the card.
+    (*clock_)->advance(3.0);
+    QVERIFY(map->isUserLocationVisible());
+    QCOMPARE(map->zoomLevel(), 16.0);
+    const QPointF centre = QRectF(map->rect()).center();
+    QVERIFY((map->convertCoordinate(driver) - centre).manhattanLength() < 2);
+    const double meters = MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver),
+                                                              MapGeometry::mapPointForCoordinate(pickup));
+    QVERIFY(meters >= 300 && meters <= 1501);
+    QCOMPARE(plain(screen->bottomOrderStatusView()->distanceLabel()->text()),
+             QStringLiteral("距上车地点直线距离") + QZGrabOrderDetailController::distanceText(meters));
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-order-map-driver"));
+
+    // Guidance to the pickup: its own landscape window, which speaks the first instruction.
+    QVERIFY(UiTest::click(screen->routePlanningButton()));
+    settle(0.4);
+    auto *chooser = window_->findChild<QZRouteSearchView *>();
+    QVERIFY(chooser);
+    QVERIFY(UiTest::click(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, 0))));
+    QVERIFY(UiTest::click(chooser->confirmButton()));
+    QTRY_VERIFY(NavigationManager::shared().guideWindow());
+    NavigationGuideWindow *guide = NavigationManager::shared().guideWindow();
+    QVERIFY(guide->isVisible() && guide->width() > guide->height());
+    QVERIFY(std::abs(guide->route().terminal.location.latitude - pickup.latitude) < 1e-6);
+    QTRY_VERIFY(speech->texts().contains(guide->route().steps.first().entranceInstruction));
+    guide->endNavigation();
+    QTRY_VERIFY(!NavigationManager::shared().guideWindow());
+    screen->clickBackBtn();
+    settle(1);
+    qunsetenv("OUXUN_NMEA_FILE");
 }
 
 QTEST_MAIN(OrderWalkEndToEnd)

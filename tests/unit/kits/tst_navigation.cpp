@@ -6,6 +6,7 @@
 #include "NavigationGuideWindow.h"
 #include "NavigationManager.h"
 #include "NavigationServices.h"
+#include "NmeaLog.h"
 #include "PhoneScreen.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
@@ -41,32 +42,11 @@ public:
 
 RoutePlanNode node(MapCoordinate c, int type = 1) { return {{c.longitude, c.latitude, type}}; }
 
-// An RMC sentence for a fix at a time of day (seconds).
-QByteArray rmc(MapCoordinate c, int secondOfDay)
-{
-    const auto field = [](double degrees, int width) {
-        const double a = std::abs(degrees);
-        const int whole = int(a);
-        return QString::asprintf("%0*d%07.4f", width, whole, (a - whole) * 60.0);
-    };
-    const QString body = QString::asprintf("GPRMC,%02d%02d%02d.00,A,", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60)
-        + field(c.latitude, 2) + QStringLiteral(",N,") + field(c.longitude, 3) + QStringLiteral(",E,20.0,0.0,141226,,,A");
-    quint8 sum = 0;
-    for (const char ch : body.toLatin1())
-        sum ^= quint8(ch);
-    return "$" + body.toLatin1() + QString::asprintf("*%02X\r\n", sum).toLatin1();
-}
-
 // A log of one fix a second through these places.
 QString writeLog(QTemporaryDir &dir, const QVector<MapCoordinate> &fixes)
 {
     const QString path = dir.filePath(QStringLiteral("drive.nmea"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    for (int i = 0; i < fixes.size(); ++i)
-        file.write(rmc(fixes[i], 8 * 3600 + i));
-    return path;
+    return NmeaLog::write(path, fixes) ? path : QString();
 }
 } // namespace
 

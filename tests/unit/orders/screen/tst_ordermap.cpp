@@ -6,6 +6,7 @@
 #include "NavigationGuideWindow.h"
 #include "NavigationController.h"
 #include "NavigationManager.h"
+#include "NmeaLog.h"
 #include "NavigationServices.h"
 #include "OrderScreenTest.h"
 #include "PanGestureRecognizer.h"
@@ -33,21 +34,6 @@ using namespace OuxunOperator;
 
 namespace {
 const MapCoordinate kPickup{39.915119, 116.403963};
-
-// An RMC sentence for a fix at a second of the day.
-QByteArray rmc(MapCoordinate c, int second)
-{
-    const auto field = [](double degrees, int width) {
-        const int whole = int(degrees);
-        return QString::asprintf("%0*d%07.4f", width, whole, (degrees - whole) * 60.0);
-    };
-    const QString body = QString::asprintf("GPRMC,%02d%02d%02d.00,A,", second / 3600, second / 60 % 60, second % 60)
-        + field(c.latitude, 2) + QStringLiteral(",N,") + field(c.longitude, 3) + QStringLiteral(",E,10.0,0.0,141226,,,A");
-    quint8 sum = 0;
-    for (const char ch : body.toLatin1())
-        sum ^= quint8(ch);
-    return "$" + body.toLatin1() + QString::asprintf("*%02X\r\n", sum).toLatin1();
-}
 
 // Whether the place is at the middle of the map, to a point and a half.
 bool centredOn(MapView *map, MapCoordinate c)
@@ -125,10 +111,7 @@ void OrderMapTest::cleanup()
 void OrderMapTest::driverAt(const QVector<MapCoordinate> &fixes)
 {
     const QString path = logDir_->filePath(QStringLiteral("drive-%1.nmea").arg(QDateTime::currentMSecsSinceEpoch()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    for (int i = 0; i < fixes.size(); ++i)
-        file.write(rmc(fixes[i], 8 * 3600 + i));
+    QVERIFY(NmeaLog::write(path, fixes));
     qputenv("OUXUN_NMEA_FILE", path.toUtf8());
 }
 
@@ -258,12 +241,13 @@ void OrderMapTest::orderWithDestinationShowsPinsRouteAndDriver()
     QVERIFY(map->annotations().size() >= 3); // start, end and the steps' arrows
     QVERIFY(screen->isUserPanTheMapView());
     QVERIFY(!map->isUserLocationVisible()); // fixes before the route request reach the map 3 s late
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("order-map-route"));
     clock().advance(3.0);
     QVERIFY(map->isUserLocationVisible());
     QVERIFY(!screen->isUserPanTheMapView());
     QCOMPARE(map->zoomLevel(), 16.0);
     QVERIFY(std::abs(map->centerCoordinate().latitude - driver.latitude) < 1e-6);
-    UiTest::saveScreenshot(window_.get(), QStringLiteral("order-map-route"));
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("order-map-driver"));
 }
 
 void OrderMapTest::orderWithoutDestinationAsksForNoRoute()
