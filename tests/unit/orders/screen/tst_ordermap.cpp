@@ -412,8 +412,15 @@ void OrderMapTest::chooser()
     QVERIFY(chooser);
     clock().advance(0.4);
     QCOMPARE(chooser->showDataSource(), (QStringList{QStringLiteral("上车地点"), QStringLiteral("目的地")}));
-    if (!choice.isEmpty())
-        QVERIFY(UiTest::click(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, int(chooser->showDataSource().indexOf(choice))))));
+    const auto marked = [chooser](int row) {
+        return qobject_cast<QZCancelOrderCell *>(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, row)))->isMarked();
+    };
+    QVERIFY(!marked(0) && !marked(1)); // nothing is chosen at the start
+    if (!choice.isEmpty()) {
+        const int row = int(chooser->showDataSource().indexOf(choice));
+        QVERIFY(UiTest::click(chooser->theTableView()->cellForRowAtIndexPath(IndexPath(0, row))));
+        QVERIFY(marked(row) && !marked(1 - row));
+    }
     QVERIFY(UiTest::click(chooser->confirmButton()));
     if (shown.isEmpty()) {
         QTRY_VERIFY(NavigationManager::shared().guideWindow());
