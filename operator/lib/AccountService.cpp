@@ -29,12 +29,6 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-QByteArray passwordHash(const QString &password, const QByteArray &salt)
-{
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              kPasswordIterations, 32);
-}
-
 QString text(const QVariantMap &row, const char *key) { return row.value(QLatin1String(key)).toString(); }
 
 QJsonValue pathOrNull(const QString &path) { return path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path); }
@@ -88,6 +82,24 @@ QJsonObject AccountService::ok(QJsonObject reply)
     return reply;
 }
 
+QByteArray AccountService::newSalt() { return randomBytes(16); }
+
+QByteArray AccountService::secretHash(const QString &secret, const QByteArray &salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt,
+                                              kPasswordIterations, 32);
+}
+
+bool AccountService::hashMatches(const QByteArray &stored, const QByteArray &given)
+{
+    if (stored.isEmpty())
+        return false;
+    int difference = stored.size() ^ given.size();
+    for (qsizetype i = 0; i < qMin(stored.size(), given.size()); ++i)
+        difference |= stored.at(i) ^ given.at(i);
+    return difference == 0;
+}
+
 bool AccountService::isPhoneNumber(const QString &mobile)
 {
     static const QRegularExpression pattern(QStringLiteral("^(1\\d{10}|0\\d{10,11})$"));
@@ -100,6 +112,14 @@ std::optional<DriverState> AccountService::state(qint64 id) const
     if (row.isEmpty())
         return std::nullopt;
     return toState(row);
+}
+
+std::optional<qint64> AccountService::licenceHolder(const QString &drivingLicence) const
+{
+    const QVariant id = store_.scalar(QStringLiteral("SELECT id FROM drivers WHERE driving_licence = ? LIMIT 1"), {drivingLicence});
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
 }
 
 std::optional<qint64> AccountService::idOfMobile(const QString &mobile) const
@@ -143,21 +163,15 @@ void AccountService::setPassword(qint64 id, const QString &password)
         store_.exec(QStringLiteral("UPDATE drivers SET pwd_salt = NULL, pwd_hash = NULL WHERE id = ?"), {id});
         return;
     }
-    const QByteArray salt = randomBytes(16);
+    const QByteArray salt = newSalt();
     store_.exec(QStringLiteral("UPDATE drivers SET pwd_salt = ?, pwd_hash = ? WHERE id = ?"),
-                {salt, passwordHash(password, salt), id});
+                {salt, secretHash(password, salt), id});
 }
 
 bool AccountService::passwordMatches(const QVariantMap &row, const QString &password) const
 {
-    const QByteArray stored = row.value(QStringLiteral("pwd_hash")).toByteArray();
-    if (stored.isEmpty())
-        return false;
-    const QByteArray given = passwordHash(password, row.value(QStringLiteral("pwd_salt")).toByteArray());
-    int difference = stored.size() ^ given.size();
-    for (qsizetype i = 0; i < qMin(stored.size(), given.size()); ++i)
-        difference |= stored.at(i) ^ given.at(i);
-    return difference == 0;
+    return hashMatches(row.value(QStringLiteral("pwd_hash")).toByteArray(),
+                       secretHash(password, row.value(QStringLiteral("pwd_salt")).toByteArray()));
 }
 
 void AccountService::givePaymentCodes(qint64 id)
@@ -184,10 +198,15 @@ qint64 AccountService::seed(const DriverSeed &seed)
                          {id, seed.mobile, QStringLiteral("OX%1").arg(id), clock_.nowMs()}))
             return 0;
     }
+    QString licence = seed.drivingLicence;
+    if (licence.isEmpty())
+        licence = store_.scalar(QStringLiteral("SELECT driving_licence FROM drivers WHERE id = ?"), {id}).toString();
+    if (licence.isEmpty() || licenceHolder(licence).value_or(id) != id)
+        licence = QStringLiteral("1101011980%1").arg(id, 8, 10, QLatin1Char('0'));
     const QVariantMap company = store_.row(QStringLiteral("SELECT simple_name FROM companies WHERE tc_name = ?"), {seed.tcName});
     store_.exec(QStringLiteral("UPDATE drivers SET name = ?, city_id = ?, car_num = ?, tc_name = ?, simple_name = ?,"
                                " driving_licence = ? WHERE id = ?"),
-                {seed.name, seed.cityId, seed.carNum, seed.tcName, text(company, "simple_name"), seed.drivingLicence, id});
+                {seed.name, seed.cityId, seed.carNum, seed.tcName, text(company, "simple_name"), licence, id});
     if (!seed.token.isEmpty()) {
         store_.exec(QStringLiteral("UPDATE drivers SET token_hash = ?, device_id = ? WHERE id = ?"),
                     {sha256Hex(seed.token), seed.deviceId, id});
@@ -304,6 +323,9 @@ QJsonObject AccountService::registerDriver(const QHash<QString, QString> &fields
         if (fields.value(QLatin1String(key)).trimmed().isEmpty())
             return error(4, QStringLiteral("请填写完整的注册信息"));
     }
+    // The wallet finds a driver by this number: it belongs to one driver only.
+    if (licenceHolder(fields.value(QStringLiteral("driving_licence"))))
+        return error(6, QStringLiteral("该证件号已注册，请直接登录"));
     if (!checkSmsCode(mobile, fields.value(QStringLiteral("vcode")), true))
         return error(3, QStringLiteral("验证码错误或已过期"));
     bool cityOk = false;

@@ -30,6 +30,8 @@ public:
     qint64 seed(const DriverSeed &seed);
     std::optional<DriverState> state(qint64 id) const;
     std::optional<qint64> idOfMobile(const QString &mobile) const;
+    // A driver holding this driving-licence number, if any.
+    std::optional<qint64> licenceHolder(const QString &drivingLicence) const;
     QList<DriverState> all() const;
     // The profile of the login replies, without "error", "errormsg" and "login_token".
     QJsonObject profile(qint64 id) const;
@@ -70,6 +72,16 @@ public:
     static bool isIdCardNumber(const QString &number);
     // 16 or 19 digits whose Luhn sum is a multiple of 10.
     static bool isBankCardNumber(const QString &number);
+
+    // The one check of SMS codes, for the account and the wallet operations alike: the newest unused
+    // code sent to `mobile` within its lifetime; `consume` uses it up.
+    bool checkSmsCode(const QString &mobile, const QString &code, bool consume);
+    // Secrets (login and withdrawal passwords) are kept only as salted PBKDF2 hashes.
+    static QByteArray newSalt();
+    static QByteArray secretHash(const QString &secret, const QByteArray &salt);
+    // Compares a stored hash with the hash of a given secret in constant time; an empty stored hash
+    // never matches.
+    static bool hashMatches(const QByteArray &stored, const QByteArray &given);
     static QJsonObject error(int code, const QString &message);
     static QJsonObject ok(QJsonObject reply = {});
 
@@ -83,7 +95,6 @@ private:
     QJsonObject renewLogin(qint64 id);
     // The driver of an "id" parameter, or nothing.
     std::optional<qint64> driverOf(const QString &driverId) const;
-    bool checkSmsCode(const QString &mobile, const QString &code, bool consume);
     void setPassword(qint64 id, const QString &password);
     bool passwordMatches(const QVariantMap &row, const QString &password) const;
     void givePaymentCodes(qint64 id);

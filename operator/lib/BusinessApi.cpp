@@ -12,8 +12,8 @@
 namespace OuxunOperator {
 
 BusinessApi::BusinessApi(OperatorStore &store, OperatorClock &clock, AccountService &accounts, OrderBook &orders,
-                         MediaLibrary &media, QObject *parent)
-    : QObject(parent), store_(store), clock_(clock), accounts_(accounts), orders_(orders), media_(media)
+                         WalletService &wallet, MediaLibrary &media, QObject *parent)
+    : QObject(parent), store_(store), clock_(clock), accounts_(accounts), orders_(orders), wallet_(wallet), media_(media)
 {
 }
 
@@ -21,7 +21,7 @@ QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm 
 {
     if (!operation || !operation->handler)
         return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
-    const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_});
+    const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_, wallet_});
     return reply.isArray() ? QJsonDocument(reply.toArray()) : QJsonDocument(reply.toObject());
 }
 

@@ -12,6 +12,7 @@ class MediaLibrary;
 class OperatorClock;
 class OperatorStore;
 class OrderBook;
+class WalletService;
 struct Operation;
 
 // The operations of Operations.cpp ("Order/takeOrder4", ..., the location server's offline mark): from
@@ -21,7 +22,7 @@ class BusinessApi : public QObject {
     Q_OBJECT
 public:
     BusinessApi(OperatorStore &store, OperatorClock &clock, AccountService &accounts, OrderBook &orders,
-                MediaLibrary &media, QObject *parent = nullptr);
+                WalletService &wallet, MediaLibrary &media, QObject *parent = nullptr);
 
     // operation: nullptr for an operation the table does not hold ("接口不存在").
     // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies.
@@ -45,6 +46,7 @@ private:
     OperatorClock &clock_;
     AccountService &accounts_;
     OrderBook &orders_;
+    WalletService &wallet_;
     MediaLibrary &media_;
 };
 

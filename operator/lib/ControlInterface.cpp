@@ -1,6 +1,7 @@
 #include "ControlInterface.h"
 
 #include "OperatorServer.h"
+#include "WalletService.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -243,6 +244,7 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
                 seed.carNum = text("car_num");
             if (in.contains(QStringLiteral("tc_name")))
                 seed.tcName = text("tc_name");
+            seed.drivingLicence = text("driving_licence");
             seed.paymentCodes = flag("payment_codes", false);
             const qint64 id = server_.seedDriver(seed);
             if (!id)
@@ -317,6 +319,29 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
                 return failure(409, QStringLiteral("the order is not in a state for that"));
             return {200, QJsonDocument(server_.order(id))};
         }
+    }
+    static const QRegularExpression walletPath(QStringLiteral("^/control/wallets/(\\d+)(?:/(entries))?$"));
+    if (const auto match = walletPath.match(path); match.hasMatch()) {
+        const qint64 driverId = match.captured(1).toLongLong();
+        if (!server_.driver(driverId))
+            return failure(404, QStringLiteral("no such driver"));
+        if (match.captured(2).isEmpty() && method == QLatin1String("GET"))
+            return {200, QJsonDocument(server_.wallet(driverId))};
+        if (!match.captured(2).isEmpty() && method == QLatin1String("POST")) {
+            const auto fen = WalletService::parseFen(text("money").remove(QLatin1Char('-')));
+            if (!fen || text("account_des").isEmpty())
+                return failure(400, QStringLiteral("an entry needs \"money\" (yuan text) and \"account_des\""));
+            const qint64 signedFen = text("money").startsWith(QLatin1Char('-')) ? -*fen : *fen;
+            const qint64 id = server_.addWalletEntry(driverId, signedFen, int(integer("state", signedFen < 0 ? 0 : 1)),
+                                                     text("account_des"));
+            return {200, QJsonDocument(QJsonObject{{QStringLiteral("id"), id}})};
+        }
+    }
+    static const QRegularExpression withdrawalPath(QStringLiteral("^/control/withdrawals/(\\d+)/(approve|reject)$"));
+    if (const auto match = withdrawalPath.match(path); match.hasMatch() && method == QLatin1String("POST")) {
+        if (!server_.reviewWithdrawal(match.captured(1).toLongLong(), match.captured(2) == QLatin1String("approve")))
+            return failure(409, QStringLiteral("no withdrawal under review with that id"));
+        return {200, QJsonDocument(QJsonObject{{QStringLiteral("id"), match.captured(1).toLongLong()}})};
     }
     if (path == QLatin1String("/control/messages") && method == QLatin1String("POST")) {
         const qint64 driver = driverFromInput();

@@ -3,6 +3,7 @@
 #include "AccountService.h"
 #include "BusinessApi.h"
 #include "OrderBook.h"
+#include "WalletService.h"
 #include "WireForm.h"
 
 namespace OuxunOperator {
@@ -84,6 +85,31 @@ const QList<Operation> &Operations::all()
          [](C c) { return c.orders.hall(c.value("lng"), c.value("lat"), c.value("city_id")); }},
         {"Order/getHistoryOrderByTcer", Operation::Api, {"tcer_id", "min_id"},
          [](C c) { return c.orders.history(c.value("tcer_id"), c.value("min_id")); }},
+        {"Pay/getLeftMoneyByTcer2", Operation::Api, {"driving_licence"},
+         [](C c) { return c.wallet.balance(c.value("driving_licence")); }},
+        {"Pay/getAccountLog", Operation::Api, {"driving_licence", "min_id"},
+         [](C c) { return c.wallet.accountLog(c.value("driving_licence"), c.value("min_id")); }},
+        {"Pay/drawByTcerForUnionPay", Operation::Api, {"driving_licence", "money", "draw_pwd"},
+         [](C c) { return c.wallet.drawToBankCard(c.value("driving_licence"), c.value("money"), c.value("draw_pwd")); }},
+        {"Pay/drawByTcer", Operation::Api, {"driving_licence", "money", "alipay_card", "draw_mode", "draw_pwd"},
+         [](C c) {
+             return c.wallet.drawToAlipay(c.value("driving_licence"), c.value("money"), c.value("alipay_card"),
+                                          c.value("draw_mode"), c.value("draw_pwd"));
+         }},
+        {"Pay/sendBankcardVcode", Operation::Api, {"driving_licence"},
+         [](C c) { return c.wallet.sendBankCardCode(c.value("driving_licence")); }},
+        {"Pay/setBankCard", Operation::Api, {"driving_licence", "vcode", "bank_card"},
+         [](C c) { return c.wallet.setBankCard(c.value("driving_licence"), c.value("vcode"), c.value("bank_card")); }},
+        {"Pay/setTcerDrawPwd2", Operation::Api, {"driving_licence", "draw_mobile", "vcode", "draw_pwd"},
+         [](C c) {
+             return c.wallet.setDrawPassword(c.value("driving_licence"), c.value("draw_mobile"), c.value("vcode"),
+                                             c.value("draw_pwd"));
+         }},
+        {"Pay/changeTcerDrawPwd2", Operation::Api, {"driving_licence", "draw_mobile", "vcode", "draw_pwd"},
+         [](C c) {
+             return c.wallet.changeDrawPassword(c.value("driving_licence"), c.value("draw_mobile"), c.value("vcode"),
+                                                c.value("draw_pwd"));
+         }},
         {"markIOSOffline", Operation::Location, {},
          [](C c) { return c.accounts.markOffline(c.value("id"), c.value("apns_token")); }},
     };

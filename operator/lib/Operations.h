@@ -12,6 +12,7 @@ namespace OuxunOperator {
 class AccountService;
 class BusinessApi;
 class OrderBook;
+class WalletService;
 struct DecodedForm;
 struct UploadedFile;
 
@@ -22,6 +23,7 @@ struct OperationCall {
     BusinessApi &api;
     AccountService &accounts;
     OrderBook &orders;
+    WalletService &wallet;
 
     QString value(const char *name) const;           // "" when absent
     const UploadedFile *file(const char *field) const;  // nullptr when absent

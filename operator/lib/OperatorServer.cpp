@@ -9,6 +9,7 @@
 #include "OperatorClock.h"
 #include "OperatorStore.h"
 #include "OrderBook.h"
+#include "WalletService.h"
 #include "PushGateway.h"
 
 #include <QLoggingCategory>
@@ -105,7 +106,8 @@ public:
           messenger(store, location, push),
           accounts(store, clock, messenger, media),
           orders(store, clock, messenger),
-          api(store, clock, accounts, orders, media),
+          wallet(store, clock, accounts),
+          api(store, clock, accounts, orders, wallet, media),
           http(clock, api, media)
     {
     }
@@ -119,6 +121,7 @@ public:
     Messenger messenger;
     AccountService accounts;
     OrderBook orders;
+    WalletService wallet;
     BusinessApi api;
     HttpFront http;
     bool running = false;
@@ -133,6 +136,9 @@ OperatorServer::OperatorServer(Options options, QObject *parent)
     connect(&core_->push, &PushGateway::logLine, this, log);
     connect(&core_->accounts, &AccountService::logLine, this, log);
     connect(&core_->orders, &OrderBook::logLine, this, log);
+    connect(&core_->wallet, &WalletService::logLine, this, log);
+    // A paid order credits its driver's wallet.
+    connect(&core_->orders, &OrderBook::orderPaid, &core_->wallet, &WalletService::creditOrder);
     connect(&core_->http, &HttpFront::logLine, this, log);
 
     connect(&core_->http, &HttpFront::requestReceived, this, &OperatorServer::requestReceived);
@@ -270,6 +276,12 @@ QJsonObject OperatorServer::order(qint64 orderId) const { return core_->orders.r
 QList<QJsonObject> OperatorServer::orders() const { return core_->orders.all(); }
 bool OperatorServer::cancelOrderByPassenger(qint64 orderId) { return core_->orders.cancelByPassenger(orderId); }
 bool OperatorServer::passengerPays(qint64 orderId) { return core_->orders.passengerPays(orderId); }
+QJsonObject OperatorServer::wallet(qint64 driverId) const { return core_->wallet.describe(driverId); }
+qint64 OperatorServer::addWalletEntry(qint64 driverId, qint64 fen, int state, const QString &description)
+{
+    return core_->wallet.addEntry(driverId, fen, state, description);
+}
+bool OperatorServer::reviewWithdrawal(qint64 entryId, bool approve) { return core_->wallet.review(entryId, approve); }
 bool OperatorServer::passengerRates(qint64 orderId, int score) { return core_->orders.passengerRates(orderId, score); }
 bool OperatorServer::placeOrderWithDriver(qint64 orderId, qint64 driverId, int state, double fare, int passengerScore)
 {

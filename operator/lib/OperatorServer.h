@@ -88,7 +88,9 @@ struct DriverSeed {
     QString name = QStringLiteral("张师傅");
     QString carNum = QStringLiteral("京B12345");
     QString tcName = QStringLiteral("BJ0001");         // taxi company code
-    QString drivingLicence = QStringLiteral("110101198001010011");
+    // The driving-licence number, unique among the drivers (the wallet finds a driver by it); empty:
+    // one of the driver's own, made from its id.
+    QString drivingLicence;
     bool paymentCodes = false;  // give the driver rendered Alipay and WeChat payment QR images
 };
 
@@ -331,6 +333,15 @@ public:
     bool passengerRates(qint64 orderId, int score);  // 100 -> 101 with "tcer_score"
     // An order in a driver's hands in a state reached before, without telling anybody (OrderBook).
     bool placeOrderWithDriver(qint64 orderId, qint64 driverId, int state, double fare = 0, int passengerScore = 0);
+
+    // --- wallets -------------------------------------------------------------------------------
+    // A driver's balance, amount under review, card, whether a withdrawal password is set, and rows.
+    QJsonObject wallet(qint64 driverId) const;
+    // Adds a ledger row in whole fen (negative: a withdrawal under review, state 0); its id or 0.
+    qint64 addWalletEntry(qint64 driverId, qint64 fen, int state, const QString &description);
+    // Pays out (approve) or rejects a withdrawal under review; false when the row is none.
+    bool reviewWithdrawal(qint64 entryId, bool approve);
+
     // Names of the passenger voice clips served under /taxi/ (for OrderSpec::voiceClip).
     QStringList voiceClips() const;
 

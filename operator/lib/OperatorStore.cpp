@@ -66,6 +66,18 @@ const QList<QStringList> &OperatorStore::schemaSteps()
         // Version 3: real-name certification; the card numbers are kept masked only.
         {"ALTER TABLE drivers ADD COLUMN real_name TEXT", "ALTER TABLE drivers ADD COLUMN id_card_masked TEXT",
          "ALTER TABLE drivers ADD COLUMN bank_card_masked TEXT", "ALTER TABLE drivers ADD COLUMN certified_ms INTEGER"},
+        // Version 4: the drivers' wallets. Amounts are whole fen; a paid order credits its driver once
+        // (order_id is unique); drivers are found by their driving-licence number.
+        {
+            "CREATE TABLE IF NOT EXISTS wallet_log("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT, driver_id INTEGER NOT NULL, money_fen INTEGER NOT NULL,"
+            " state INTEGER NOT NULL, account_des TEXT NOT NULL, order_id INTEGER UNIQUE, create_time TEXT,"
+            " created_ms INTEGER)",
+            "CREATE INDEX IF NOT EXISTS wallet_log_by_driver ON wallet_log(driver_id, id)",
+            "CREATE TABLE IF NOT EXISTS wallets("
+            " driver_id INTEGER PRIMARY KEY, bank_card TEXT, draw_mobile TEXT, draw_pwd_salt BLOB, draw_pwd_hash BLOB)",
+            "CREATE INDEX IF NOT EXISTS drivers_by_licence ON drivers(driving_licence)",
+        },
     };
     return steps;
 }

@@ -427,6 +427,7 @@ QJsonObject OrderBook::payCash(const QString &orderId, bool withoutFare)
         return stateChanged();
     setState(*id, 100, QStringLiteral("pay_mode = 0, x_coupon_fee = 0, x_online_fee = 0, award_fee = ?"),
              {order.value(QStringLiteral("award")).toDouble()});
+    emit orderPaid(*id);
     tellHolder(order, 100);
     scheduleRating(*id);
     return orderIdReply(*id);
@@ -586,6 +587,7 @@ bool OrderBook::passengerPays(qint64 orderId)
     setState(orderId, 100, QStringLiteral("pay_mode = 1, x_coupon_fee = ?, x_online_fee = ?, award_fee = ?"),
              {coupon, total - coupon, order.value(QStringLiteral("award")).toDouble()});
     emit logLine(QStringLiteral("order %1 paid online by the passenger: %2 yuan").arg(orderId).arg(total));
+    emit orderPaid(orderId);
     tellHolder(order, 100);
     scheduleRating(orderId);
     return true;

@@ -66,6 +66,8 @@ public:
 
 signals:
     void orderChanged(qint64 orderId, int state);
+    // The passenger paid, online or in cash (the order is now in state 100).
+    void orderPaid(qint64 orderId);
     void logLine(const QString &line);
 
 private:

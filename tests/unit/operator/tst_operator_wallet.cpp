@@ -1,0 +1,329 @@
+// The operator's wallets: the "Pay/" operations as the app sends them, the ledger that paid orders
+// credit, withdrawals under review, the bank card and the withdrawal password.
+#include "OperatorServer.h"
+#include "OperatorTestClient.h"
+#include "WalletService.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace OuxunOperator;
+
+namespace {
+
+const QString kMobile = QStringLiteral("13800000000");
+const QString kLicence = QStringLiteral("110101198001010011");
+const QString kCard = QStringLiteral("6222020200112233445");
+
+int errorOf(const QJsonDocument &document) { return document.object().value(QStringLiteral("error")).toInt(-1); }
+
+} // namespace
+
+class OperatorWalletTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void fenOfYuanText_data();
+    void fenOfYuanText();
+    void balanceAndLogPages();
+    void paidOrdersCreditOnce();
+    void passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone();
+    void withdrawals_data();
+    void withdrawals();
+    void reviewReturnsRejectedMoney();
+    void bankCardNeedsTheDriversOwnCode();
+    void driversAreFoundByTheirOwnLicence();
+
+private:
+    QJsonObject balance(const QString &licence = kLicence);
+    QJsonArray log(const QString &minId);
+    QJsonDocument setPassword(const QString &operation, const QString &mobile, const QString &code, const QString &pwd);
+    QString sendCode(const QString &mobile);
+
+    std::unique_ptr<OperatorServer> server_;
+    std::unique_ptr<OperatorTestClient> client_;
+    qint64 driver_ = 0;
+};
+
+void OperatorWalletTest::init()
+{
+    Options options = Options::forTests();
+    options.signSalt = "T3stSaltT3stSalt";
+    options.passengerPayDelayMs = -1;
+    server_ = std::make_unique<OperatorServer>(options);
+    QString error;
+    QVERIFY2(server_->start(&error), qPrintable(error));
+    client_ = std::make_unique<OperatorTestClient>(server_->apiHost(), options.signSalt);
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    seed.password = QStringLiteral("123456");
+    seed.drivingLicence = kLicence;
+    driver_ = server_->seedDriver(seed);
+    QVERIFY(driver_);
+}
+
+void OperatorWalletTest::cleanup()
+{
+    client_.reset();
+    server_.reset();
+}
+
+QJsonObject OperatorWalletTest::balance(const QString &licence)
+{
+    return client_->call(QStringLiteral("Pay/getLeftMoneyByTcer2"), {{"driving_licence", licence}}, {licence}).object();
+}
+
+QJsonArray OperatorWalletTest::log(const QString &minId)
+{
+    return client_->call(QStringLiteral("Pay/getAccountLog"), {{"driving_licence", kLicence}, {"min_id", minId}},
+                         {kLicence, minId})
+        .array();
+}
+
+QString OperatorWalletTest::sendCode(const QString &mobile)
+{
+    client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile});
+    return server_->lastSmsCode(mobile);
+}
+
+QJsonDocument OperatorWalletTest::setPassword(const QString &operation, const QString &mobile, const QString &code,
+                                              const QString &pwd)
+{
+    return client_->call(operation,
+                         {{"driving_licence", kLicence}, {"draw_mobile", mobile}, {"vcode", code}, {"draw_pwd", pwd}},
+                         {kLicence, mobile, code, pwd});
+}
+
+void OperatorWalletTest::fenOfYuanText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("fen");  // -1: refused
+    QTest::newRow("whole") << "12" << qint64(1200);
+    QTest::newRow("one decimal") << "0.1" << qint64(10);
+    QTest::newRow("two decimals") << "100.01" << qint64(10001);
+    QTest::newRow("float trap") << "0.29" << qint64(29);
+    QTest::newRow("three decimals") << "1.001" << qint64(-1);
+    QTest::newRow("negative") << "-1" << qint64(-1);
+    QTest::newRow("exponent") << "1e3" << qint64(-1);
+    QTest::newRow("no digits before the point") << ".5" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+    QTest::newRow("comma") << "1,5" << qint64(-1);
+}
+
+void OperatorWalletTest::fenOfYuanText()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, fen);
+    QCOMPARE(WalletService::parseFen(text).value_or(-1), fen);
+    if (fen >= 0)
+        QCOMPARE(WalletService::parseFen(WalletService::yuanText(fen)).value_or(-1), fen);
+}
+
+void OperatorWalletTest::balanceAndLogPages()
+{
+    QJsonObject empty = balance();
+    QCOMPARE(empty.value(QStringLiteral("error")).toInt(-1), 0);
+    QCOMPARE(empty.value(QStringLiteral("left_money_1")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(empty.value(QStringLiteral("check_money")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(empty.value(QStringLiteral("draw_state")).toInt(-1), 0);
+    QCOMPARE(empty.value(QStringLiteral("bank_card")).toString(), QString());
+
+    QList<qint64> ids;
+    for (int i = 1; i <= 12; ++i)
+        ids.append(server_->addWalletEntry(driver_, i * 100 + 5, 1, QStringLiteral("收入%1").arg(i)));
+    const QJsonArray first = log(QStringLiteral("9223372036854775807"));
+    QCOMPARE(first.size(), WalletService::kLogPage);
+    QCOMPARE(first.first().toObject().value(QStringLiteral("id")).toInteger(), ids.last());
+    QCOMPARE(first.first().toObject().value(QStringLiteral("money")).toString(), QStringLiteral("12.05"));
+    QCOMPARE(first.first().toObject().value(QStringLiteral("state")).toInt(), 1);
+    QVERIFY(!first.first().toObject().value(QStringLiteral("create_time")).toString().isEmpty());
+    const QString cursor = QString::number(first.last().toObject().value(QStringLiteral("id")).toInteger());
+    const QJsonArray second = log(cursor);
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(second.last().toObject().value(QStringLiteral("id")).toInteger(), ids.first());
+    QVERIFY(log(QString::number(ids.first())).isEmpty());
+    QVERIFY(log(QStringLiteral("x")).isEmpty());
+    // 1.05 + 2.05 + ... + 12.05
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("78.60"));
+}
+
+void OperatorWalletTest::paidOrdersCreditOnce()
+{
+    OrderSpec spec;
+    spec.nearDriverId = driver_;
+    spec.dispatch = false;
+    spec.award = 2;
+    const qint64 order = server_->makeOrder(spec);
+    const QString id = QString::number(order);
+    const QString driverId = QString::number(driver_);
+    client_->call(QStringLiteral("Order/takeOrder4"),
+                  {{"order_id", id}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
+                  {id, driverId, "0"});
+    client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", id}}, {id});
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", "30.1"}, {"extra_price", "0.2"}}, {id})), 0);
+    QVERIFY(server_->passengerPays(order));
+    QVERIFY(!server_->passengerPays(order));
+    // 30.10 + 0.20 + the award of 2 yuan, exactly, once.
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("32.30"));
+    const QJsonArray rows = log(QStringLiteral("9223372036854775807"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value(QStringLiteral("account_des")).toString(), QStringLiteral("订单收入(在线支付)"));
+    QCOMPARE(rows.first().toObject().value(QStringLiteral("money")).toString(), QStringLiteral("32.30"));
+
+    // Cash without a fare entry credits only the award.
+    const qint64 cash = server_->makeOrder(spec);
+    const QString cashId = QString::number(cash);
+    client_->call(QStringLiteral("Order/takeOrder4"),
+                  {{"order_id", cashId}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
+                  {cashId, driverId, "0"});
+    client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", cashId}}, {cashId});
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", cashId}}, {cashId})), 0);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", cashId}}, {cashId})), 5);
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("34.30"));
+    QCOMPARE(log(QStringLiteral("9223372036854775807")).first().toObject().value(QStringLiteral("account_des")).toString(),
+             QStringLiteral("订单收入(现金支付)"));
+}
+
+void OperatorWalletTest::passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone()
+{
+    const QString phone = QStringLiteral("13900000009");
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/setTcerDrawPwd2"), phone, QStringLiteral("000000"), QStringLiteral("8888"))), 2);
+    QString code = sendCode(phone);
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/setTcerDrawPwd2"), phone, code, QStringLiteral("8888"))), 0);
+    QCOMPARE(balance().value(QStringLiteral("draw_state")).toInt(), 1);
+    // The code is used up, and a first setting happens once.
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/setTcerDrawPwd2"), phone, code, QStringLiteral("9999"))), 13);
+    code = sendCode(kMobile);
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/changeTcerDrawPwd2"), kMobile, code, QStringLiteral("9999"))), 14);
+    code = sendCode(phone);
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/changeTcerDrawPwd2"), phone, code, QStringLiteral("9999"))), 0);
+    // Only a hash is kept: nothing the control interface shows holds the password.
+    const QByteArray shown = QJsonDocument(server_->wallet(driver_)).toJson();
+    QVERIFY(!shown.contains("9999"));
+    QVERIFY(server_->wallet(driver_).value(QStringLiteral("has_draw_pwd")).toBool());
+
+    server_->addWalletEntry(driver_, 1000, 1, QStringLiteral("收入"));
+    auto draw = [&](const QString &pwd) {
+        return errorOf(client_->call(QStringLiteral("Pay/drawByTcer"),
+                                     {{"driving_licence", kLicence}, {"money", "1"}, {"alipay_card", "a@b.cn"},
+                                      {"draw_mode", "1"}, {"draw_pwd", pwd}},
+                                     {kLicence, "1", "a@b.cn", "1", pwd}));
+    };
+    QCOMPARE(draw(QStringLiteral("8888")), 4);
+    QCOMPARE(draw(QStringLiteral("9999")), 0);
+}
+
+void OperatorWalletTest::withdrawals_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("review");
+    QTest::newRow("card, whole balance") << "Pay/drawByTcerForUnionPay" << "100.50" << 0 << "0.00" << "100.50";
+    QTest::newRow("card, a fen above") << "Pay/drawByTcerForUnionPay" << "100.51" << 6 << "100.50" << "0.00";
+    QTest::newRow("alipay, part") << "Pay/drawByTcer" << "0.29" << 0 << "100.21" << "0.29";
+    QTest::newRow("alipay, zero") << "Pay/drawByTcer" << "0" << 5 << "100.50" << "0.00";
+    QTest::newRow("alipay, three decimals") << "Pay/drawByTcer" << "1.005" << 5 << "100.50" << "0.00";
+    QTest::newRow("alipay, not a number") << "Pay/drawByTcer" << "abc" << 5 << "100.50" << "0.00";
+    QTest::newRow("alipay, negative") << "Pay/drawByTcer" << "-5" << 5 << "100.50" << "0.00";
+}
+
+void OperatorWalletTest::withdrawals()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, money);
+    QFETCH(int, error);
+    QFETCH(QString, left);
+    QFETCH(QString, review);
+    const QString phone = QStringLiteral("13900000009");
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/setTcerDrawPwd2"), phone, sendCode(phone), QStringLiteral("pw"))), 0);
+    client_->call(QStringLiteral("Pay/sendBankcardVcode"), {{"driving_licence", kLicence}}, {kLicence});
+    const QString cardCode = server_->lastSmsCode(kMobile);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Pay/setBankCard"),
+                                   {{"driving_licence", kLicence}, {"vcode", cardCode}, {"bank_card", kCard}},
+                                   {kLicence, cardCode, kCard})),
+             0);
+    server_->addWalletEntry(driver_, 10050, 1, QStringLiteral("收入"));
+    const QJsonDocument reply =
+        operation == QLatin1String("Pay/drawByTcer")
+            ? client_->call(operation,
+                            {{"driving_licence", kLicence}, {"money", money}, {"alipay_card", "13911112222"},
+                             {"draw_mode", "1"}, {"draw_pwd", "pw"}},
+                            {kLicence, money, "13911112222", "1", "pw"})
+            : client_->call(operation, {{"driving_licence", kLicence}, {"money", money}, {"draw_pwd", "pw"}},
+                            {kLicence, money, "pw"});
+    QCOMPARE(errorOf(reply), error);
+    const QJsonObject after = balance();
+    QCOMPARE(after.value(QStringLiteral("left_money_1")).toString(), left);
+    QCOMPARE(after.value(QStringLiteral("check_money")).toString(), review);
+    QCOMPARE(after.value(QStringLiteral("bank_card")).toString(), kCard);
+    if (error == 0) {
+        const QJsonObject row = log(QStringLiteral("9223372036854775807")).first().toObject();
+        QCOMPARE(row.value(QStringLiteral("state")).toInt(-1), 0);
+        QCOMPARE(row.value(QStringLiteral("money")).toString(), QLatin1Char('-') + review);
+        QVERIFY(row.value(QStringLiteral("account_des")).toString().contains(
+            operation == QLatin1String("Pay/drawByTcer") ? QStringLiteral("139****2222") : QStringLiteral("3445")));
+    }
+}
+
+void OperatorWalletTest::reviewReturnsRejectedMoney()
+{
+    server_->addWalletEntry(driver_, 5000, 1, QStringLiteral("收入"));
+    const qint64 first = server_->addWalletEntry(driver_, -2000, 0, QStringLiteral("提现"));
+    const qint64 second = server_->addWalletEntry(driver_, -1000, 0, QStringLiteral("提现"));
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("20.00"));
+    QCOMPARE(balance().value(QStringLiteral("check_money")).toString(), QStringLiteral("30.00"));
+    QVERIFY(server_->reviewWithdrawal(first, true));
+    QVERIFY(server_->reviewWithdrawal(second, false));
+    QVERIFY(!server_->reviewWithdrawal(second, true));
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("30.00"));
+    QCOMPARE(balance().value(QStringLiteral("check_money")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(log(QStringLiteral("9223372036854775807")).first().toObject().value(QStringLiteral("state")).toInt(), 2);
+}
+
+void OperatorWalletTest::bankCardNeedsTheDriversOwnCode()
+{
+    auto bind = [&](const QString &code, const QString &card) {
+        return errorOf(client_->call(QStringLiteral("Pay/setBankCard"),
+                                     {{"driving_licence", kLicence}, {"vcode", code}, {"bank_card", card}},
+                                     {kLicence, code, card}));
+    };
+    // A code sent to another phone does not bind.
+    const QString foreign = sendCode(QStringLiteral("13900000009"));
+    QCOMPARE(bind(foreign, kCard), 2);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Pay/sendBankcardVcode"), {{"driving_licence", kLicence}}, {kLicence})), 0);
+    const QString own = server_->lastSmsCode(kMobile);
+    QCOMPARE(bind(own, QStringLiteral("62220202001122334")), 10);
+    QCOMPARE(bind(own, kCard), 0);
+    QCOMPARE(bind(own, kCard), 2);
+    QCOMPARE(balance().value(QStringLiteral("bank_card")).toString(), kCard);
+}
+
+void OperatorWalletTest::driversAreFoundByTheirOwnLicence()
+{
+    QCOMPARE(balance(QStringLiteral("000")).value(QStringLiteral("error")).toInt(), 1);
+    QCOMPARE(balance(QString()).value(QStringLiteral("error")).toInt(), 1);
+    // A second driver seeded with the same number gets one of its own; one seeded without gets its own too.
+    DriverSeed other;
+    other.mobile = QStringLiteral("13800000001");
+    other.drivingLicence = kLicence;
+    const qint64 second = server_->seedDriver(other);
+    other.mobile = QStringLiteral("13800000002");
+    other.drivingLicence.clear();
+    const qint64 third = server_->seedDriver(other);
+    const QString secondLicence = server_->driverProfile(second).value(QStringLiteral("driving_licence")).toString();
+    const QString thirdLicence = server_->driverProfile(third).value(QStringLiteral("driving_licence")).toString();
+    QVERIFY(secondLicence != kLicence && !secondLicence.isEmpty());
+    QVERIFY(thirdLicence != secondLicence && !thirdLicence.isEmpty());
+    QCOMPARE(server_->driverProfile(driver_).value(QStringLiteral("driving_licence")).toString(), kLicence);
+    server_->addWalletEntry(second, 700, 1, QStringLiteral("收入"));
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(balance(secondLicence).value(QStringLiteral("left_money_1")).toString(), QStringLiteral("7.00"));
+}
+
+QTEST_MAIN(OperatorWalletTest)
+#include "tst_operator_wallet.moc"
