@@ -5,6 +5,7 @@
 #include "OperatorClock.h"
 #include "OperatorStore.h"
 #include "SignatureRules.h"
+#include "WalletService.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -172,6 +173,10 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
         target.path = match.captured(1);
         return target;
     }
+    if (path == QLatin1String("/help/union_draw_help.html")) {
+        target.kind = read ? Kind::WithdrawalHelpPage : Kind::WrongMethod;
+        return target;
+    }
     if (path == QLatin1String("/taxi/download.html")) {
         target.kind = read ? Kind::DownloadPage : Kind::WrongMethod;
         return target;
@@ -305,6 +310,10 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
     case Kind::DownloadPage:
         reply.contentType = "text/html;charset=utf-8";
         reply.body = api_.downloadPageHtml();
+        return reply;
+    case Kind::WithdrawalHelpPage:
+        reply.contentType = "text/html;charset=utf-8";
+        reply.body = WalletService::bankCardHelpPage();
         return reply;
     case Kind::WrongMethod:
         reply.status = 405;

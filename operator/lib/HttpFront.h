@@ -50,7 +50,7 @@ signals:
     void logLine(const QString &line);
 
 private:
-    enum class Kind { Operation, UnknownOperation, Media, AdPage, DownloadPage, NotFound, WrongMethod };
+    enum class Kind { Operation, UnknownOperation, Media, AdPage, DownloadPage, WithdrawalHelpPage, NotFound, WrongMethod };
     struct Target {
         Kind kind = Kind::NotFound;
         const Operation *entry = nullptr;        // Operation: its entry in the table

@@ -48,6 +48,8 @@ public:
     // Balance and rows of a driver, as the control interface shows them.
     QJsonObject describe(qint64 driverId) const;
 
+    // The help page about withdrawals to a bank card, served at /help/union_draw_help.html.
+    static QByteArray bankCardHelpPage();
     // "12.30" for 1230 fen, "-0.05" for -5.
     static QString yuanText(qint64 fen);
     // A positive or zero amount in yuan with at most two decimals, as whole fen; nothing otherwise.

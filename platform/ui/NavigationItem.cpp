@@ -26,6 +26,15 @@ BarButtonItem::BarButtonItem(const QString &title, QObject *context, std::functi
     view_ = button;
 }
 
+void BarButtonItem::setTitle(const QString &title)
+{
+    title_ = title;
+    if (auto *button = qobject_cast<Button *>(view_.data()); button && titleItem_) {
+        button->setTitle(title);
+        button->resize(std::max(44, button->sizeHint().width()), 44);
+    }
+}
+
 BarButtonItem::~BarButtonItem()
 {
     delete view_.data();

@@ -19,6 +19,8 @@ public:
     // The view the bar shows (for a title item, a button made here).
     QWidget *customView() const { return view_; }
     QString title() const { return title_; }
+    // Retitles a title item (its button keeps its place in the bar).
+    void setTitle(const QString &title);
     bool isTitleItem() const { return titleItem_; }
 
 private:

@@ -10,6 +10,12 @@
 
 void QZSendVcodeRequest::sendVcodeToMobile(const QString &mobile, QObject *context, std::function<void()> sent)
 {
+    sendVcode(QStringLiteral("Yc/sendMsg"), {mobile}, {{QStringLiteral("mobile"), mobile}}, context, std::move(sent));
+}
+
+void QZSendVcodeRequest::sendVcode(const QString &path, const QStringList &signedValues, const QVariantMap &parameters,
+                                   QObject *context, std::function<void()> sent)
+{
     QZAccountRequest::Handlers handlers;
     handlers.succeeded = [sent = std::move(sent)](const QVariantMap &) {
         Public::showSuccessMessage(successText());
@@ -17,17 +23,24 @@ void QZSendVcodeRequest::sendVcodeToMobile(const QString &mobile, QObject *conte
             sent();
     };
     handlers.unreadable = [] { Public::showErrorMessage(failureText()); };
-    QZAccountRequest::post(QStringLiteral("Yc/sendMsg"), {mobile}, {{QStringLiteral("mobile"), mobile}},
-                           loadingTitle(), context, std::move(handlers));
+    QZAccountRequest::post(path, signedValues, parameters, loadingTitle(), context, std::move(handlers));
 }
 
 void QZSendVcodeRequest::sendVcodeWithCountdown(const QString &mobile, QZVcodeCountdown *countdown,
                                                 QObject *context, std::function<QWidget *()> codeField)
 {
+    sendVcodeWithCountdown(QStringLiteral("Yc/sendMsg"), {mobile}, {{QStringLiteral("mobile"), mobile}}, countdown,
+                           context, std::move(codeField));
+}
+
+void QZSendVcodeRequest::sendVcodeWithCountdown(const QString &path, const QStringList &signedValues,
+                                                const QVariantMap &parameters, QZVcodeCountdown *countdown,
+                                                QObject *context, std::function<QWidget *()> codeField)
+{
     if (!countdown || countdown->isBeingSentVcode())
         return;
     QPointer<QZVcodeCountdown> guard(countdown);
-    sendVcodeToMobile(mobile, context, [guard, context, codeField = std::move(codeField)] {
+    sendVcode(path, signedValues, parameters, context, [guard, context, codeField = std::move(codeField)] {
         after(0, context, [codeField] {
             if (QWidget *field = codeField ? codeField() : nullptr)
                 field->setFocus(Qt::OtherFocusReason);

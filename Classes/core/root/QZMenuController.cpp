@@ -11,6 +11,7 @@
 #include "QZBaseNavigationController.h"
 #include "QZMenuCollectionViewCell.h"
 #include "QZPersonalInformationController.h"
+#include "QZMyWalletController.h"
 #include "QZPlainScreenController.h"
 #include "QZSettingController.h"
 #include "ServerMessageDispatch.h"
@@ -178,6 +179,9 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
         break;
     case 7:
         screen = new QZSettingController;
+        break;
+    case 2:  // 我的钱包
+        screen = new QZMyWalletController;
         break;
     default:
         // The item's screen comes with its own part of the app; until then, a screen with its title.

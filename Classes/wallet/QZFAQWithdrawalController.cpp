@@ -1,0 +1,62 @@
+#include "QZFAQWithdrawalController.h"
+
+#include "AppSettings.h"
+#include "LookValues.h"
+#include "StatusOverlay.h"
+
+QZFAQWithdrawalController::QZFAQWithdrawalController() = default;
+
+QZFAQWithdrawalController::~QZFAQWithdrawalController() { dismissLoading(); }
+
+QUrl QZFAQWithdrawalController::pageURL()
+{
+    return QUrl(QStringLiteral("http://%1/help/union_draw_help.html").arg(AppSettings::helpHost()));
+}
+
+void QZFAQWithdrawalController::initializeAppearance()
+{
+    QZBaseBackViewController::initializeAppearance();
+    setTitle(QStringLiteral("银联提现问题"));
+    theWebView_ = new WebView(this);
+    theWebView_->setObjectName(QStringLiteral("theWebView"));
+    theWebView_->page()->setBackgroundColor(Look::screenBackground());
+    theWebView_->setDelegate(this);
+    viewDidLayoutSubviews();
+    theWebView_->loadURL(pageURL());
+}
+
+void QZFAQWithdrawalController::viewDidLayoutSubviews()
+{
+    if (theWebView_)
+        theWebView_->setGeometry(rect());
+}
+
+void QZFAQWithdrawalController::viewWillDisappear(bool animated)
+{
+    QZBaseBackViewController::viewWillDisappear(animated);
+    dismissLoading();
+}
+
+void QZFAQWithdrawalController::dismissLoading()
+{
+    if (!showsLoading_)
+        return;
+    showsLoading_ = false;
+    StatusOverlay::shared().dismiss();
+}
+
+void QZFAQWithdrawalController::webViewDidStartLoad(WebView *)
+{
+    showsLoading_ = true;
+    StatusOverlay::shared().showLoading(QStringLiteral("正在加载..."));
+}
+
+void QZFAQWithdrawalController::webViewDidFinishLoad(WebView *) { dismissLoading(); }
+
+void QZFAQWithdrawalController::webViewDidFailLoad(WebView *, const WebLoadError &error)
+{
+    dismissLoading();
+    if (error.cancelled)
+        return;
+    StatusOverlay::shared().showError(QStringLiteral("加载失败"));
+}

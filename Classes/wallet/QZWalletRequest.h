@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+// The wallet's "Pay/" requests: every one names the driver by the stored driving-licence number,
+// signs its principal values in order and posts them with the rest; the reply is handed over parsed
+// (a null document when it is not JSON) while `context` lives.
+namespace QZWalletRequest {
+
+using Params = QList<QPair<QString, QString>>;
+
+// The driving-licence number of the stored driver record ("" when none is stored).
+QString drivingLicence();
+
+void post(const QString &interface, const Params &signedParams, const Params &otherParams, QObject *context,
+          bool showLoading, const QString &loadingTitle, std::function<void(const QJsonDocument &)> done,
+          std::function<void()> failed = {});
+
+// "error" of a reply object (-1 when it is not an object or has none), and its "errormsg".
+int errorOf(const QJsonDocument &reply);
+QString errorMessageOf(const QJsonDocument &reply);
+
+} // namespace QZWalletRequest
