@@ -1,0 +1,312 @@
+#include "Button.h"
+#include "Clock.h"
+#include "E2eOperator.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZBankCardInformationController.h"
+#include "QZBaseNavigationController.h"
+#include "QZBaseTableView.h"
+#include "QZBindingBankCardController.h"
+#include "QZHighlightButton.h"
+#include "QZMyWalletCell.h"
+#include "QZMyWalletController.h"
+#include "QZSetWithdrawalPasswordController.h"
+#include "QZUserInformationTool.h"
+#include "QZUserRegistGetVcodeCell.h"
+#include "QZWarmPromptView.h"
+#include "QZWithdrawalController.h"
+#include "RequestClass.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "TextField.h"
+#include "UiTest.h"
+
+#include <QLabel>
+#include <QtTest>
+#include <functional>
+
+using namespace OuxunOperator;
+
+namespace {
+const QString kMobile = QStringLiteral("13800000000");
+const QString kLicence = QStringLiteral("110101198001010011");
+const QString kProtectingPhone = QStringLiteral("13900000009");
+const QString kCard = QStringLiteral("6222020200112233445");
+} // namespace
+
+// The wallet against ouxun-operator: balance and log; a driver without a withdrawal password is sent
+// to set one; binds a card; withdraws the whole balance to it (once, however often tapped; a fen
+// more is refused without a request) and to an Alipay account; the wallet reloads each time.
+class WalletEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void walletPasswordCardAndWithdrawals();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    bool waitFor(const std::function<bool()> &condition, double seconds = 10);
+    void settle(double seconds);
+    template <class T>
+    T *top() const
+    {
+        return qobject_cast<T *>(nav_ ? nav_->topViewController() : nullptr);
+    }
+    void type(QWidget *field, const QString &text);
+    int requests(const QString &operation) const;
+    TextField *passwordRow(QZSetWithdrawalPasswordController *screen, int row);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<OperatorServer> op_;
+    std::unique_ptr<PhoneWindow> window_;
+    QPointer<NavigationController> nav_;
+    qint64 driver_ = 0;
+};
+
+void WalletEndToEnd::initTestCase()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
+    QString error;
+    op_ = E2e::startOperator({&clock()}, &error);
+    QVERIFY2(op_, qPrintable(error));
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    seed.password = QStringLiteral("123456");
+    seed.drivingLicence = kLicence;
+    seed.name = QStringLiteral("张师傅");
+    driver_ = op_->seedDriver(seed);
+    QVERIFY(driver_);
+    QVariantMap profile = op_->driverProfile(driver_).toVariantMap();
+    profile.insert(QStringLiteral("login_token"), QStringLiteral("T"));
+    Public::handingPersonalInformationSource(profile);
+    QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->driving_licence, kLicence);
+}
+
+void WalletEndToEnd::cleanupTestCase()
+{
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    StatusOverlay::shared().dismiss();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    op_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+bool WalletEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        if (condition())
+            return true;
+        QTest::qWait(5);
+        clock().advance(0.05);
+    }
+    return condition();
+}
+
+void WalletEndToEnd::settle(double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        QCoreApplication::processEvents();
+        clock().advance(0.05);
+    }
+}
+
+void WalletEndToEnd::type(QWidget *field, const QString &text)
+{
+    QVERIFY(field);
+    QVERIFY2(UiTest::typeText(field, text), qPrintable(field->objectName()));
+    settle(0.3);
+}
+
+int WalletEndToEnd::requests(const QString &operation) const
+{
+    int count = 0;
+    for (const RequestRecord &record : op_->requests())
+        if (record.operation == operation)
+            ++count;
+    return count;
+}
+
+TextField *WalletEndToEnd::passwordRow(QZSetWithdrawalPasswordController *screen, int row)
+{
+    TableViewCell *cell = screen->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
+    if (!cell)
+        return nullptr;
+    for (TextField *field : cell->findChildren<TextField *>())
+        if (field->tag() == row + 10)
+            return field;
+    return nullptr;
+}
+
+void WalletEndToEnd::walletPasswordCardAndWithdrawals()
+{
+    op_->addWalletEntry(driver_, 3000, 1, QStringLiteral("订单收入(现金支付)"));
+    op_->addWalletEntry(driver_, -1000, 2, QStringLiteral("提现到支付宝(13****00)"));
+    op_->addWalletEntry(driver_, 7050, 1, QStringLiteral("订单收入(在线支付)"));
+    window_ = std::make_unique<PhoneWindow>();
+    auto *wallet = new QZMyWalletController();
+    nav_ = new QZBaseNavigationController(wallet);
+    window_->setRootViewController(nav_);
+    QVERIFY(UiTest::showWindow(window_.get()));
+
+    // Balance and the log, newest first, with their colours and texts.
+    QVERIFY(waitFor([&] { return wallet->accountFlowDataSource().size() == 3 && wallet->accountInfo(); }));
+    QCOMPARE(wallet->canBeWithdrawalLabel()->text(), QString("100.50"));
+    QCOMPARE(wallet->reviewMoneyLabel()->text(), QString("0.00"));
+    QVERIFY(wallet->withdrawalButton()->isEnabled());
+    QCOMPARE(op_->lastRequest("Pay/getAccountLog")->field("min_id"), QString("9223372036854775807"));
+    QCOMPARE(op_->lastRequest("Pay/getAccountLog")->signature, SignatureCheck::Valid);
+    auto *first = qobject_cast<QZMyWalletCell *>(wallet->theTabelView()->cellForRowAtIndexPath(IndexPath(0, 0)));
+    QVERIFY(first);
+    QCOMPARE(first->moneyLabel()->text(), QString("+70.50"));
+    QCOMPARE(first->moneyLabel()->palette().color(QPalette::WindowText).name(), QString("#2da8df"));
+    auto *rejected = qobject_cast<QZMyWalletCell *>(wallet->theTabelView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QCOMPARE(rejected->moneyLabel()->text(), QString("-10.00"));
+    QCOMPARE(rejected->statusLabel()->text(), QString("审核不通过"));
+    settle(2);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet").isEmpty());
+
+    // A pull-up after the last row asks for the page below its id; nothing more is there.
+    const qint64 lastId = QZMyWalletController::nextCursor(wallet->accountFlowDataSource());
+    wallet->footerRefresh();
+    QVERIFY(waitFor([&] { return op_->lastRequest("Pay/getAccountLog")->field("min_id") == QString::number(lastId); }));
+    settle(0.5);
+    QCOMPARE(wallet->accountFlowDataSource().size(), 3);
+
+    // No withdrawal password yet: the withdrawal button leads to setting one.
+    QVERIFY(UiTest::click(wallet->withdrawalButton()));
+    QVERIFY(waitFor([&] { return top<QZSetWithdrawalPasswordController>() != nullptr; }));
+    auto *password = top<QZSetWithdrawalPasswordController>();
+    QVERIFY(!password->isForgotPassword());
+    settle(3);  // "请先设置提现密码" comes and goes
+    type(passwordRow(password, 0), kProtectingPhone);
+    password->dismissKeyboard();
+    settle(0.3);
+    auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(password->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QVERIFY(UiTest::click(codeCell->getVcodeButton()));
+    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kProtectingPhone).isEmpty() && password->isBeingSentVcode(); }));
+    settle(3);
+    // A second tap during the countdown sends nothing.
+    codeCell->clickGetVcodeButton();
+    settle(1.1);
+    QCOMPARE(requests("Yc/sendMsg"), 1);
+    type(passwordRow(password, 1), op_->lastSmsCode(kProtectingPhone));
+    QVERIFY(passwordRow(password, 1)->isSecureTextEntry());
+    type(passwordRow(password, 2), QStringLiteral("8888"));
+    type(passwordRow(password, 3), QStringLiteral("8888"));
+    password->dismissKeyboard();
+    settle(2.5);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-password").isEmpty());
+    QVERIFY(UiTest::click(password->submitButton()));
+    QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet && QZMyWalletController::hasWithdrawalPassword(wallet->accountInfo()); }));
+    QCOMPARE(op_->lastRequest("Pay/setTcerDrawPwd2")->signature, SignatureCheck::Valid);
+    QVERIFY(op_->wallet(driver_).value("has_draw_pwd").toBool());
+    settle(2);
+
+    // The bank card: none yet; bind one with a code to the driver's own phone.
+    wallet->bindingBankCard();
+    QVERIFY(waitFor([&] { return top<QZBankCardInformationController>() != nullptr; }));
+    auto *cardInfo = top<QZBankCardInformationController>();
+    settle(1);
+    QVERIFY(cardInfo->noBankCardController() && cardInfo->noBankCardController()->isVisible());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-card-none").isEmpty());
+    QVERIFY(UiTest::click(cardInfo->noBankCardController()->bindingBankCardButton()));
+    QVERIFY(waitFor([&] { return top<QZBindingBankCardController>() != nullptr; }));
+    auto *binding = top<QZBindingBankCardController>();
+    settle(1);
+    type(binding->inputBankCardTextField(), kCard);
+    QCOMPARE(binding->inputBankCardTextField()->text(), QString("6222 0202 0011 2233 445"));
+    QVERIFY(UiTest::click(binding->getVcodeButton()));
+    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kMobile).isEmpty(); }));
+    settle(3);  // the success message comes and goes
+    QVERIFY(binding->getVcodeButton()->titleForState(Button::Normal).startsWith("重新发送("));
+    type(binding->inputVcodeTextField(), op_->lastSmsCode(kMobile));
+    binding->dismissKeyboard();
+    settle(2);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-card-binding").isEmpty());
+    QVERIFY(UiTest::click(binding->bindingButton()));
+    QZWarmPromptView *prompt = nullptr;
+    QVERIFY(waitFor([&] { return (prompt = window_->findChild<QZWarmPromptView *>()) && prompt->isVisible(); }));
+    QCOMPARE(prompt->theMessageLabel()->text(), QString("绑定成功！车费将自动转入银行卡"));
+    settle(1);
+    QVERIFY(UiTest::click(prompt->singleConfirmButton()));
+    QVERIFY(waitFor([&] { return top<QZBankCardInformationController>() == cardInfo && cardInfo->bankcardInfoView()->isVisible(); }));
+    QCOMPARE(cardInfo->bankCardAccountLabel()->text(), QString("**** **** **** **** 445"));
+    QCOMPARE(cardInfo->bankCardAccountNameLabel()->text(), QString("用户姓名：张师傅"));
+    settle(2);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-card").isEmpty());
+    const int balanceRequests = requests("Pay/getLeftMoneyByTcer2");
+    cardInfo->clickBackBtn();
+    QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet && requests("Pay/getLeftMoneyByTcer2") > balanceRequests; }));
+    QVERIFY(waitFor([&] { return wallet->accountInfo()->value("bank_card").toString() == kCard; }));
+    settle(1);
+
+    // Withdrawal to the card: a fen above the balance is refused without a request; the whole
+    // balance goes once, however often the button is tapped.
+    QVERIFY(UiTest::click(wallet->withdrawalButton()));
+    QVERIFY(waitFor([&] { return top<QZWithdrawalController>() != nullptr; }));
+    auto *withdrawal = top<QZWithdrawalController>();
+    settle(1);
+    auto *cardForm = withdrawal->hasBankCardController();
+    QCOMPARE(withdrawal->shownChild(), cardForm);
+    QCOMPARE(withdrawal->theRightBarButtonItem()->title(), QString("支付宝提现"));
+    type(cardForm->inputWithdrawalMoneyTextField(), QStringLiteral("100.51"));
+    type(cardForm->inputWithdrawalPwdTextField(), QStringLiteral("8888"));
+    QVERIFY(cardForm->inputWithdrawalPwdTextField()->isSecureTextEntry());
+    cardForm->clickWithdrawalButton();
+    settle(1);
+    QCOMPARE(requests("Pay/drawByTcerForUnionPay"), 0);
+    settle(2);
+    QVERIFY(UiTest::click(cardForm->allWithdrawalButton()));
+    QCOMPARE(cardForm->inputWithdrawalMoneyTextField()->text(), QString("100.50"));
+    settle(0.5);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-withdrawal-card").isEmpty());
+    cardForm->clickWithdrawalButton();
+    QVERIFY(!cardForm->withdrawalButton()->isEnabled());
+    cardForm->clickWithdrawalButton();
+    cardForm->clickWithdrawalButton();
+    QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet; }));
+    QCOMPARE(requests("Pay/drawByTcerForUnionPay"), 1);
+    QCOMPARE(op_->lastRequest("Pay/drawByTcerForUnionPay")->field("money"), QString("100.50"));
+    QCOMPARE(op_->lastRequest("Pay/drawByTcerForUnionPay")->signature, SignatureCheck::Valid);
+    QVERIFY(waitFor([&] { return wallet->canBeWithdrawalLabel()->text() == "0.00" && wallet->reviewMoneyLabel()->text() == "100.50"; }));
+    QVERIFY(!wallet->withdrawalButton()->isEnabled());
+    QVERIFY(waitFor([&] { return wallet->accountFlowDataSource().size() == 4; }));
+    settle(2);
+
+    // More money comes in; the whole of it goes to an Alipay account, which the form then keeps.
+    op_->addWalletEntry(driver_, 2288, 1, QStringLiteral("订单收入(在线支付)"));
+    wallet->refreshAccountInformation();
+    QVERIFY(waitFor([&] { return wallet->canBeWithdrawalLabel()->text() == "22.88"; }));
+    QVERIFY(UiTest::click(wallet->withdrawalButton()));
+    QVERIFY(waitFor([&] { return top<QZWithdrawalController>() != nullptr; }));
+    withdrawal = top<QZWithdrawalController>();
+    settle(1);
+    withdrawal->initShowView();
+    auto *alipay = withdrawal->alipayController();
+    QCOMPARE(withdrawal->shownChild(), alipay);
+    QCOMPARE(withdrawal->theRightBarButtonItem()->title(), QString("银行卡提现"));
+    type(alipay->inputALipayAccountTextField(), QStringLiteral("13911112222"));
+    QVERIFY(UiTest::click(alipay->allWithdrawalButton()));
+    type(alipay->inputWithdrawalPwdTextField(), QStringLiteral("8888"));
+    alipay->dismissKeyboard();
+    settle(1);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-withdrawal-alipay").isEmpty());
+    QVERIFY(UiTest::click(alipay->withdrawalButton()));
+    QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet; }));
+    QCOMPARE(op_->lastRequest("Pay/drawByTcer")->field("alipay_card"), QString("13911112222"));
+    QCOMPARE(op_->lastRequest("Pay/drawByTcer")->field("draw_mode"), QString("1"));
+    QVERIFY(waitFor([&] { return wallet->reviewMoneyLabel()->text() == "123.38"; }));
+    QCOMPARE(QZWithdrawalAlipayController::rememberedAccount(kLicence), QString("13911112222"));
+    settle(2);
+}
+
+QTEST_MAIN(WalletEndToEnd)
+#include "tst_wallet_e2e.moc"
