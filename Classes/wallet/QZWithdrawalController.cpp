@@ -124,7 +124,8 @@ void QZWithdrawalController::initShowView()
 void QZWithdrawalController::dismissKeyboard()
 {
     View::endEditing(this);
-    move(x(), 0);
+    if (shown_ == hasBankCard_ || shown_ == alipay_)
+        static_cast<QZWithdrawalFormController *>(shown_)->dismissKeyboard();
 }
 
 // --- the children's ways out -----------------------------------------------------------------------

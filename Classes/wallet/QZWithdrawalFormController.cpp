@@ -15,6 +15,8 @@
 namespace {
 constexpr int kMargin = 15;
 constexpr int kRowHeight = 50;
+// How far the withdrawal screen is moved up now, kept on it.
+const char *const kOffsetProperty = "qzKeyboardOffset";
 
 QLabel *captionLabel(QWidget *parent, const QString &text)
 {
@@ -70,7 +72,7 @@ TextField *QZWithdrawalFormController::makeField(const char *name, const QString
 void QZWithdrawalFormController::watchField(TextField *field)
 {
     connect(field, &TextField::editingDidBegin, this, [this, field] {
-        moveContainer(-keyboardOffsetFor(field));
+        moveContainer(keyboardOffsetFor(field));
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] {
         if (TextField *next = nextField(field))
@@ -80,15 +82,20 @@ void QZWithdrawalFormController::watchField(TextField *field)
     });
 }
 
-void QZWithdrawalFormController::moveContainer(int y)
+void QZWithdrawalFormController::moveContainer(int offset)
 {
     // The whole withdrawal screen moves up out of the keyboard's way, and back, over 0.25 s.
     ViewController *container = parentViewController();
-    if (!container || container->y() == y)
+    if (!container)
         return;
+    const int rest = container->y() + container->property(kOffsetProperty).toInt();
     const int from = container->y();
-    Animation::run(container, 0.25, AnimationCurve::EaseInOut, [container, from, y](double progress) {
-        container->move(container->x(), int(from + (y - from) * progress));
+    const int to = rest - offset;
+    container->setProperty(kOffsetProperty, offset);
+    if (from == to)
+        return;
+    Animation::run(container, 0.25, AnimationCurve::EaseInOut, [container, from, to](double progress) {
+        container->move(container->x(), int(from + (to - from) * progress));
     });
 }
 

@@ -61,7 +61,8 @@ protected:
     TextField *makeField(const char *name, const QString &placeholder, bool masked);
     void watchField(TextField *field);
     void showBalance();
-    void moveContainer(int y);
+    // Moves the withdrawal screen up by `offset` points from where it rests (0: back).
+    void moveContainer(int offset);
 
     QString canBeWithdrawalMoney_;
 
