@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "LookValues.h"
 #include "StatusOverlay.h"
+#include "ViewHelpers.h"
 
 QZFAQWithdrawalController::QZFAQWithdrawalController() = default;
 
@@ -19,7 +20,7 @@ void QZFAQWithdrawalController::initializeAppearance()
     setTitle(QStringLiteral("银联提现问题"));
     theWebView_ = new WebView(this);
     theWebView_->setObjectName(QStringLiteral("theWebView"));
-    theWebView_->page()->setBackgroundColor(Look::screenBackground());
+    View::setBackgroundColor(theWebView_, Look::screenBackground());
     theWebView_->setDelegate(this);
     viewDidLayoutSubviews();
     theWebView_->loadURL(pageURL());
