@@ -9,6 +9,7 @@
 #include "QZMyWalletCell.h"
 #include "QZWalletMoney.h"
 #include "QZWalletRequest.h"
+#include "RefreshControl.h"
 #include "ValueText.h"
 #include "ViewHelpers.h"
 
@@ -85,11 +86,14 @@ void QZMyWalletController::initializeAppearance()
     theTabelView_->setDataSource(this);
     theTabelView_->setDelegate(this);
 
+    header_ = new RefreshHeader(theTabelView_, this, [this] { headerRefresh(); });
+    footer_ = new RefreshFooter(theTabelView_, this, [this] { footerRefresh(); });
+
     navigationItem()->setRightBarButtonItem(
         new BarButtonItem(QStringLiteral("绑定银行卡"), this, [this] { bindingBankCard(); }));
     viewDidLayoutSubviews();
     // The first page and the balance load as the screen first shows.
-    headerRefresh();
+    header_->beginRefreshing();
 }
 
 void QZMyWalletController::viewDidLayoutSubviews()
@@ -141,17 +145,21 @@ void QZMyWalletController::headerRefresh()
 {
     pageIndex_ = 1;
     min_id_ = kFirstPageCursor;
+    // Starting over drops the page a pull-up may still be waiting for.
     ++generation_;
     nextPageLoading_ = false;
+    if (footer_->isRefreshing())
+        footer_->endRefreshing();
     getAccountFlow(true);
     getAccountInfo();
 }
 
 void QZMyWalletController::footerRefresh()
 {
-    // A pull-up while the first page loads would append to a list about to be replaced.
+    // A pull-up while the first page loads would append to a list about to be replaced; one while
+    // a page is on its way would ask for the same page again.
     if (firstPageLoading_ || nextPageLoading_) {
-        endRefreshing();
+        footer_->endRefreshing();
         return;
     }
     ++pageIndex_;
@@ -203,12 +211,20 @@ void QZMyWalletController::applyAccountFlow(const QJsonDocument &reply, bool fir
 
 void QZMyWalletController::endRefreshing()
 {
-    // The pull-to-refresh header and footer end here.
+    header_->endRefreshing();
+    footer_->endRefreshing();
 }
 
 void QZMyWalletController::refreshAccountInformation()
 {
-    headerRefresh();
+    pageIndex_ = 1;
+    min_id_ = kFirstPageCursor;
+    // A header already refreshing would not run its action again; what changed since that load
+    // began would be missed, so it starts over at once.
+    if (header_->isRefreshing())
+        headerRefresh();
+    else
+        header_->beginRefreshing();
 }
 
 int QZMyWalletController::numberOfRowsInSection(TableView *, int) { return int(accountFlowDataSource_.size()); }

@@ -14,6 +14,8 @@
 class QLabel;
 class QZBaseTableView;
 class QZHighlightButton;
+class RefreshFooter;
+class RefreshHeader;
 
 // The wallet: the balance that can be withdrawn, the amount under review, and the account log page
 // by page from the newest row down. The entry to withdrawal, the bank card and the withdrawal
@@ -35,6 +37,8 @@ public:
     QLabel *reviewMoneyLabel() const { return reviewMoneyLabel_; }
     QZHighlightButton *withdrawalButton() const { return withdrawalButton_; }
     QZBaseTableView *theTabelView() const { return theTabelView_; }
+    RefreshHeader *refreshHeader() const { return header_; }
+    RefreshFooter *refreshFooter() const { return footer_; }
     const QVariantList &accountFlowDataSource() const { return accountFlowDataSource_; }
     const std::optional<QVariantMap> &accountInfo() const { return accountInfo_; }
     int pageIndex() const { return pageIndex_; }
@@ -45,7 +49,8 @@ public:
     // The gate: whether the balance reply says a withdrawal password exists.
     static bool hasWithdrawalPassword(const std::optional<QVariantMap> &accountInfo);
 
-    // Pull-down: first page and balance. Pull-up: the next page after the rows shown.
+    // The header's action (pull-down): first page and balance. The footer's action (pull-up): the
+    // next page after the rows shown.
     void headerRefresh();
     void footerRefresh();
     void getAccountInfo();
@@ -96,4 +101,6 @@ private:
     QLabel *reviewMoneyLabel_ = nullptr;
     QZHighlightButton *withdrawalButton_ = nullptr;
     QZBaseTableView *theTabelView_ = nullptr;
+    RefreshHeader *header_ = nullptr;
+    RefreshFooter *footer_ = nullptr;
 };

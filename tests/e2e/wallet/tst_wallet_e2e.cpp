@@ -17,6 +17,7 @@
 #include "QZUserRegistGetVcodeCell.h"
 #include "QZWarmPromptView.h"
 #include "QZWithdrawalController.h"
+#include "RefreshControl.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
@@ -175,9 +176,9 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
 
     // A pull-up after the last row asks for the page below its id; nothing more is there.
     const qint64 lastId = QZMyWalletController::nextCursor(wallet->accountFlowDataSource());
-    wallet->footerRefresh();
+    wallet->refreshFooter()->beginRefreshing();
     QVERIFY(waitFor([&] { return op_->lastRequest("Pay/getAccountLog")->field("min_id") == QString::number(lastId); }));
-    settle(0.5);
+    QVERIFY(waitFor([&] { return !wallet->refreshFooter()->isRefreshing(); }));
     QCOMPARE(wallet->accountFlowDataSource().size(), 3);
 
     // No withdrawal password yet: the withdrawal button leads to setting one.

@@ -1,0 +1,297 @@
+// The wallet's account log through its pull-down header and pull-up footer, against a loopback
+// server that holds every reply until the test gives it: the cursors each pull sends, when the
+// header and footer let go, and which page wins when pulls overlap.
+#include "Clock.h"
+#include "LoopbackHttpServer.h"
+#include "PhoneWindow.h"
+#include "QZBaseNavigationController.h"
+#include "QZBaseTableView.h"
+#include "QZMyWalletController.h"
+#include "QZUserInformationTool.h"
+#include "RefreshControl.h"
+#include "RequestClass.h"
+#include "StatusOverlay.h"
+#include "TestHome.h"
+#include "UiTest.h"
+#include "UserModelInRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kFirstCursor = QStringLiteral("9223372036854775807");
+// Ids above 2^32: the cursor must not be cut to 32 bits.
+constexpr qint64 kBase = 5000000000LL;
+
+QByteArray page(qint64 from, int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{"id", QString::number(from - i)},
+                                {"account_des", QStringLiteral("订单收入(在线支付)")},
+                                {"money", "12.50"},
+                                {"state", "1"},
+                                {"create_time", "2026-12-14 08:00:00"}});
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+QStringList ids(const QVariantList &rows)
+{
+    QStringList out;
+    for (const QVariant &row : rows)
+        out << row.toMap().value("id").toString();
+    return out;
+}
+} // namespace
+
+class WalletLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void headerAndFooterPageTheLog();
+    void pullDownDuringPullUpKeepsOnlyTheFirstPage_data();
+    void pullDownDuringPullUpKeepsOnlyTheFirstPage();
+    void reportBackDuringALoadStartsOver();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    QZMyWalletController *showWallet();
+    // The index in server_->requests of the newest log request with this cursor, once it came.
+    int logRequest(const QString &minId);
+    int logRequests() const;
+    // Answers a held request, given by its index in server_->requests.
+    bool answer(int request, const QByteArray &body);
+    void answerBalance();
+    void pullUp(QZMyWalletController *wallet);
+    void pullDown(QZMyWalletController *wallet);
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<PhoneWindow> window_;
+    QList<int> answered_;
+};
+
+void WalletLogTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(1765700000.0);
+    server_ = std::make_unique<LoopbackHttpServer>();
+    server_->answers = false;
+    answered_.clear();
+    qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
+    QZUserInformationModel driver;
+    for (const QString &field : QZUserInformationModel::fieldNames())
+        driver.setValue(field, QString(""));
+    driver.user_id = QStringLiteral("57");
+    driver.driving_licence = QStringLiteral("110101198001010011");
+    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
+    UserModelInRun::SharedModel().reset();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+}
+
+void WalletLogTest::cleanup()
+{
+    server_->reply = "[]";
+    server_->answers = true;
+    server_->answerHeld();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    StatusOverlay::shared().dismiss();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    server_.reset();
+    clock_.reset();
+    home_.reset();
+}
+
+QZMyWalletController *WalletLogTest::showWallet()
+{
+    auto *wallet = new QZMyWalletController;
+    window_->setRootViewController(new QZBaseNavigationController(wallet));
+    clock().advance(0.5);
+    return wallet;
+}
+
+int WalletLogTest::logRequest(const QString &minId)
+{
+    int found = -1;
+    (void)QTest::qWaitFor([&] {
+        for (int i = int(server_->requests.size()) - 1; i >= 0 && found < 0; --i) {
+            const auto &r = server_->requests.at(i);
+            if (r.path.endsWith("Pay/getAccountLog") && r.form.value("min_id") == minId && !answered_.contains(i))
+                found = i;
+        }
+        return found >= 0;
+    });
+    return found;
+}
+
+int WalletLogTest::logRequests() const
+{
+    int n = 0;
+    for (const auto &r : server_->requests)
+        n += r.path.endsWith("Pay/getAccountLog");
+    return n;
+}
+
+bool WalletLogTest::answer(int request, const QByteArray &body)
+{
+    if (request < 0 || answered_.contains(request))
+        return false;
+    // Held requests wait in the order they came; those answered are gone from the queue.
+    int position = request;
+    for (int done : answered_)
+        position -= done < request;
+    answered_ << request;
+    server_->reply = body;
+    return server_->answerHeldAt(position);
+}
+
+void WalletLogTest::answerBalance()
+{
+    for (int i = 0; i < server_->requests.size(); ++i)
+        if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2") && !answered_.contains(i))
+            QVERIFY(answer(i, R"({"error":0,"left_money_1":"37.50","check_money":"0","draw_state":1})"));
+}
+
+void WalletLogTest::pullUp(QZMyWalletController *wallet)
+{
+    clock().advance(0.5);  // the loading overlay of the last page is gone
+    TableView *table = wallet->theTabelView();
+    table->setContentOffset(QPointF(0, table->maximumContentOffset().y()));
+    const QPoint from = table->mapTo(window_.get(), QPoint(180, table->height() - 40));
+    UiTest::drag(window_.get(), from, from - QPoint(0, 220), 10);
+    clock().advance(1);
+}
+
+void WalletLogTest::pullDown(QZMyWalletController *wallet)
+{
+    clock().advance(0.5);
+    TableView *table = wallet->theTabelView();
+    table->setContentOffset(QPointF(0, 0));
+    const QPoint from = table->mapTo(window_.get(), QPoint(180, 40));
+    UiTest::drag(window_.get(), from, from + QPoint(0, 220), 10);
+    clock().advance(1);
+}
+
+void WalletLogTest::headerAndFooterPageTheLog()
+{
+    auto *wallet = showWallet();
+    // The header's refresh begins as the screen shows: the first page and the balance.
+    QVERIFY(wallet->refreshHeader()->isRefreshing());
+    const int first = logRequest(kFirstCursor);
+    QVERIFY(first >= 0);
+    QCOMPARE(server_->requests.at(first).form.value("driving_licence"), QString("110101198001010011"));
+    QVERIFY(answer(first, page(kBase + 10, 10)));
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    answerBalance();
+    QTRY_COMPARE(wallet->canBeWithdrawalLabel()->text(), QString("37.50"));
+    QCOMPARE(wallet->accountFlowDataSource().size(), 10);
+    QVERIFY(wallet->refreshHeader()->lastUpdatedTime().isValid());
+
+    // A pull-up asks for the rows below the last id (above 32 bits) and appends them.
+    pullUp(wallet);
+    QVERIFY(wallet->refreshFooter()->isRefreshing());
+    const int next = logRequest(QString::number(kBase + 1));
+    QVERIFY(answer(next, page(kBase, 5)));
+    QTRY_VERIFY(!wallet->refreshFooter()->isRefreshing());
+    QCOMPARE(wallet->accountFlowDataSource().size(), 15);
+    QCOMPARE(ids(wallet->accountFlowDataSource()).mid(9, 2), (QStringList{"5000000001", "5000000000"}));
+
+    // An empty page and a reply that is no list leave the rows; the next pull repeats the cursor.
+    for (const QByteArray &body : {QByteArray("[]"), QByteArray(R"({"error":1,"errormsg":"系统繁忙"})")}) {
+        pullUp(wallet);
+        QVERIFY(answer(logRequest(QString::number(kBase - 4)), body));
+        QTRY_VERIFY(!wallet->refreshFooter()->isRefreshing());
+        QCOMPARE(wallet->accountFlowDataSource().size(), 15);
+    }
+
+    // A pull-down starts over with the first page alone.
+    pullDown(wallet);
+    QVERIFY(wallet->refreshHeader()->isRefreshing());
+    QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 12, 2)));
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    QCOMPARE(ids(wallet->accountFlowDataSource()), (QStringList{"5000000012", "5000000011"}));
+}
+
+void WalletLogTest::pullDownDuringPullUpKeepsOnlyTheFirstPage_data()
+{
+    QTest::addColumn<bool>("olderPageFirst");
+    QTest::newRow("the older page arrives first") << true;
+    QTest::newRow("the older page arrives last") << false;
+}
+
+void WalletLogTest::pullDownDuringPullUpKeepsOnlyTheFirstPage()
+{
+    QFETCH(bool, olderPageFirst);
+    auto *wallet = showWallet();
+    // A pull-up while the first page loads sends nothing and lets go at once.
+    wallet->refreshFooter()->beginRefreshing();
+    QVERIFY(!wallet->refreshFooter()->isRefreshing());
+    QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 10, 10)));
+    answerBalance();
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    QCOMPARE(logRequests(), 1);
+
+    wallet->refreshFooter()->beginRefreshing();
+    const int older = logRequest(QString::number(kBase + 1));
+    QVERIFY(older >= 0);
+    // Another pull-up while that page is out sends nothing.
+    wallet->refreshFooter()->endRefreshing();
+    wallet->refreshFooter()->beginRefreshing();
+    QVERIFY(!wallet->refreshFooter()->isRefreshing());
+    QCOMPARE(logRequests(), 2);
+
+    // A pull-down during the pull-up: the footer lets go and the first page goes out.
+    wallet->refreshFooter()->beginRefreshing();
+    wallet->refreshHeader()->beginRefreshing();
+    QVERIFY(!wallet->refreshFooter()->isRefreshing());
+    const int fresh = logRequest(kFirstCursor);
+    QVERIFY(fresh > older);
+    if (olderPageFirst) {
+        QVERIFY(answer(older, page(kBase, 10)));
+        QTRY_COMPARE(RequestClass::pendingRequests(), 2);  // the first page and the balance
+        QVERIFY(wallet->refreshHeader()->isRefreshing());
+    }
+    QVERIFY(answer(fresh, page(kBase + 20, 3)));
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    if (!olderPageFirst)
+        QVERIFY(answer(older, page(kBase, 10)));
+    answerBalance();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    clock().advance(1);
+    QCOMPARE(ids(wallet->accountFlowDataSource()), (QStringList{"5000000020", "5000000019", "5000000018"}));
+
+    // The next pull-up goes on from the first page's end.
+    wallet->refreshFooter()->beginRefreshing();
+    QVERIFY(logRequest(QString::number(kBase + 18)) >= 0);
+}
+
+void WalletLogTest::reportBackDuringALoadStartsOver()
+{
+    auto *wallet = showWallet();
+    const int stale = logRequest(kFirstCursor);
+    QVERIFY(stale >= 0);
+    // A withdrawal reports back while the first load is still out: a new load goes out at once,
+    // and only its page is shown.
+    wallet->withdrawalController(nullptr, true);
+    QTRY_COMPARE(logRequests(), 2);
+    const int fresh = logRequest(kFirstCursor);
+    QVERIFY(fresh > stale);
+    QVERIFY(answer(fresh, page(kBase + 30, 2)));
+    QVERIFY(answer(stale, page(kBase + 10, 10)));
+    answerBalance();
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    QCOMPARE(ids(wallet->accountFlowDataSource()), (QStringList{"5000000030", "5000000029"}));
+}
+
+QTEST_MAIN(WalletLogTest)
+#include "tst_wallet_log.moc"
