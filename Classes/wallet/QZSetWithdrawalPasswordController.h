@@ -1,14 +1,12 @@
 #pragma once
 
-#include "QZBaseBackViewController.h"
+#include "QZAccountFormController.h"
 #include "QZUserRegistGetVcodeCell.h"
-#include "TableView.h"
 #include "WeakDelegate.h"
 
 #include <QVariantMap>
 
 class Button;
-class QZBaseTableView;
 class QZHighlightButton;
 class QZSetWithdrawalPasswordController;
 class QZVcodeCountdown;
@@ -27,15 +25,12 @@ public:
 
 // Sets the withdrawal password with an SMS code to the phone that protects it: first setting
 // ("Pay/setTcerDrawPwd2", the wallet is told) or replacing a forgotten one ("Pay/changeTcerDrawPwd2").
-class QZSetWithdrawalPasswordController : public QZBaseBackViewController,
-                                          public TableViewDataSource,
-                                          public TableViewDelegate,
+// A form of the account's table rows over the submit bar that rides on the keyboard.
+class QZSetWithdrawalPasswordController : public QZAccountTableFormController,
                                           public QZUserRegistGetVcodeCellDelegate {
     Q_OBJECT
 public:
     static constexpr int kRows = 4;
-    static constexpr double kRowHeight = 59;
-    static constexpr double kSubmitBarHeight = 64;
 
     QZSetWithdrawalPasswordController();
 
@@ -45,7 +40,6 @@ public:
     const QVariantMap &showSetWithdrawalPasswordDataSource() const { return form_; }
     int time() const;
     bool isBeingSentVcode() const;
-    QZBaseTableView *theTableView() const { return theTableView_; }
     QZHighlightButton *submitButton() const { return submitButton_; }
 
     // The first failed check of the form as its message, "" when it may be sent.
@@ -54,29 +48,18 @@ public:
 
     int numberOfRowsInSection(TableView *tableView, int section) override;
     TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
-    double heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
-    void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) override;
-    void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     void userRegistGetVcodeCell(QZUserRegistGetVcodeCell *cell, Button *getVcodeButton,
                                 const IndexPath &indexPath) override;
 
-    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
-                                                  AnimationCurve animationCurve) override;
-
 public slots:
     void clickSubmitButton();
-    void dismissKeyboard();
 
 protected:
     void initializeDataSource() override;
     void initializeAppearance() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidLayoutSubviews() override;
+    void textFieldDidEndEditing(TextField *field) override;
 
 private:
-    void attachField(TextField *field, int row);
-    void textFieldDidEndEditing(TextField *field);
     void submit(const QString &password, const QString &mobile, const QString &vcode);
     Button *shownVcodeButton() const;
     QString formText(const QString &key) const;
@@ -85,8 +68,5 @@ private:
     bool isForgotPassword_ = false;
     WeakDelegate<QZSetWithdrawalPasswordControllerDelegate> delegate_;
     QZVcodeCountdown *countdown_ = nullptr;
-    QZBaseTableView *theTableView_ = nullptr;
-    QWidget *bottomSubmitBackgroundView_ = nullptr;
     QZHighlightButton *submitButton_ = nullptr;
-    double bottomConstraint_ = 0;
 };

@@ -3,8 +3,12 @@
 #include "Animation.h"
 #include "Button.h"
 #include "LookValues.h"
+#include "Public.h"
 #include "QZBaseTableView.h"
 #include "QZHighlightButton.h"
+#include "QZSendVcodeRequest.h"
+#include "QZUserRegistGetVcodeCell.h"
+#include "QZVcodeCountdown.h"
 #include "TextField.h"
 #include "ViewHelpers.h"
 
@@ -146,6 +150,39 @@ void QZAccountTableFormController::textFieldDidBeginEditing(TextField *field)
     const int row = field->tag() - kTagOffset;
     if (theTableView_ && row >= 0 && row < theTableView_->numberOfRowsInSection(0))
         theTableView_->scrollToRowAtIndexPath(IndexPath(0, row), TableView::ScrollPosition::None, true);
+}
+
+QZUserRegistGetVcodeCell *QZAccountTableFormController::vcodeCell(const IndexPath &indexPath, const QVariantMap &form,
+                                                                  QZVcodeCountdown *countdown,
+                                                                  QZUserRegistGetVcodeCellDelegate *delegate)
+{
+    auto *cell = QZUserRegistGetVcodeCell::cellForTableView(theTableView_);
+    attachField(cell->inputVcodeTextField(), indexPath.row + kTagOffset);
+    cell->setTheIndepath(indexPath);
+    cell->setDelegate(delegate);
+    QZUserRegistGetVcodeCell::showUserRegistGetVcodeCell(cell, indexPath, form);
+    countdown->applyTo(cell->getVcodeButton());
+    return cell;
+}
+
+QZUserRegistGetVcodeCell *QZAccountTableFormController::shownVcodeCell(int row) const
+{
+    if (!theTableView_)
+        return nullptr;
+    return qobject_cast<QZUserRegistGetVcodeCell *>(theTableView_->cellForRowAtIndexPath(IndexPath(0, row)));
+}
+
+void QZAccountTableFormController::sendVcodeToPhone(const QString &mobile, int vcodeRow, QZVcodeCountdown *countdown)
+{
+    dismissKeyboard();
+    if (!Public::checkPhoneNumber(mobile)) {
+        Public::showErrorMessage(QStringLiteral("请输入正确的手机号码!"));
+        return;
+    }
+    QZSendVcodeRequest::sendVcodeWithCountdown(mobile, countdown, this, [this, vcodeRow]() -> QWidget * {
+        QZUserRegistGetVcodeCell *cell = shownVcodeCell(vcodeRow);
+        return cell ? cell->inputVcodeTextField() : nullptr;
+    });
 }
 
 void QZAccountTableFormController::ka_keyboardWillShowOrHideWithHeight(double keyboardHeight, double,

@@ -5,9 +5,13 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QVariantMap>
 
 class QZBaseTableView;
 class QZHighlightButton;
+class QZUserRegistGetVcodeCell;
+class QZUserRegistGetVcodeCellDelegate;
+class QZVcodeCountdown;
 class TextField;
 
 // The account's form screens (registration, the password screens, personal information): the form
@@ -82,6 +86,17 @@ protected:
     void layoutForm(const QRect &area) override;
     void reloadRow(int row);
     void textFieldDidBeginEditing(TextField *field) override;
+
+    // The SMS-code row of a form with a phone row (registration, withdrawal password): its cell
+    // filled from `form`, its field owned by the screen, its button titled by `countdown` and
+    // reporting its taps to `delegate`.
+    QZUserRegistGetVcodeCell *vcodeCell(const IndexPath &indexPath, const QVariantMap &form,
+                                        QZVcodeCountdown *countdown, QZUserRegistGetVcodeCellDelegate *delegate);
+    // The code row's cell while it is shown, else nullptr.
+    QZUserRegistGetVcodeCell *shownVcodeCell(int row) const;
+    // The code button's tap: a phone number that is none shows "请输入正确的手机号码!"; otherwise
+    // the code goes to it and, once sent, the code row's field takes the focus and `countdown` runs.
+    void sendVcodeToPhone(const QString &mobile, int vcodeRow, QZVcodeCountdown *countdown);
 
 private:
     QZBaseTableView *theTableView_ = nullptr;

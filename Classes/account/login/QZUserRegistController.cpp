@@ -10,7 +10,6 @@
 #include "QZBaseTableView.h"
 #include "QZHighlightButton.h"
 #include "QZRootController.h"
-#include "QZSendVcodeRequest.h"
 #include "QZUserInformationTool.h"
 #include "QZUserRegistNormalCell.h"
 #include "QZVcodeCountdown.h"
@@ -73,15 +72,8 @@ TableViewCell *QZUserRegistController::cellForRowAtIndexPath(TableView *tableVie
 {
     const int row = indexPath.row;
     switch (row) {
-    case kVcodeRow: {
-        auto *cell = QZUserRegistGetVcodeCell::cellForTableView(tableView);
-        attachField(cell->inputVcodeTextField(), row + kTagOffset);
-        cell->setTheIndepath(indexPath);
-        cell->setDelegate(this);
-        QZUserRegistGetVcodeCell::showUserRegistGetVcodeCell(cell, indexPath, showRegistDataSource_);
-        countdown_->applyTo(cell->getVcodeButton());
-        return cell;
-    }
+    case kVcodeRow:
+        return vcodeCell(indexPath, showRegistDataSource_, countdown_, this);
     case kAreaRow: {
         auto *cell = QZUserRegistSelectedRunUrbanOrSuburbAreaCell::cellForTableView(tableView);
         cell->setDelegate(this);
@@ -112,9 +104,7 @@ TableViewCell *QZUserRegistController::cellForRowAtIndexPath(TableView *tableVie
 
 Button *QZUserRegistController::shownVcodeButton() const
 {
-    if (!theTableView())
-        return nullptr;
-    auto *cell = qobject_cast<QZUserRegistGetVcodeCell *>(theTableView()->cellForRowAtIndexPath(IndexPath(0, kVcodeRow)));
+    QZUserRegistGetVcodeCell *cell = shownVcodeCell(kVcodeRow);
     return cell ? cell->getVcodeButton() : nullptr;
 }
 
@@ -157,16 +147,7 @@ QString QZUserRegistController::formText(const QString &key) const
 
 void QZUserRegistController::userRegistGetVcodeCell(QZUserRegistGetVcodeCell *, Button *, const IndexPath &)
 {
-    dismissKeyboard();
-    const QString mobile = formText(QStringLiteral("phone"));
-    if (!Public::checkPhoneNumber(mobile)) {
-        Public::showErrorMessage(QStringLiteral("请输入正确的手机号码!"));
-        return;
-    }
-    QZSendVcodeRequest::sendVcodeWithCountdown(mobile, countdown_, this, [this]() -> QWidget * {
-        auto *cell = qobject_cast<QZUserRegistGetVcodeCell *>(theTableView()->cellForRowAtIndexPath(IndexPath(0, kVcodeRow)));
-        return cell ? cell->inputVcodeTextField() : nullptr;
-    });
+    sendVcodeToPhone(formText(QStringLiteral("phone")), kVcodeRow, countdown_);
 }
 
 // --- plate area and company ----------------------------------------------------------------------
