@@ -418,6 +418,9 @@ QJsonObject AccountService::updateProfile(const QString &driverId, const QString
         if (value.trimmed().isEmpty())
             return error(4, QStringLiteral("请填写完整的信息"));
     }
+    // The wallet finds a driver by this number: it stays with one driver only.
+    if (licenceHolder(drivingLicence).value_or(*id) != *id)
+        return error(6, QStringLiteral("该证件号已被其他司机使用"));
     bool cityOk = false;
     const qint64 city = cityId.toLongLong(&cityOk);
     // A company code the operator does not know keeps an empty short name, as at registration.

@@ -36,6 +36,8 @@
 #include "UiTest.h"
 #include "UserModelInRun.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -45,8 +47,9 @@ using namespace OuxunOperator;
 
 // Orders worked through on the order screen against ouxun-operator: taken, passenger aboard, trip
 // end with the fare entry, the passenger's online payment announced by the real-time channel, the
-// rating and the payment details; a cash order; a cancellation; a state push for another order; the
-// map with the route from the pickup to the destination and the guidance to the pickup.
+// rating and the payment details; a cash order; each paid order credits the driver's wallet once; a
+// cancellation; a state push for another order; the map with the route from the pickup to the
+// destination and the guidance to the pickup.
 class OrderWalkEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +69,8 @@ private:
     void tapHandle(QZGrabOrderDetailController *screen);
     void expectValid(const QString &operation, const QMap<QString, QString> &fields);
     static QString plain(const QString &html);
+    // The driver's wallet rows, newest first.
+    QJsonArray walletRows() const;
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -181,6 +186,8 @@ void OrderWalkEndToEnd::expectValid(const QString &operation, const QMap<QString
     QVERIFY(request->hasField("timestamp"));
 }
 
+QJsonArray OrderWalkEndToEnd::walletRows() const { return op_->wallet(driverId_).value("rows").toArray(); }
+
 void OrderWalkEndToEnd::onlinePaymentWalk()
 {
     OrderSpec spec;
@@ -228,8 +235,12 @@ void OrderWalkEndToEnd::onlinePaymentWalk()
     QCOMPARE(plain(tripEnd->moneyLabel()->text()), QStringLiteral("43.50元"));
 
     // The passenger pays online; the real-time channel announces state 100.
+    const qsizetype rowsBefore = walletRows().size();
     QVERIFY(op_->passengerPays(id));
     QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("已支付"));
+    QCOMPARE(walletRows().size(), rowsBefore + 1);
+    QCOMPARE(walletRows().first().toObject().value("money").toString(), QStringLiteral("43.50"));
+    QCOMPARE(walletRows().first().toObject().value("account_des").toString(), QStringLiteral("订单收入(在线支付)"));
     settle();
     QCOMPARE(plain(tripEnd->moneyLabel()->text()), QStringLiteral("43.50元"));
     QVERIFY(!tripEnd->hadCashPayButton()->isEnabled());
@@ -282,12 +293,16 @@ void OrderWalkEndToEnd::cashWalk()
     auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(presentedTop());
     QVERIFY(tripEnd);
 
-    // Cash without a fare entry.
+    // Cash without a fare entry: the wallet gets the award.
+    const qsizetype rowsBefore = walletRows().size();
     QVERIFY(UiTest::click(tripEnd->hadCashPayButton()));
     settle();
     confirmPrompt();
     expectValid("Order/pay1", {{"order_id", idText}});
     QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("现金支付"));
+    QCOMPARE(walletRows().size(), rowsBefore + 1);
+    QCOMPARE(walletRows().first().toObject().value("money").toString(), QStringLiteral("3.00"));
+    QCOMPARE(walletRows().first().toObject().value("account_des").toString(), QStringLiteral("订单收入(现金支付)"));
     QVERIFY(!tripEnd->seePayDetailButton()->isEnabled());
     tripEnd->clickBackBtn();
     settle(1);

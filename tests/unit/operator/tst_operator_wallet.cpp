@@ -185,6 +185,19 @@ void OperatorWalletTest::paidOrdersCreditOnce()
     QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("34.30"));
     QCOMPARE(log(QStringLiteral("9223372036854775807")).first().toObject().value(QStringLiteral("account_des")).toString(),
              QStringLiteral("订单收入(现金支付)"));
+
+    // Cash for a fare entered: the total and the award, once.
+    const qint64 fare = server_->makeOrder(spec);
+    const QString fareId = QString::number(fare);
+    client_->call(QStringLiteral("Order/takeOrder4"),
+                  {{"order_id", fareId}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
+                  {fareId, driverId, "0"});
+    client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", fareId}}, {fareId});
+    client_->call(QStringLiteral("Order/endHaul"), {{"order_id", fareId}, {"pay", "15"}, {"extra_price", ""}}, {fareId});
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", fareId}}, {fareId})), 0);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", fareId}}, {fareId})), 5);
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("51.30"));
+    QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 3);
 }
 
 void OperatorWalletTest::passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone()
@@ -322,6 +335,18 @@ void OperatorWalletTest::driversAreFoundByTheirOwnLicence()
     QCOMPARE(server_->driverProfile(driver_).value(QStringLiteral("driving_licence")).toString(), kLicence);
     server_->addWalletEntry(second, 700, 1, QStringLiteral("收入"));
     QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(balance(secondLicence).value(QStringLiteral("left_money_1")).toString(), QStringLiteral("7.00"));
+    // Nor can a driver take another's number through the personal information.
+    auto updateProfile = [&](const QString &licence) {
+        const QStringList values{QString::number(second), "李师傅", "BJ0001", licence, "", "京B12345"};
+        OperatorTestClient::Params params;
+        for (int i = 0; i < values.size(); ++i)
+            params.append({QStringList{"id", "name", "tc_name", "driving_licence", "card", "car_num"}.at(i), values.at(i)});
+        return client_->call(QStringLiteral("Tc/reg"), params, values).object().value(QStringLiteral("error")).toInt(-1);
+    };
+    QCOMPARE(updateProfile(kLicence), 6);
+    QCOMPARE(updateProfile(secondLicence), 0);
+    QCOMPARE(server_->driverProfile(second).value(QStringLiteral("driving_licence")).toString(), secondLicence);
     QCOMPARE(balance(secondLicence).value(QStringLiteral("left_money_1")).toString(), QStringLiteral("7.00"));
 }
 
