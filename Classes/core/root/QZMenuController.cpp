@@ -174,14 +174,14 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
     case 1:
         screen = new OrderHistoryViewController;
         break;
+    case 2:
+        screen = new QZMyWalletController;
+        break;
     case 5:
         screen = new FaceToFacePayViewController;
         break;
     case 7:
         screen = new QZSettingController;
-        break;
-    case 2:  // 我的钱包
-        screen = new QZMyWalletController;
         break;
     default:
         // The item's screen comes with its own part of the app; until then, a screen with its title.

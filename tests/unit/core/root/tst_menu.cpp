@@ -10,6 +10,7 @@
 #include "QZMessageManageTool.h"
 #include "QZPlainScreenController.h"
 #include "QZSettingController.h"
+#include "RequestClass.h"
 #include "ServerMessageDispatch.h"
 #include "TestHome.h"
 #include "UiTest.h"
@@ -191,6 +192,7 @@ void MenuTest::tapPushesTheItemsScreen_data()
 
     QTest::newRow("个人信息") << 0 << "个人信息" << "QZPersonalInformationController";
     QTest::newRow("历史订单") << 1 << "历史订单" << "OrderHistoryViewController";
+    QTest::newRow("我的钱包") << 2 << "我的钱包" << "QZMyWalletController";
     QTest::newRow("当面付") << 5 << "当面付" << "FaceToFacePayViewController";
     QTest::newRow("消息: pushed, not presented") << 6 << "消息" << "QZPlainScreenController";
     QTest::newRow("设置") << 7 << "设置" << "QZSettingController";
@@ -212,7 +214,9 @@ void MenuTest::tapPushesTheItemsScreen()
     QVERIFY(pushed->isAppeared());
     QVERIFY(!window_->rootViewController()->presentedViewController());
 
-    // Its back button pops it.
+    // Its back button pops it, once the screen's first load (under its loading overlay) is over.
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    clock().advance(1);
     QVERIFY(UiTest::click(UiTest::find(nav_->navigationBar(), "leftBarButton")));
     clock().advance(0.5);
     QCOMPARE(nav_->viewControllers().size(), 1);
