@@ -15,6 +15,7 @@
 #include "QZSetWithdrawalPasswordController.h"
 #include "QZUserInformationTool.h"
 #include "QZUserRegistGetVcodeCell.h"
+#include "QZVcodeCountdown.h"
 #include "QZWarmPromptView.h"
 #include "QZWithdrawalController.h"
 #include "RefreshControl.h"
@@ -225,7 +226,8 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     type(binding->inputBankCardTextField(), kCard);
     QCOMPARE(binding->inputBankCardTextField()->text(), QString("6222 0202 0011 2233 445"));
     QVERIFY(UiTest::click(binding->getVcodeButton()));
-    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kMobile).isEmpty(); }));
+    // The code went out and its reply is in: the countdown runs.
+    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kMobile).isEmpty() && binding->time() < QZVcodeCountdown::kSeconds; }));
     settle(3);  // the success message comes and goes
     QVERIFY(binding->getVcodeButton()->titleForState(Button::Normal).startsWith("重新发送("));
     type(binding->inputVcodeTextField(), op_->lastSmsCode(kMobile));
