@@ -549,6 +549,7 @@ bool OrderBook::placeWithDriver(qint64 orderId, qint64 driverId, int state, doub
         setState(orderId, state,
                  QStringLiteral("tcer_id = ?, pay = ?, extra_price = 0, x_total_fee = ?, pay_mode = 1, tcer_score = ?"),
                  {driverId, fare, fare, state == 101 ? passengerScore : 0});
+        emit orderPaid(orderId);
     } else if (state == 3) {
         setState(orderId, state, QStringLiteral("tcer_id = ?, pay = ?, extra_price = 0, x_total_fee = ?"),
                  {driverId, fare, fare});

@@ -52,7 +52,8 @@ public:
 
     // Puts an order in a driver's hands in a state it reached before (a trip the app was in when it
     // stopped, a seeded history): 1 to 3 under way, 96 to 99 cancelled, 100 and 101 finished with
-    // the fare, and 101 with the passenger's rating. Nobody is told. False for an unknown order or
+    // the fare, and 101 with the passenger's rating. Nobody is told, but a finished order was paid:
+    // the driver's wallet holds its income as for any paid order. False for an unknown order or
     // driver, or another state.
     bool placeWithDriver(qint64 orderId, qint64 driverId, int state, double fare = 0, int passengerScore = 0);
 

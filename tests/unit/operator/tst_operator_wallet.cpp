@@ -198,6 +198,13 @@ void OperatorWalletTest::paidOrdersCreditOnce()
     QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", fareId}}, {fareId})), 5);
     QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("51.30"));
     QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 3);
+
+    // A finished order placed in the driver's hands (a seeded history) was paid too, once.
+    const qint64 past = server_->makeOrder(spec);
+    QVERIFY(server_->placeOrderWithDriver(past, driver_, 101, 24.5, 5));
+    QVERIFY(server_->placeOrderWithDriver(past, driver_, 101, 24.5, 5));
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("75.80"));
+    QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 4);
 }
 
 void OperatorWalletTest::passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone()
