@@ -3,12 +3,24 @@
 #include "AppFolders.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 namespace {
 std::unique_ptr<UserDefaults> &instance()
 {
     static std::unique_ptr<UserDefaults> defaults;
     return defaults;
+}
+
+// One writer thread, so that background writes reach the file in the order they were asked for.
+QThreadPool &writer()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
 }
 } // namespace
 
@@ -54,6 +66,22 @@ bool UserDefaults::synchronize()
     settings_->sync();
     QFile::setPermissions(settings_->fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return settings_->status() == QSettings::NoError;
+}
+
+std::shared_future<bool> UserDefaults::storeInBackground(const QString &key, const QVariant &value)
+{
+    settings_->setValue(key, value);
+    auto done = std::make_shared<std::promise<bool>>();
+    std::shared_future<bool> result = done->get_future().share();
+    const QString path = settings_->fileName();
+    writer().start([done, path, key, value] {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(key, value);
+        file.sync();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        done->set_value(file.status() == QSettings::NoError);
+    });
+    return result;
 }
 
 QString UserDefaults::filePath() const { return settings_->fileName(); }

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <future>
 #include <memory>
 
 // The app's user defaults: a QSettings INI file in the app's folder. Values are texts or numbers;
@@ -19,6 +20,10 @@ public:
     void remove(const QString &key);
     // Writes to disk now; false when the file could not be written.
     bool synchronize();
+    // Sets the value at once and writes it to disk on a worker thread (through a settings object
+    // of its own on the same file), so that this thread does not wait for the disk. The result
+    // says when it is there (true) or could not be written (false). Writes keep their order.
+    std::shared_future<bool> storeInBackground(const QString &key, const QVariant &value);
 
     QString filePath() const;
     // Tests point OUXUN_HOME elsewhere and reopen.

@@ -40,8 +40,10 @@ AppDelegate *sharedDelegate = nullptr;
 
 // Puts the repeat guard back as it was before an order whose fetch failed, unless a later order
 // took it meanwhile, so that the same order can still arrive again.
-void releaseGuard(const QString &taken, const QString &previous)
+void releaseGuard(const QString &taken, const QString &previous, const std::shared_future<bool> &written)
 {
+    // The guard's own write first, so that it cannot land on top of the one that takes it back.
+    written.wait();
     auto &defaults = UserDefaults::standard();
     if (defaults.string(QLatin1String(AppDelegate::kOldUdpMsgIdKey)) != taken)
         return;
@@ -129,15 +131,16 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
     const bool guarded = !Public::checkEmptyWithString(udpMsgId);
     QString taken;
     QString previous;
+    std::shared_future<bool> guardWritten;
     if (guarded) {
         auto &defaults = UserDefaults::standard();
         taken = ValueText::describe(udpMsgId);
         previous = defaults.string(QLatin1String(kOldUdpMsgIdKey));
         if (taken == previous)
             return;
-        // Written to disk once the request is on its way (below): the sync takes milliseconds that
-        // the order's request should not wait for.
-        defaults.setValue(QLatin1String(kOldUdpMsgIdKey), taken);
+        // The disk write takes milliseconds that the order's request must not wait for (its body
+        // goes out through this thread): it runs beside the request, which waits for nothing.
+        guardWritten = defaults.storeInBackground(QLatin1String(kOldUdpMsgIdKey), taken);
     }
 
     const QString orderId = QString::number(ValueText::integerValue(message.value(QStringLiteral("order_id"))));
@@ -157,31 +160,26 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
     QPointer<AppDelegate> self(this);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Order/getOrderByIdAndState")), parameters,
-        [self, userId, assign, guarded, taken, previous](const QByteArray &body, const HttpResponse &) {
+        [self, userId, assign, guarded, taken, previous, guardWritten](const QByteArray &body, const HttpResponse &) {
             const QVariant reply = Public::convertJsonStringToDictionary(QString::fromUtf8(body));
             if (reply.metaType().id() != QMetaType::QVariantMap) {
                 // Unreadable: the order was not seen, so it may come again.
                 if (guarded)
-                    releaseGuard(taken, previous);
+                    releaseGuard(taken, previous, guardWritten);
                 return;
             }
             // The guard is on disk before the order can be shown, so a crash never shows it twice.
             if (guarded)
-                UserDefaults::standard().synchronize();
+                guardWritten.wait();
             if (self)
                 self->takeFetchedOrder(reply.toMap(), userId, assign);
         },
-        [guarded, taken, previous](const RequestError &error, const HttpResponse &) {
+        [guarded, taken, previous, guardWritten](const RequestError &error, const HttpResponse &) {
             qCInfo(lcIntake) << "new order not fetched:" << error.message;
             if (guarded)
-                releaseGuard(taken, previous);
+                releaseGuard(taken, previous, guardWritten);
         },
         false);
-    if (guarded) {
-        // The request starts on the event loop's next turn; the disk write comes after it.
-        QMetaObject::invokeMethod(
-            this, [] { UserDefaults::standard().synchronize(); }, Qt::QueuedConnection);
-    }
 }
 
 void AppDelegate::takeFetchedOrder(const QVariantMap &order, const QString &userId, const QString &assign)

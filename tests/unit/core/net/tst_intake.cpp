@@ -133,6 +133,10 @@ void IntakeTest::signedFetchThenPopUp()
     post({{"msg_type", 1}, {"order_id", 812}, {"order_type", 1}, {"assign", 1}, {"udp_msg_id", "77"}});
     QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("77"));
     QTRY_VERIFY(shownReminder());
+    // On disk by the time the order shows, so that a crash right after cannot show it twice.
+    QFile stored(UserDefaults::standard().filePath());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll().contains("old_udp_msg_id=77"));
     QCOMPARE(server_->requests.size(), 1);
     QCOMPARE(server_->requests.first().path, QString("/taxi/index.php/Mobile/Order/getOrderByIdAndState"));
     const auto form = server_->requests.first().form;
