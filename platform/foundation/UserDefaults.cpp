@@ -1,7 +1,9 @@
 #include "UserDefaults.h"
 
 #include "AppFolders.h"
+#include "Clock.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QThreadPool>
 
@@ -22,6 +24,31 @@ QThreadPool &writer()
     }();
     return *pool;
 }
+// QSettings writes itself to disk from the event loop right after every change. Those writes are
+// held back here; the flush below does them off this thread.
+class AutoSyncFilter : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
+// Writes the given keys and values as the whole file, on the writer thread.
+std::shared_future<bool> writeInBackground(const QString &path, const QList<QPair<QString, QVariant>> &entries,
+                                           bool whole)
+{
+    auto done = std::make_shared<std::promise<bool>>();
+    std::shared_future<bool> result = done->get_future().share();
+    writer().start([done, path, entries, whole] {
+        QSettings file(path, QSettings::IniFormat);
+        if (whole)
+            file.clear();
+        for (const auto &[key, value] : entries)
+            file.setValue(key, value);
+        file.sync();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        done->set_value(file.status() == QSettings::NoError);
+    });
+    return result;
+}
 } // namespace
 
 UserDefaults::UserDefaults()
@@ -29,6 +56,29 @@ UserDefaults::UserDefaults()
     const QString path = AppFolders::ensure(AppFolders::library() + QStringLiteral("/Preferences"))
         + QStringLiteral("/userDefaults.ini");
     settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    autoSyncFilter_ = std::make_unique<AutoSyncFilter>();
+    settings_->installEventFilter(autoSyncFilter_.get());
+}
+
+UserDefaults::~UserDefaults()
+{
+    // What is still on its way to the disk gets there; the settings object then writes the rest.
+    if (lastWrite_.valid())
+        lastWrite_.wait();
+}
+
+void UserDefaults::scheduleFlush()
+{
+    if (flushScheduled_)
+        return;
+    flushScheduled_ = true;
+    after(1.0, settings_.get(), [this] {
+        flushScheduled_ = false;
+        QList<QPair<QString, QVariant>> entries;
+        for (const QString &key : settings_->allKeys())
+            entries.append({key, settings_->value(key)});
+        lastWrite_ = writeInBackground(settings_->fileName(), entries, true);
+    });
 }
 
 UserDefaults &UserDefaults::standard()
@@ -57,12 +107,23 @@ QString UserDefaults::string(const QString &key) const
 
 bool UserDefaults::contains(const QString &key) const { return settings_->contains(key); }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value) { settings_->setValue(key, value); }
+void UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    settings_->setValue(key, value);
+    scheduleFlush();
+}
 
-void UserDefaults::remove(const QString &key) { settings_->remove(key); }
+void UserDefaults::remove(const QString &key)
+{
+    settings_->remove(key);
+    scheduleFlush();
+}
 
 bool UserDefaults::synchronize()
 {
+    // A background write asked for earlier must not land on top of this one.
+    if (lastWrite_.valid())
+        lastWrite_.wait();
     settings_->sync();
     QFile::setPermissions(settings_->fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return settings_->status() == QSettings::NoError;
@@ -71,17 +132,8 @@ bool UserDefaults::synchronize()
 std::shared_future<bool> UserDefaults::storeInBackground(const QString &key, const QVariant &value)
 {
     settings_->setValue(key, value);
-    auto done = std::make_shared<std::promise<bool>>();
-    std::shared_future<bool> result = done->get_future().share();
-    const QString path = settings_->fileName();
-    writer().start([done, path, key, value] {
-        QSettings file(path, QSettings::IniFormat);
-        file.setValue(key, value);
-        file.sync();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        done->set_value(file.status() == QSettings::NoError);
-    });
-    return result;
+    lastWrite_ = writeInBackground(settings_->fileName(), {{key, value}}, false);
+    return lastWrite_;
 }
 
 QString UserDefaults::filePath() const { return settings_->fileName(); }

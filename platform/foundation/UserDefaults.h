@@ -6,11 +6,13 @@
 #include <future>
 #include <memory>
 
-// The app's user defaults: a QSettings INI file in the app's folder. Values are texts or numbers;
-// writes reach the disk at the latest on synchronize().
+// The app's user defaults: a QSettings INI file in the app's folder. Values are texts or numbers.
+// A change reaches the disk on synchronize(), or about a second later from a worker thread: never
+// on the spot from the event loop, where a disk write would hold up whatever comes next.
 class UserDefaults {
 public:
     static UserDefaults &standard();
+    ~UserDefaults();
 
     QVariant value(const QString &key) const;
     // The stored text, or a null QString when the key is absent.
@@ -31,5 +33,9 @@ public:
 
 private:
     UserDefaults();
+    void scheduleFlush();
     std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QObject> autoSyncFilter_;
+    bool flushScheduled_ = false;
+    std::shared_future<bool> lastWrite_;  // the latest background write
 };

@@ -25,6 +25,7 @@ private slots:
     void numericReadings();
     void propertyListRoundTripsBothFormats();
     void userDefaultsSurviveReopen();
+    void userDefaultsReachTheDiskOffTheEventLoop();
     void keychainItemIsPrivate();
     void settingsLayers();
 };
@@ -205,6 +206,34 @@ void FoundationTest::userDefaultsSurviveReopen()
     UserDefaults::reopen();
     QCOMPARE(UserDefaults::standard().string("Login successful record mobile number"), QString("13800000000"));
     QVERIFY(UserDefaults::standard().string("absent").isNull());
+}
+
+// A change is written about a second later from the writer thread, never by the event loop right
+// away (where it would hold up the next datagram's request); a value stored in the background is
+// on disk when its result says so.
+void FoundationTest::userDefaultsReachTheDiskOffTheEventLoop()
+{
+    TestHome home;
+    ScopedManualClock clock;
+    UserDefaults::reopen();
+    auto onDisk = [] {
+        QFile file(UserDefaults::standard().filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    UserDefaults::standard().setValue("signTime", "1480000000000");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(!onDisk().contains("signTime"));
+    clock->advance(1.0);
+    QTRY_VERIFY(onDisk().contains("signTime=1480000000000"));
+
+    UserDefaults::standard().remove("signTime");
+    clock->advance(1.0);
+    QTRY_VERIFY(!onDisk().contains("signTime"));
+
+    QVERIFY(UserDefaults::standard().storeInBackground("old_udp_msg_id", "77").get());
+    QVERIFY(onDisk().contains("old_udp_msg_id=77"));
+    QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("77"));
 }
 
 void FoundationTest::keychainItemIsPrivate()
