@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QThreadPool>
+#include <cstdio>
 
 namespace {
 std::unique_ptr<UserDefaults> &instance()
@@ -31,21 +32,32 @@ public:
     bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
 };
 
-// Writes the given keys and values as the whole file, on the writer thread.
-std::shared_future<bool> writeInBackground(const QString &path, const QList<QPair<QString, QVariant>> &entries,
-                                           bool whole)
+// Writes the given keys and values as the whole file, on the writer thread. Settings objects of one
+// file share their pending changes, so the writer uses a file of its own beside it and moves that
+// into place in one step.
+std::shared_future<bool> writeInBackground(const QString &path, const QList<QPair<QString, QVariant>> &entries)
 {
     auto done = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> result = done->get_future().share();
-    writer().start([done, path, entries, whole] {
-        QSettings file(path, QSettings::IniFormat);
-        if (whole)
+    writer().start([done, path, entries] {
+        const QString next = path + QStringLiteral(".next");
+        bool ok = false;
+        {
+            QSettings file(next, QSettings::IniFormat);
             file.clear();
-        for (const auto &[key, value] : entries)
-            file.setValue(key, value);
-        file.sync();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        done->set_value(file.status() == QSettings::NoError);
+            for (const auto &[key, value] : entries)
+                file.setValue(key, value);
+            file.sync();
+            ok = file.status() == QSettings::NoError;
+        }
+        if (ok && !QFile::exists(next)) {
+            // With no keys left the settings object writes no file; an empty one stands for it.
+            QFile empty(next);
+            ok = empty.open(QIODevice::WriteOnly);
+        }
+        QFile::setPermissions(next, QFile::ReadOwner | QFile::WriteOwner);
+        ok = ok && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
+        done->set_value(ok);
     });
     return result;
 }
@@ -74,11 +86,16 @@ void UserDefaults::scheduleFlush()
     flushScheduled_ = true;
     after(1.0, settings_.get(), [this] {
         flushScheduled_ = false;
-        QList<QPair<QString, QVariant>> entries;
-        for (const QString &key : settings_->allKeys())
-            entries.append({key, settings_->value(key)});
-        lastWrite_ = writeInBackground(settings_->fileName(), entries, true);
+        lastWrite_ = writeInBackground(settings_->fileName(), snapshot());
     });
+}
+
+QList<QPair<QString, QVariant>> UserDefaults::snapshot() const
+{
+    QList<QPair<QString, QVariant>> entries;
+    for (const QString &key : settings_->allKeys())
+        entries.append({key, settings_->value(key)});
+    return entries;
 }
 
 UserDefaults &UserDefaults::standard()
@@ -132,7 +149,7 @@ bool UserDefaults::synchronize()
 std::shared_future<bool> UserDefaults::storeInBackground(const QString &key, const QVariant &value)
 {
     settings_->setValue(key, value);
-    lastWrite_ = writeInBackground(settings_->fileName(), {{key, value}}, false);
+    lastWrite_ = writeInBackground(settings_->fileName(), snapshot());
     return lastWrite_;
 }
 

@@ -22,9 +22,9 @@ public:
     void remove(const QString &key);
     // Writes to disk now; false when the file could not be written.
     bool synchronize();
-    // Sets the value at once and writes it to disk on a worker thread (through a settings object
-    // of its own on the same file), so that this thread does not wait for the disk. The result
-    // says when it is there (true) or could not be written (false). Writes keep their order.
+    // Sets the value at once and writes the defaults to disk on a worker thread, so that this
+    // thread does not wait for the disk. The result says when they are there (true) or could not
+    // be written (false). Writes keep their order.
     std::shared_future<bool> storeInBackground(const QString &key, const QVariant &value);
 
     QString filePath() const;
@@ -34,6 +34,7 @@ public:
 private:
     UserDefaults();
     void scheduleFlush();
+    QList<QPair<QString, QVariant>> snapshot() const;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<QObject> autoSyncFilter_;
     bool flushScheduled_ = false;
