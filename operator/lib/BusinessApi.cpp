@@ -1,6 +1,7 @@
 #include "BusinessApi.h"
 
 #include "AccountService.h"
+#include "InfoPages.h"
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
@@ -8,6 +9,7 @@
 #include "Operations.h"
 
 #include <QJsonArray>
+#include <QUrl>
 
 namespace OuxunOperator {
 
@@ -23,6 +25,64 @@ QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm 
         return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
     const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_, wallet_});
     return reply.isArray() ? QJsonDocument(reply.toArray()) : QJsonDocument(reply.toObject());
+}
+
+QByteArray BusinessApi::handlePage(const Operation *operation, const DecodedForm &form, const QString &host)
+{
+    if (!operation || !operation->page)
+        return {};
+    return operation->page(OperationCall{form, host, *this, accounts_, orders_, wallet_});
+}
+
+QByteArray BusinessApi::statisticsPage(const QString &driverId) const
+{
+    bool ok = false;
+    const qint64 id = driverId.toLongLong(&ok);
+    if (!ok)
+        return {};
+    return InfoPages::statisticsPage(store_, id, clock_.nowMs()).value_or(QByteArray());
+}
+
+QJsonObject BusinessApi::feedback(const QString &mobile, const QString &deviceType, const QString &content,
+                                  const QString &cityId)
+{
+    if (content.trimmed().isEmpty())
+        return AccountService::error(1, QStringLiteral("反馈内容不能为空"));
+    if (content.size() > 2000)
+        return AccountService::error(2, QStringLiteral("反馈内容过长"));
+    store_.exec(QStringLiteral("INSERT INTO feedback(mobile, device_type, city_id, content, created_ms) VALUES(?, ?, ?, ?, ?)"),
+                {mobile, deviceType, cityId, content, clock_.nowMs()});
+    return AccountService::ok();
+}
+
+QList<QVariantMap> BusinessApi::feedbackReceived() const
+{
+    return store_.rows(QStringLiteral("SELECT mobile, device_type, city_id, content, created_ms FROM feedback ORDER BY id"));
+}
+
+QJsonObject BusinessApi::shareData(const QString &driverId, const QString &cityId, const QString &popCode,
+                                   const QString &host) const
+{
+    Q_UNUSED(driverId);
+    const qint64 city = cityId.toLongLong();
+    if (city <= 0)
+        return AccountService::error(1, QStringLiteral("城市不存在"));
+    QUrl page(QStringLiteral("http://%1/taxi/share/%2.html").arg(host).arg(city));
+    page.setQuery(QStringLiteral("pop_code=") + QString::fromLatin1(QUrl::toPercentEncoding(popCode)));
+    return AccountService::ok({{QStringLiteral("title"), QStringLiteral("邀请司机 赢取奖励")},
+                               {QStringLiteral("url_from"), page.toString(QUrl::FullyEncoded)}});
+}
+
+QByteArray BusinessApi::sharePageHtml(qint64 cityId, const QString &popCode, const QString &host) const
+{
+    if (cityId <= 0)
+        return {};
+    QString invitation = QStringLiteral("http://%1/taxi/download.html").arg(host);
+    if (!popCode.isEmpty())
+        invitation += QStringLiteral("?pop_code=") + QString::fromLatin1(QUrl::toPercentEncoding(popCode));
+    return MediaLibrary::sharePage(QStringLiteral("邀请司机 赢取奖励"),
+                                   QStringLiteral("用鸥迅司机接单，订单多、到账快。邀请身边的出租车司机加入，好友完成首单后双方都有奖励。"),
+                                   invitation, QStringLiteral("http://%1/taxi_admin/share_logo.png").arg(host), popCode);
 }
 
 void BusinessApi::seedCatalogue()

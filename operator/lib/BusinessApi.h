@@ -27,6 +27,8 @@ public:
     // operation: nullptr for an operation the table does not hold ("接口不存在").
     // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies.
     QJsonDocument handle(const Operation *operation, const DecodedForm &form, const QString &host);
+    // The HTML of a page operation; empty when there is no such page.
+    QByteArray handlePage(const Operation *operation, const DecodedForm &form, const QString &host);
 
     // The catalogue made on first start: companies, the launch advertisement, the app version.
     void seedCatalogue();
@@ -38,6 +40,15 @@ public:
     QJsonArray advertisements(const QString &cityId, const QString &posType, const QString &objType,
                               const QString &host) const;
     QJsonObject appVersion(const QString &host) const;
+    // "Tc/toStatPage": the driver's figures; empty for an unknown driver.
+    QByteArray statisticsPage(const QString &driverId) const;
+    // "More/feedForCity": keeps the driver's suggestion.
+    QJsonObject feedback(const QString &mobile, const QString &deviceType, const QString &content, const QString &cityId);
+    QList<QVariantMap> feedbackReceived() const;
+    // "Share/shareForCity": the title and address of the city's promotion page for this driver.
+    QJsonObject shareData(const QString &driverId, const QString &cityId, const QString &popCode, const QString &host) const;
+    // The promotion page itself ("/taxi/share/<city>.html?pop_code=..."); empty for a city of none.
+    QByteArray sharePageHtml(qint64 cityId, const QString &popCode, const QString &host) const;
 
     static constexpr int kDefaultAppVersion = 150;
 

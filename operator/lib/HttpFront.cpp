@@ -1,6 +1,7 @@
 #include "HttpFront.h"
 
 #include "BusinessApi.h"
+#include "InfoPages.h"
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
@@ -163,8 +164,22 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
         target.entry = Operations::find(location ? Operation::Location : Operation::Api, target.operation);
         if (!target.entry)
             target.kind = Kind::UnknownOperation;
+        else if (target.entry->page)
+            target.kind = read ? Kind::Operation : Kind::WrongMethod; // a page, its parameters in the query
         else
             target.kind = method == QLatin1String("POST") ? Kind::Operation : Kind::WrongMethod;
+        return target;
+    }
+    static const QRegularExpression infoPage(QStringLiteral("^/(answer/(index|\\d{1,3})\\.html|driver_agreement\\.html)$"));
+    if (infoPage.match(path).hasMatch()) {
+        target.kind = read ? Kind::InfoPage : Kind::WrongMethod;
+        target.path = path;
+        return target;
+    }
+    static const QRegularExpression sharePage(QStringLiteral("^/taxi/share/(\\d{1,12})\\.html$"));
+    if (const auto match = sharePage.match(path); match.hasMatch()) {
+        target.kind = read ? Kind::SharePage : Kind::WrongMethod;
+        target.path = match.captured(1);
         return target;
     }
     static const QRegularExpression adPage(QStringLiteral("^/taxi/ad/(\\d{1,12})\\.html$"));
@@ -207,8 +222,13 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
 
     DecodedForm form;
     SignatureCheck check = SignatureCheck::NotRequired;
+    // A page's parameters come in its address, those of every other operation in the body.
+    const bool queryParameters = (target.entry && target.entry->page) || target.kind == Kind::SharePage;
+    if (queryParameters)
+        form = WireForm::decode("application/x-www-form-urlencoded", request.url().query(QUrl::FullyEncoded).toUtf8());
     if (target.kind == Kind::Operation || target.kind == Kind::UnknownOperation) {
-        form = WireForm::decode(entry.contentType, entry.rawBody);
+        if (!queryParameters)
+            form = WireForm::decode(entry.contentType, entry.rawBody);
         entry.fields = form.fields;
         entry.files = form.files;
         if (target.entry && target.entry->server == Operation::Api) {
@@ -280,6 +300,19 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
     }
     switch (target.kind) {
     case Kind::Operation:
+        if (target.entry->page) {
+            reply.contentType = "text/html;charset=utf-8";
+            if (check != SignatureCheck::Valid) {
+                reply.status = 403;
+                reply.body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                                            "<body><h3>链接已失效，请返回后重新打开</h3></body></html>")
+                                 .toUtf8();
+            } else if (reply.body = api_.handlePage(target.entry, form, host); reply.body.isEmpty()) {
+                reply.status = 404;
+                reply.body = "<!DOCTYPE html><html><body>404 Not Found</body></html>";
+            }
+            return reply;
+        }
         if (check == SignatureCheck::Missing || check == SignatureCheck::Mismatch) {
             reply.body = errorJson(9001, QStringLiteral("签名错误"));
         } else if (check == SignatureCheck::Stale) {
@@ -315,6 +348,29 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
         reply.contentType = "text/html;charset=utf-8";
         reply.body = WalletService::bankCardHelpPage();
         return reply;
+    case Kind::InfoPage: {
+        std::optional<QByteArray> page;
+        if (target.path == QLatin1String("/driver_agreement.html"))
+            page = InfoPages::agreementPage();
+        else if (target.path == QLatin1String("/answer/index.html"))
+            page = InfoPages::questionsPage();
+        else
+            page = InfoPages::answerPage(target.path.mid(8).chopped(5).toInt());
+        if (page) {
+            reply.contentType = "text/html;charset=utf-8";
+            reply.body = *page;
+            return reply;
+        }
+        break;
+    }
+    case Kind::SharePage:
+        if (QByteArray page = api_.sharePageHtml(target.path.toLongLong(), form.value(QStringLiteral("pop_code")), host);
+            !page.isEmpty()) {
+            reply.contentType = "text/html;charset=utf-8";
+            reply.body = page;
+            return reply;
+        }
+        break;
     case Kind::WrongMethod:
         reply.status = 405;
         reply.contentType = "text/plain;charset=utf-8";

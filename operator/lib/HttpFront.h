@@ -50,14 +50,14 @@ signals:
     void logLine(const QString &line);
 
 private:
-    enum class Kind { Operation, UnknownOperation, Media, AdPage, DownloadPage, WithdrawalHelpPage, NotFound, WrongMethod };
+    enum class Kind { Operation, UnknownOperation, Media, AdPage, DownloadPage, WithdrawalHelpPage, InfoPage, SharePage, NotFound, WrongMethod };
     struct Target {
         Kind kind = Kind::NotFound;
         const Operation *entry = nullptr;        // Operation: its entry in the table
         QString server;     // "api", "location" or "media", for the log
         QString operation;  // the operation, or the path for media and pages
         QString area;       // media: "taxi" or "taxi_admin"
-        QString path;       // media: path inside the area; ad page: the id
+        QString path;       // media: path inside the area; ad page: the id; info page: its path; share page: the city
     };
     struct Reply {
         int status = 200;

@@ -217,6 +217,42 @@ QString jsString(const QString &text)
     json = json.mid(1, json.size() - 2);
     return json.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
 }
+
+// The "app_share" link that shares a page to one target ("1" WeChat chat ... "4" QQ zone).
+QString shareLink(const QString &type, const QString &title, const QString &content, const QString &url,
+                  const QString &image)
+{
+    return QStringLiteral("http://app_share/?")
+        + linkQuery({{QStringLiteral("type"), type},
+                     {QStringLiteral("title"), title},
+                     {QStringLiteral("content"), content},
+                     {QStringLiteral("url"), url},
+                     {QStringLiteral("img"), image}});
+}
+
+// The four share buttons of a page, each an "app_share" link.
+QString shareButtons(const QString &title, const QString &content, const QString &url, const QString &image)
+{
+    const QStringList captions{QStringLiteral("分享给微信好友"), QStringLiteral("分享到朋友圈"), QStringLiteral("分享给QQ好友"),
+                               QStringLiteral("分享到QQ空间")};
+    const QStringList ids{QStringLiteral("share-wechat"), QStringLiteral("share-moments"), QStringLiteral("share-qq"),
+                          QStringLiteral("share-qzone")};
+    QString buttons = QStringLiteral("<div class=\"share\">\n");
+    for (int i = 0; i < 4; ++i)
+        buttons += QStringLiteral("<a id=\"%1\" href=\"%2\">%3</a>\n")
+                       .arg(ids.at(i), escapeHtml(shareLink(QString::number(i + 1), title, content, url, image)),
+                            captions.at(i));
+    return buttons + QStringLiteral("</div>\n");
+}
+
+const char kPageStyle[] = R"(body { margin: 0; font-family: sans-serif; background: #f2f2f2; color: #333; }
+img.banner { width: 100%; display: block; }
+h1 { font-size: 22px; margin: 16px; }
+p { font-size: 16px; line-height: 1.6; margin: 0 16px 16px; }
+.share { display: flex; flex-wrap: wrap; gap: 8px; margin: 16px; }
+.share a, a.close { flex: 1 1 40%; text-align: center; padding: 12px 0; border-radius: 6px;
+  background: #227cba; color: #fff; text-decoration: none; font-size: 15px; }
+a.close { display: block; margin: 16px; background: #888; })";
 } // namespace
 
 QByteArray MediaLibrary::advertisementPage(const QJsonObject &ad, const QString &host)
@@ -226,14 +262,6 @@ QByteArray MediaLibrary::advertisementPage(const QJsonObject &ad, const QString 
     const QString content = ad.value(QStringLiteral("content")).toString();
     const QString image = QStringLiteral("http://%1/taxi_admin/%2").arg(host, ad.value(QStringLiteral("pic_url")).toString());
     const QString page = QStringLiteral("http://%1/taxi/ad/%2.html").arg(host).arg(ad.value(QStringLiteral("id")).toInteger());
-    auto share = [&](const QString &type) {
-        return QStringLiteral("http://app_share/?")
-            + linkQuery({{QStringLiteral("type"), type},
-                         {QStringLiteral("title"), title},
-                         {QStringLiteral("content"), content},
-                         {QStringLiteral("url"), page},
-                         {QStringLiteral("img"), image}});
-    };
     const QString showShare = QStringLiteral("http://show_share/?")
         + linkQuery({{QStringLiteral("btn_text"), QStringLiteral("分享")},
                      {QStringLiteral("title"), title},
@@ -245,36 +273,52 @@ QByteArray MediaLibrary::advertisementPage(const QJsonObject &ad, const QString 
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>%1</title>
 <style>
-body { margin: 0; font-family: sans-serif; background: #f2f2f2; color: #333; }
-img.banner { width: 100%; display: block; }
-h1 { font-size: 22px; margin: 16px; }
-p { font-size: 16px; line-height: 1.6; margin: 0 16px 16px; }
-.share { display: flex; flex-wrap: wrap; gap: 8px; margin: 16px; }
-.share a, a.close { flex: 1 1 40%; text-align: center; padding: 12px 0; border-radius: 6px;
-  background: #227cba; color: #fff; text-decoration: none; font-size: 15px; }
-a.close { display: block; margin: 16px; background: #888; }
+%2
 </style></head>
 <body>
-<img class="banner" src="%2" alt="">
-<h1>%3</h1>
-<p>%4</p>
-<div class="share">
-<a id="share-wechat" href="%5">分享给微信好友</a>
-<a id="share-moments" href="%6">分享到朋友圈</a>
-<a id="share-qq" href="%7">分享给QQ好友</a>
-<a id="share-qzone" href="%8">分享到QQ空间</a>
-</div>
-<a id="close" class="close" href="http://ytk_finish/">关闭</a>
+<img class="banner" src="%3" alt="">
+<h1>%4</h1>
+<p>%5</p>
+%6<a id="close" class="close" href="http://ytk_finish/">关闭</a>
 <script>
 // Asks the app for its title-bar share button; the app answers by cancelling this navigation.
-window.addEventListener("load", function () { location.href = %9; });
+window.addEventListener("load", function () { location.href = %7; });
 </script>
 </body></html>
 )");
-    html = html.arg(escapeHtml(name), escapeHtml(image), escapeHtml(title), escapeHtml(content),
-                    escapeHtml(share(QStringLiteral("1"))), escapeHtml(share(QStringLiteral("2"))),
-                    escapeHtml(share(QStringLiteral("3"))), escapeHtml(share(QStringLiteral("4"))),
-                    jsString(showShare));
+    html = html.arg(escapeHtml(name), QString::fromUtf8(kPageStyle), escapeHtml(image), escapeHtml(title),
+                    escapeHtml(content), shareButtons(title, content, page, image), jsString(showShare));
+    return html.toUtf8();
+}
+
+QByteArray MediaLibrary::sharePage(const QString &title, const QString &content, const QString &invitation,
+                                   const QString &image, const QString &popCode)
+{
+    QString html = QStringLiteral(R"(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>%1</title>
+<style>
+%2
+.hero { padding: 28px 16px 20px; background: linear-gradient(#f8c94e, #eea61c); color: #fff; }
+.hero h1 { margin: 0 0 8px; color: #fff; }
+.hero p { margin: 0; color: #fff; }
+.code { margin: 16px; padding: 14px; border-radius: 8px; background: #fff; text-align: center; }
+.code b { display: block; font-size: 26px; letter-spacing: 3px; color: #f4b92d; margin-top: 6px; }
+ol { margin: 0 16px 16px; padding-left: 20px; line-height: 1.7; font-size: 14px; color: #666; }
+</style></head>
+<body>
+<div class="hero"><h1>%1</h1><p>%3</p></div>
+<div class="code">我的邀请码<b id="pop-code">%4</b></div>
+%5<ol>
+<li>好友通过您分享的链接下载并注册，填写您的邀请码。</li>
+<li>好友完成首单后，奖励将发放到您的钱包。</li>
+</ol>
+</body></html>
+)");
+    html = html.arg(escapeHtml(title), QString::fromUtf8(kPageStyle), escapeHtml(content),
+                    escapeHtml(popCode.isEmpty() ? QStringLiteral("—") : popCode),
+                    shareButtons(title, content, invitation, image));
     return html.toUtf8();
 }
 

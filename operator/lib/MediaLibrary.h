@@ -41,6 +41,11 @@ public:
     // button for the title bar, close). host is the API server as the app reached it.
     static QByteArray advertisementPage(const QJsonObject &ad, const QString &host);
     static QByteArray downloadPage(int version, const QString &note);
+    // The promotion page drivers share: the invitation (the page a friend opens), the driver's
+    // promotion code, and share buttons (in-page "app_share" links, with `image` as the shared
+    // picture) to the four targets.
+    static QByteArray sharePage(const QString &title, const QString &content, const QString &invitation,
+                                const QString &image, const QString &popCode);
 
     static QByteArray sniffImageType(const QByteArray &data);  // "image/png", "image/jpeg" or ""
 

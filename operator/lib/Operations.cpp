@@ -110,6 +110,11 @@ const QList<Operation> &Operations::all()
              return c.wallet.changeDrawPassword(c.value("driving_licence"), c.value("draw_mobile"), c.value("vcode"),
                                                 c.value("draw_pwd"));
          }},
+        {"Tc/toStatPage", Operation::Api, {"tcer_id"}, {}, [](C c) { return c.api.statisticsPage(c.value("tcer_id")); }},
+        {"More/feedForCity", Operation::Api, {"mobile", "device_type"},
+         [](C c) { return c.api.feedback(c.value("mobile"), c.value("device_type"), c.value("content"), c.value("city_id")); }},
+        {"Share/shareForCity", Operation::Api, {"city_id", "obj_type", "type"},
+         [](C c) { return c.api.shareData(c.value("driver_id"), c.value("city_id"), c.value("pop_code"), c.host); }},
         {"markIOSOffline", Operation::Location, {},
          [](C c) { return c.accounts.markOffline(c.value("id"), c.value("apns_token")); }},
     };

@@ -40,6 +40,9 @@ struct Operation {
     QStringList signedFields;  // Api: the parameters whose values are signed, in signing order
     // The complete reply ("error", "errormsg" and the rest, or a bare array for lists).
     std::function<QJsonValue(const OperationCall &)> handler;
+    // A page instead of a reply: reached by GET with its parameters in the query (signed all the same),
+    // answered with the HTML this returns; empty for a page that does not exist.
+    std::function<QByteArray(const OperationCall &)> page = {};
 };
 
 // The one table of operations. The signature check, the dispatch, the request log and the list in

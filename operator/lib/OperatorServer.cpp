@@ -340,6 +340,8 @@ QList<ReportRecord> OperatorServer::reports() const { return core_->location.rep
 QList<PushRecord> OperatorServer::pushes() const { return core_->push.pushes(); }
 QList<SmsRecord> OperatorServer::smsMessages() const { return core_->accounts.smsMessages(); }
 
+QList<QVariantMap> OperatorServer::feedback() const { return core_->api.feedbackReceived(); }
+
 QString OperatorServer::lastSmsCode(const QString &mobile) const
 {
     const QList<SmsRecord> all = core_->accounts.smsMessages();

@@ -380,6 +380,8 @@ public:
     QList<PushRecord> pushes() const;
     QList<SmsRecord> smsMessages() const;
     QString lastSmsCode(const QString &mobile) const;
+    // Suggestions drivers sent ("More/feedForCity"), oldest first: mobile, device_type, city_id, content, created_ms.
+    QList<QVariantMap> feedback() const;
 
     // --- catalogue -----------------------------------------------------------------------------
     // "More/update": the current version number, its note and download address (empty: the

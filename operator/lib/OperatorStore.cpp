@@ -57,7 +57,9 @@ const QList<QStringList> &OperatorStore::schemaSteps()
             " duration INTEGER, version INTEGER)",
             "CREATE TABLE IF NOT EXISTS media("
             " area TEXT NOT NULL, path TEXT NOT NULL, mime TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY(area, path))",
-            "CREATE TABLE IF NOT EXISTS push_queue("
+            "CREATE TABLE IF NOT EXISTS feedback("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, mobile TEXT, device_type TEXT, city_id TEXT, content TEXT, created_ms INTEGER)",
+    "CREATE TABLE IF NOT EXISTS push_queue("
             " id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT NOT NULL, payload TEXT NOT NULL,"
             " created_ms INTEGER, deliveries INTEGER NOT NULL DEFAULT 0, acked INTEGER NOT NULL DEFAULT 0)",
         },

@@ -1,5 +1,6 @@
 #include "Telephone.h"
 
+#include "AlertController.h"
 #include "AppConfig.h"
 #include "Clock.h"
 
@@ -56,8 +57,25 @@ bool Telephone::openURL(const QString &address)
         qInfo().noquote() << "Telephone: not a call address:" << address.left(100);
         return false;
     }
+    if (address.trimmed().startsWith(QLatin1String("telprompt"), Qt::CaseInsensitive)) {
+        auto *prompt = new AlertController(number, QString());
+        prompt->setObjectName(QStringLiteral("callPrompt"));
+        prompt->addAction(QStringLiteral("取消"), AlertAction::Style::Cancel);
+        prompt->addAction(QStringLiteral("呼叫"), AlertAction::Style::Default,
+                          [this, number, address] { record(number, address); });
+        if (!prompt->show()) {
+            prompt->deleteLater();
+            return false;
+        }
+        return true;
+    }
+    record(number, address);
+    return true;
+}
+
+void Telephone::record(const QString &number, const QString &address)
+{
     calls_.append({number, address, Clock::nowSeconds()});
     qInfo().noquote() << "Telephone: call to" << number << "asked for";
     emit callRequested(number);
-    return true;
 }

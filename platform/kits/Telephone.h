@@ -6,8 +6,10 @@
 #include <QVector>
 
 // The phone's dialer. A desktop has none, so a call asked for through a "tel:" address is recorded
-// and logged instead of dialled. Once made, it also takes every "tel:" and "telprompt:" address
-// opened through QDesktopServices, so none of them reaches the desktop's own handlers.
+// and logged instead of dialled; a "telprompt:" address first asks the driver, in an alert with the
+// number, and is recorded only when the driver confirms. Once made, it also takes every "tel:" and
+// "telprompt:" address opened through QDesktopServices, so none of them reaches the desktop's own
+// handlers.
 class Telephone : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +36,8 @@ public:
     void clearCalls() { calls_.clear(); }
 
 public slots:
-    // Asks for the call; false (and nothing recorded) when the address is no call.
+    // Asks for the call; false (and nothing recorded) when the address is no call. A "telprompt:"
+    // address answers true once its alert shows.
     bool openURL(const QString &address);
     bool openURL(const QUrl &url) { return openURL(url.toString(QUrl::FullyEncoded)); }
 
@@ -43,5 +46,7 @@ signals:
 
 private:
     Telephone();
+    void record(const QString &number, const QString &address);
+
     QVector<Call> calls_;
 };

@@ -43,6 +43,9 @@ public:
     virtual bool isLoading() const = 0;
     virtual void setMediaPlaybackRequiresUserAction(bool required) = 0;
     virtual void runJavaScript(const QString &script) = 0;
+    // The page's own history of pages followed.
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
 };
 
 class WebEngineFactory {
@@ -52,5 +55,5 @@ public:
     virtual WebEngineView *createView(QWidget *parent, WebEngineHost *host) = 0;
 };
 
-#define OuxunWebEngineFactory_iid "org.ouxun.WebEngineFactory/1"
+#define OuxunWebEngineFactory_iid "org.ouxun.WebEngineFactory/2"
 Q_DECLARE_INTERFACE(WebEngineFactory, OuxunWebEngineFactory_iid)

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QStringList>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcWebView, "ouxun.webview", QtInfoMsg)
@@ -25,6 +26,25 @@ QString pluginPath()
 }
 
 WebEngineFactory *loadedFactory = nullptr;
+
+// What the engine says on the terminal as it starts (its graphics and sandbox set-up): nothing the
+// driver or the log reader can act on.
+QtMessageHandler previousHandler = nullptr;
+void quietEngineStartup(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QStringList startup{QStringLiteral("Sandboxing disabled by user."),
+                                     QStringLiteral("No suitable graphics backend found"),
+                                     QStringLiteral("WebEngineContext used before QtWebEngineCore::initialize()")};
+    const bool fromEngine = !context.category || qstrcmp(context.category, "default") == 0;
+    if (fromEngine && (type == QtInfoMsg || type == QtWarningMsg)) {
+        for (const QString &line : startup) {
+            if (message.startsWith(line))
+                return;
+        }
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
 
 // The engine loaded with the first web view needs shared OpenGL contexts, which can only be asked
 // for before the application object exists: asked for here, as the program starts.
@@ -52,6 +72,15 @@ WebEngineFactory *factory()
 void WebView::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine reports its start-up (graphics, parameters, sandbox) on the terminal; only when
+    // asked (OUXUN_WEB_LOG=1, or QT_LOGGING_RULES for its category, which wins over this).
+    // Once only: a second handler would pass on to itself.
+    static bool quiet = false;
+    if (!quiet && qEnvironmentVariableIntValue("OUXUN_WEB_LOG") == 0) {
+        quiet = true;
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
+        previousHandler = qInstallMessageHandler(quietEngineStartup);
+    }
     if (::geteuid() != 0)
         return;
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -62,6 +91,14 @@ void WebView::prepareProcess()
 }
 
 bool WebView::engineLoaded() { return loadedFactory != nullptr; }
+
+bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
+
+void WebView::goBack()
+{
+    if (engine_)
+        engine_->goBack();
+}
 
 WebView::WebView(QWidget *parent) : QWidget(parent)
 {

@@ -52,6 +52,9 @@ public:
     // Media in a page plays without a tap when false (the default here).
     void setMediaPlaybackRequiresUserAction(bool required);
     void runJavaScript(const QString &script);
+    // Back through the pages followed inside the view.
+    bool canGoBack() const;
+    void goBack();
 
     // The engine's own widget (null when the engine could not be loaded).
     QWidget *engineWidget() const;

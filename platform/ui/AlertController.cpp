@@ -233,7 +233,7 @@ bool AlertController::show()
     effect->setOpacity(0);
     setGraphicsEffect(effect);
     QPointer<AlertController> self(this);
-    Animation::run(this, kFadeDuration, AnimationCurve::EaseInOut, [effect](double p) { effect->setOpacity(p); },
+    appearing_ = Animation::run(this, kFadeDuration, AnimationCurve::EaseInOut, [effect](double p) { effect->setOpacity(p); },
                    [self](bool) {
                        if (!self)
                            return;
@@ -258,6 +258,9 @@ void AlertController::close(std::function<void()> then)
         dismissViewController(true, std::move(then));
         return;
     }
+    // A tap while it still fades in: the fade-in ends first, its effect is gone before the fade-out's.
+    if (appearing_ && appearing_->isRunning())
+        appearing_->finish();
     beginAppearanceTransition(false, true);
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Animation.h"
 #include "ViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class Button;
@@ -63,4 +65,5 @@ private:
     QLabel *messageLabel_ = nullptr;
     bool standalone_ = false;
     bool closing_ = false;
+    QPointer<Animation> appearing_; // the fade-in of a standalone alert while it runs
 };

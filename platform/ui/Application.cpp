@@ -189,6 +189,14 @@ void Application::terminate()
         delegate_->applicationWillTerminate(this);
 }
 
+void Application::setNetworkActivityIndicatorVisible(bool visible)
+{
+    if (networkActivity_ == visible)
+        return;
+    networkActivity_ = visible;
+    emit networkActivityIndicatorVisibleChanged(visible);
+}
+
 void Application::setApplicationIconBadgeNumber(int number)
 {
     badge_ = qMax(0, number);
@@ -220,4 +228,5 @@ void Application::reset()
     followScheduled_ = false;
     windowWasActive_ = false;
     badge_ = 0;
+    networkActivity_ = false;
 }

@@ -72,11 +72,16 @@ public:
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int number);
 
+    // The spinning activity mark in the status bar, while the app waits on the network.
+    bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+    void setNetworkActivityIndicatorVisible(bool visible);
+
     // Forgets the delegate, the window and the state (tests that launch more than once).
     void reset();
 
 signals:
     void applicationStateChanged(Application::State state);
+    void networkActivityIndicatorVisibleChanged(bool visible);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,4 +105,5 @@ private:
     bool followScheduled_ = false;
     bool windowWasActive_ = false;
     int badge_ = 0;
+    bool networkActivity_ = false;
 };

@@ -107,6 +107,18 @@ void Button::setTitleAlignment(Qt::Alignment alignment)
     update();
 }
 
+void Button::setContentEdgeInsets(const QMarginsF &insets)
+{
+    contentInsets_ = insets;
+    update();
+}
+
+void Button::setNumberOfLines(int lines)
+{
+    numberOfLines_ = std::max(0, lines);
+    update();
+}
+
 void Button::setSelected(bool selected)
 {
     selected_ = selected;
@@ -182,7 +194,8 @@ void Button::paintEvent(QPaintEvent *)
     if (!background.isNull())
         background.draw(&p, bounds);
 
-    const QRectF imageRect = imageRectForContentRect(bounds);
+    const QRectF content = bounds.marginsRemoved(contentInsets_);
+    const QRectF imageRect = imageRectForContentRect(content);
     const QPixmap image = imageForState(state);
     if (!image.isNull() && !imageRect.isEmpty()) {
         // The image keeps its aspect ratio inside its rect.
@@ -209,9 +222,13 @@ void Button::paintEvent(QPaintEvent *)
             align = Qt::AlignVCenter
                     | (alignment_ == ContentAlignment::Right && imageRect.isEmpty() ? Qt::AlignRight : Qt::AlignLeft);
         }
-        const QRectF titleRect = titleRectForContentRect(bounds);
-        const QString shown = QFontMetricsF(font()).elidedText(title, Qt::ElideRight, titleRect.width() + 0.5);
-        p.drawText(titleRect, int(align), shown);
+        const QRectF titleRect = titleRectForContentRect(content);
+        if (numberOfLines_ == 0) {
+            p.drawText(titleRect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), title);
+        } else {
+            const QString shown = QFontMetricsF(font()).elidedText(title, Qt::ElideRight, titleRect.width() + 0.5);
+            p.drawText(titleRect, int(align), shown);
+        }
     }
     if (borderWidth_ > 0 && borderColor_.alpha() > 0) {
         p.setClipping(false);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QHash>
+#include <QMarginsF>
 #include <QPixmap>
 
 // The phone's button: a title, an image and a background image for each state (normal,
@@ -37,6 +38,13 @@ public:
     void setBorder(double width, const QColor &color);
     void setContentHorizontalAlignment(ContentAlignment alignment);
     void setTitleAlignment(Qt::Alignment alignment);
+    // Room kept free around the image and the title.
+    void setContentEdgeInsets(const QMarginsF &insets);
+    QMarginsF contentEdgeInsets() const { return contentInsets_; }
+    // 1: one line, elided at the end (the default); 0: as many lines as the title needs, wrapped
+    // at word boundaries and left-aligned.
+    void setNumberOfLines(int lines);
+    int numberOfLines() const { return numberOfLines_; }
 
     // The phone's selected flag (set by the screen; a tap does not toggle it).
     void setSelected(bool selected);
@@ -75,4 +83,6 @@ private:
     bool highlightEnabled_ = true;
     ContentAlignment alignment_ = ContentAlignment::Center;
     Qt::Alignment titleAlignment_ = Qt::AlignCenter;
+    QMarginsF contentInsets_;
+    int numberOfLines_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "PhoneWindow.h"
 
+#include "Application.h"
 #include "Clock.h"
 #include "Keyboard.h"
 #include "NavigationController.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <cmath>
 
 // The phone's status bar: signal, time and battery over the top 20 points, in black.
 class StatusBarView : public QWidget {
@@ -29,6 +31,8 @@ public:
         refresh_.setInterval(1000);
         connect(&refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
         refresh_.start();
+        connect(&Application::shared(), &Application::networkActivityIndicatorVisibleChanged, this,
+                qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -40,6 +44,18 @@ protected:
         // Signal: five dots.
         for (int i = 0; i < 5; ++i)
             p.setBrush(ink), p.setPen(Qt::NoPen), p.drawEllipse(QRectF(6 + i * 7, 7, 5.5, 5.5));
+        // Network activity: a small spinner of eight spokes after the signal.
+        if (Application::shared().isNetworkActivityIndicatorVisible()) {
+            const QPointF centre(49, 10);
+            for (int i = 0; i < 8; ++i) {
+                QColor spoke = ink;
+                spoke.setAlphaF(0.25 + 0.75 * i / 7.0);
+                p.setPen(QPen(spoke, 1.5, Qt::SolidLine, Qt::RoundCap));
+                const double angle = i * M_PI / 4;
+                p.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * 2.5,
+                           centre + QPointF(std::cos(angle), std::sin(angle)) * 5.5);
+            }
+        }
         p.setPen(ink);
         QFont bold = boldSystemFont(12);
         p.setFont(bold);

@@ -22,6 +22,8 @@ public:
     bool isLoading() const override { return loading_; }
     void setMediaPlaybackRequiresUserAction(bool required) override;
     void runJavaScript(const QString &script) override;
+    bool canGoBack() const override;
+    void goBack() override { back(); }
 
     WebPage *webPage() const { return page_; }
 

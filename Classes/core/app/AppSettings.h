@@ -24,6 +24,6 @@ public:
     static QString keychainService();  // KEYCHAIN_SERVICE: the debug bundle identifier
     static QString keychainAccount();  // KEYCHAIN_ACCOUNT: the release bundle identifier
     static QString fallbackCityId();   // FALLBACK_CITY_ID: "131"
-    static QString serviceHotline();   // SERVICE_HOTLINE: dialled for an order without the passenger's number
+    static QString serviceHotline();   // SERVICE_HOTLINE: dialled for an order without the passenger's number, and by the about page
     static QString helpHost();         // HELP_HOST: the help-page server (the withdrawal help page)
 };

@@ -7,8 +7,40 @@
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
+#include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcShare, "ouxun.share", QtInfoMsg)
+
+QString QZShareTool::decodeString(const QString &text)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(text.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    return decoded.isNull() ? QStringLiteral("") : decoded;
+}
+
+QZShareTool::Params QZShareTool::getParams(const QString &text)
+{
+    Params params;
+    if (text.isNull())
+        return params;
+    QString s = text;
+    if (s.startsWith(QLatin1Char('{'))) {
+        s.remove(QLatin1Char('{'));
+        if (s.endsWith(QLatin1Char('}')))
+            s.remove(QLatin1Char('}'));
+    }
+    s.remove(QLatin1Char('\''));
+    for (const QString &piece : Public::stringComponentsSeparatedByString(QStringLiteral(","), s)) {
+        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue; // a piece without a key: nothing to take
+        params.insert(piece.left(colon), piece.mid(colon + 1));
+    }
+    return params;
+}
 
 QZShareTool::Target QZShareTool::targetForType(const QString &type)
 {
@@ -57,7 +89,7 @@ ShareService::Content QZShareTool::contentFor(const Params &params, const Target
     return content;
 }
 
-void QZShareTool::shareWithData(const Params &params, const QString &type, QObject *context)
+void QZShareTool::shareWithData(const Params &params, const QString &type, QObject *context, bool reportOutcome)
 {
     const Target target = targetForType(type);
     ShareService &service = ShareService::shared();
@@ -73,6 +105,10 @@ void QZShareTool::shareWithData(const Params &params, const QString &type, QObje
     const ShareService::Content content = contentFor(params, target);
     const int platform = target.platform;
     qCInfo(lcShare).noquote() << "sharing to" << ShareService::platformName(platform) << content.url.toString();
+    if (!reportOutcome) {
+        service.share(platform, content, context, {});
+        return;
+    }
     service.share(platform, content, context, [platform](ShareService::State state, const QString &error) {
         if (state == ShareService::State::Fail) {
             Public::showAlertVIewWithTitle(QStringLiteral("分享失败"), QStringLiteral("请稍后重试%1").arg(error));

@@ -32,7 +32,13 @@ public:
     // The content shared for these parameters and target.
     static ShareService::Content contentFor(const Params &params, const Target &target);
 
+    // The text with every percent escape decoded as UTF-8; a null text when they are no UTF-8.
+    static QString decodeString(const QString &text);
+    // The parameters of a command link's decoded query, e.g. {type:'2',title:'A'}.
+    static Params getParams(const QString &text);
+
     // Shares (shareWithData:andShareType:). The outcome's alerts and overlays are dropped when
-    // `context` is gone before the service answers.
-    static void shareWithData(const Params &params, const QString &type, QObject *context);
+    // `context` is gone before the service answers, and never shown without `reportOutcome`.
+    static void shareWithData(const Params &params, const QString &type, QObject *context,
+                              bool reportOutcome = true);
 };

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcAdPage, "ouxun.adpage", QtInfoMsg)
 
@@ -19,7 +18,6 @@ namespace {
 constexpr int kBarHeight = 64;
 constexpr int kStatusBarHeight = 20;
 constexpr int kButtonWidth = 44;
-const char *const kLoadingText = "正在加载...";
 
 bool hostIs(const QUrl &url, const char *command) { return url.host().compare(QLatin1String(command), Qt::CaseInsensitive) == 0; }
 } // namespace
@@ -32,35 +30,11 @@ QZAdvertisementDetailController::~QZAdvertisementDetailController()
     dismissLoading();
 }
 
-QString QZAdvertisementDetailController::decodeString(const QString &text)
-{
-    const QByteArray bytes = QByteArray::fromPercentEncoding(text.toUtf8());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return QString();
-    return decoded.isNull() ? QStringLiteral("") : decoded;
-}
+QString QZAdvertisementDetailController::decodeString(const QString &text) { return QZShareTool::decodeString(text); }
 
 QZAdvertisementDetailController::Params QZAdvertisementDetailController::getParams(const QString &text)
 {
-    Params params;
-    if (text.isNull())
-        return params;
-    QString s = text;
-    if (s.startsWith(QLatin1Char('{'))) {
-        s.remove(QLatin1Char('{'));
-        if (s.endsWith(QLatin1Char('}')))
-            s.remove(QLatin1Char('}'));
-    }
-    s.remove(QLatin1Char('\''));
-    for (const QString &piece : Public::stringComponentsSeparatedByString(QStringLiteral(","), s)) {
-        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue; // a piece without a key: nothing to take
-        params.insert(piece.left(colon), piece.mid(colon + 1));
-    }
-    return params;
+    return QZShareTool::getParams(text);
 }
 
 void QZAdvertisementDetailController::viewDidLoad()
@@ -194,11 +168,7 @@ void QZAdvertisementDetailController::setWebViewWithParam(const Params &params)
     layoutViews();
 }
 
-void QZAdvertisementDetailController::webViewDidStartLoad(WebView *)
-{
-    showsLoading_ = true;
-    StatusOverlay::shared().showLoading(QString::fromUtf8(kLoadingText));
-}
+void QZAdvertisementDetailController::webViewDidStartLoad(WebView *) { loading_.show(); }
 
 void QZAdvertisementDetailController::webViewDidFinishLoad(WebView *)
 {
@@ -216,15 +186,7 @@ void QZAdvertisementDetailController::webViewDidFailLoad(WebView *, const WebLoa
     StatusOverlay::shared().showError(QStringLiteral("加载失败"));
 }
 
-void QZAdvertisementDetailController::dismissLoading()
-{
-    if (!showsLoading_)
-        return;
-    showsLoading_ = false;
-    StatusOverlay &overlay = StatusOverlay::shared();
-    if (overlay.mode() == StatusOverlay::Mode::Loading && overlay.text() == QString::fromUtf8(kLoadingText))
-        overlay.dismiss();
-}
+void QZAdvertisementDetailController::dismissLoading() { loading_.hide(); }
 
 void QZAdvertisementDetailController::clickBackButton(QAbstractButton *button)
 {

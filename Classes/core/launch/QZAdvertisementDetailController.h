@@ -7,6 +7,7 @@
 #include "ViewController.h"
 #include "WebView.h"
 #include "WeakDelegate.h"
+#include "WebLoadingOverlay.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -86,6 +87,6 @@ private:
     QPointer<QZShareSheetView> customShareSheet_;
     Params show_shareDict_;
     bool hasShowShareDict_ = false;
-    bool showsLoading_ = false;
+    WebLoadingOverlay loading_;
     bool closing_ = false;
 };

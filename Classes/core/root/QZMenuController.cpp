@@ -10,11 +10,14 @@
 #include "Public.h"
 #include "QZBaseNavigationController.h"
 #include "QZMenuCollectionViewCell.h"
-#include "QZPersonalInformationController.h"
+#include "QZMessageController.h"
+#include "QZOtherController.h"
 #include "QZMyWalletController.h"
-#include "QZPlainScreenController.h"
+#include "QZPersonalInformationController.h"
 #include "QZSettingController.h"
 #include "ServerMessageDispatch.h"
+#include "ShareViewController.h"
+#include "StatisticsViewController.h"
 
 #include <QLabel>
 #include <cmath>
@@ -143,15 +146,11 @@ void QZMenuController::collectionViewCellForItemAtIndexPath(QZMenuCollectionView
 
 ViewController *QZMenuController::makeMessageController(bool isPresentEnter)
 {
-    auto *messages = new QZPlainScreenController(QStringLiteral("消息"));
-    messages->setObjectName(isPresentEnter ? QStringLiteral("presentedMessageController")
-                                           : QStringLiteral("messageController"));
-    QPointer<QZMenuController> self(this);
-    QPointer<QZPlainScreenController> screen(messages);
-    messages->setLeaveHandler([self, screen] {
-        if (self)
-            self->messageController(screen, true);
-    });
+    auto *messages = new QZMessageController;
+    messages->setIsPresentEnter(isPresentEnter);
+    messages->setDelegate(this);
+    if (isPresentEnter)
+        messages->setObjectName(QStringLiteral("presentedMessageController"));
     return messages;
 }
 
@@ -165,9 +164,6 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
         return;
     ViewController *screen = nullptr;
     switch (item) {
-    case QZMenuCollectionViewCell::kMessagesItem:
-        screen = makeMessageController(false);
-        break;
     case 0:
         screen = new QZPersonalInformationController;
         break;
@@ -177,16 +173,26 @@ void QZMenuController::collectionViewDidSelectItemAtIndexPath(const IndexPath &i
     case 2:
         screen = new QZMyWalletController;
         break;
+    case 3:
+        screen = new StatisticsViewController;
+        break;
+    case 4:
+        screen = new ShareViewController;
+        break;
     case 5:
         screen = new FaceToFacePayViewController;
+        break;
+    case QZMenuCollectionViewCell::kMessagesItem:
+        screen = makeMessageController(false);
         break;
     case 7:
         screen = new QZSettingController;
         break;
-    default:
-        // The item's screen comes with its own part of the app; until then, a screen with its title.
-        screen = new QZPlainScreenController(showMenuItemContentSource_.at(item).first);
+    case 8:
+        screen = new QZOtherController;
         break;
+    default:
+        return;
     }
     nav->pushViewController(screen, true);
 }

@@ -108,13 +108,7 @@ void AccountEndToEnd::init()
 
 void AccountEndToEnd::cleanup()
 {
-    MessageUdpSocket::resetDefaultUdpSocket();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    app_.reset();
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    StatusOverlay::shared().dismiss();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    QVERIFY(E2e::closeApp(app_, window_));
 }
 
 void AccountEndToEnd::cleanupTestCase()

@@ -131,13 +131,7 @@ void AccountSettingsEndToEnd::init()
 
 void AccountSettingsEndToEnd::cleanup()
 {
-    MessageUdpSocket::resetDefaultUdpSocket();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    app_.reset();
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    StatusOverlay::shared().dismiss();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    QVERIFY(E2e::closeApp(app_, window_));
 }
 
 void AccountSettingsEndToEnd::cleanupTestCase()

@@ -106,14 +106,8 @@ void RootEndToEnd::init()
 
 void RootEndToEnd::cleanup()
 {
-    MessageUdpSocket::resetDefaultUdpSocket();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    app_.reset();
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    StatusOverlay::shared().dismiss();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     UserDefaults::standard().remove(QStringLiteral("iOS_DeviceToken"));
+    QVERIFY(E2e::closeApp(app_, window_));
 }
 
 void RootEndToEnd::cleanupTestCase()
@@ -126,16 +120,7 @@ void RootEndToEnd::cleanupTestCase()
 
 void RootEndToEnd::storeAppDriver(qint64 id, const QString &mobile, const QString &token)
 {
-    QZUserInformationModel driver;
-    for (const QString &field : QZUserInformationModel::fieldNames())
-        driver.setValue(field, QString(""));
-    driver.user_id = QString::number(id);
-    driver.mobile = mobile;
-    driver.login_token = token;
-    driver.name = kStoredName;
-    driver.haspwd = QStringLiteral("1");
-    driver.city_id = QStringLiteral("131");
-    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
+    E2e::storeAppDriver(id, mobile, token, kStoredName);
 }
 
 QZRootController *RootEndToEnd::startRoot()
@@ -152,18 +137,7 @@ RequestRecord RootEndToEnd::awaitTokenLogin()
     return op_->lastRequest("Tc/tokenLogin").value_or(RequestRecord());
 }
 
-void RootEndToEnd::settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        clock().advance(0.2);
-    }
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        clock().advance(0.2);
-    }
-}
+void RootEndToEnd::settle() { E2e::settle(clock()); }
 
 void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
 {

@@ -42,6 +42,7 @@ private slots:
     void popupBlocksTouchesAndKeysBelow();
     void plainAlertHasOneButtonThatCloses();
     void presentedAlertRunsItsHandlerAfterClosing();
+    void alertTappedWhileItFadesInCloses();
     void actionSheetSitsAtTheBottom();
     void barButtonBuilders();
     void buttonLooks();
@@ -303,6 +304,21 @@ void WidgetsTest::presentedAlertRunsItsHandlerAfterClosing()
     QVERIFY(steps.isEmpty());
     clock().advance(0.5);
     QCOMPARE(steps, QStringList{QStringLiteral("update, alert still presented: 0")});
+}
+
+void WidgetsTest::alertTappedWhileItFadesInCloses()
+{
+    int calls = 0;
+    QPointer<AlertController> alert = new AlertController(QStringLiteral("4008106688"), QString());
+    alert->addAction(QStringLiteral("取消"), AlertAction::Style::Cancel);
+    alert->addAction(QStringLiteral("呼叫"), AlertAction::Style::Default, [&] { ++calls; });
+    QVERIFY(alert->show());
+    clock().advance(0.05);
+    alert->tapAction(1);
+    clock().advance(0.5);
+    QCOMPARE(calls, 1);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!alert);
 }
 
 void WidgetsTest::actionSheetSitsAtTheBottom()

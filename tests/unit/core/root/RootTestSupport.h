@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PropertyList.h"
+#include "QZBaseBackViewController.h"
 #include "QZUserInformationModel.h"
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
@@ -9,6 +10,14 @@
 
 // Shared set-up of the root screens' tests: a stored driver and the settings file as it is on disk.
 namespace RootTest {
+
+// A screen with a title and the back item, standing for any screen the test pushes or presents.
+inline QZBaseBackViewController *titledScreen(const QString &title)
+{
+    auto *screen = new QZBaseBackViewController;
+    screen->setTitle(title);
+    return screen;
+}
 
 inline QZUserInformationModel storeDriver(const QString &userId = QStringLiteral("57"),
                                           const QString &mobile = QStringLiteral("13800000000"),

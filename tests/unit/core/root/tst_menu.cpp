@@ -7,8 +7,8 @@
 #include "QZBaseNavigationController.h"
 #include "QZMenuCollectionViewCell.h"
 #include "QZMenuController.h"
+#include "QZMessageController.h"
 #include "QZMessageManageTool.h"
-#include "QZPlainScreenController.h"
 #include "QZSettingController.h"
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
@@ -194,9 +194,9 @@ void MenuTest::tapPushesTheItemsScreen_data()
     QTest::newRow("历史订单") << 1 << "历史订单" << "OrderHistoryViewController";
     QTest::newRow("我的钱包") << 2 << "我的钱包" << "QZMyWalletController";
     QTest::newRow("当面付") << 5 << "当面付" << "FaceToFacePayViewController";
-    QTest::newRow("消息: pushed, not presented") << 6 << "消息" << "QZPlainScreenController";
+    QTest::newRow("消息: pushed, not presented") << 6 << "消息" << "QZMessageController";
     QTest::newRow("设置") << 7 << "设置" << "QZSettingController";
-    QTest::newRow("其他") << 8 << "其他" << "QZPlainScreenController";
+    QTest::newRow("其他") << 8 << "其他" << "QZOtherController";
 }
 
 void MenuTest::tapPushesTheItemsScreen()
@@ -230,18 +230,24 @@ void MenuTest::pushedMessagePresentsTheMessageCentre()
 
     auto *presented = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(presented);
-    QCOMPARE(presented->topViewController()->title(), QString("消息"));
-    QCOMPARE(itemsWithDot(), QList<int>{6});
+    auto *centre = qobject_cast<QZMessageController *>(presented->topViewController());
+    QVERIFY(centre);
+    QVERIFY(centre->isPresentEnter());
+    QCOMPARE(centre->delegate(), static_cast<QZMessageControllerDelegate *>(menu_.data()));
+    // The centre lists the message and so has read it.
+    QCOMPARE(centre->allMessagesFrame().size(), 1);
+    QCOMPARE(itemsWithDot(), QList<int>());
 
     // Presented, its back dismisses it.
     QVERIFY(UiTest::click(UiTest::find(presented->navigationBar(), "leftBarButton")));
     clock().advance(0.5);
     QVERIFY(!window_->rootViewController()->presentedViewController());
+    QCOMPARE(itemsWithDot(), QList<int>());
 }
 
 void MenuTest::pushedMessageLeavesAnOpenOrderScreenAlone()
 {
-    auto *orderScreen = new QZBaseNavigationController(new QZPlainScreenController("订单详情"));
+    auto *orderScreen = new QZBaseNavigationController(RootTest::titledScreen("订单详情"));
     QVERIFY(window_->rootViewController()->presentViewController(orderScreen, false));
     storeMessage("57", "1", 1);
 

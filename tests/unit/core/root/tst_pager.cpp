@@ -9,7 +9,6 @@
 #include "QZCurrentOrderController.h"
 #include "QZDockView.h"
 #include "QZMenuController.h"
-#include "QZPlainScreenController.h"
 #include "QZRootController.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
@@ -297,7 +296,7 @@ void PagerTest::deeperScreenHidesTheDockAndLocksThePager()
     showPage(pageIndex);
     QZDockView *dock = root_->dockView();
 
-    page(pageIndex)->pushViewController(new QZPlainScreenController("更深一层"), true);
+    page(pageIndex)->pushViewController(RootTest::titledScreen("更深一层"), true);
     clock().advance(0.5);
     QVERIFY(!dock->isVisible());
     QVERIFY(!root_->scrollView()->isScrollEnabled());

@@ -5,7 +5,6 @@
 #include "KJIFlySpeekerHelper.h"
 #include "PhoneWindow.h"
 #include "QZBaseNavigationController.h"
-#include "QZPlainScreenController.h"
 #include "QZSettingController.h"
 #include "QZSettingNormalCell.h"
 #include "RecordingAudioPlayer.h"
@@ -82,7 +81,7 @@ QZSettingController *SettingsTest::openSettings()
 {
     window_ = std::make_unique<PhoneWindow>();
     UiTest::showWindow(window_.get());
-    auto *nav = new QZBaseNavigationController(new QZPlainScreenController("菜单"));
+    auto *nav = new QZBaseNavigationController(RootTest::titledScreen("菜单"));
     window_->setRootViewController(nav);
     settings_ = new QZSettingController;
     nav->pushViewController(settings_, false);

@@ -1,3 +1,4 @@
+#include "AlertController.h"
 #include "AppSettings.h"
 #include "Button.h"
 #include "NavigationController.h"
@@ -436,6 +437,20 @@ void OrderScreenTestCase::call()
     QZGrabOrderDetailController *screen = open(id);
     QVERIFY(UiTest::click(screen->bottomOrderStatusView()->callButton()));
     qunsetenv("OUXUN_DEVICE_MODEL");
+    // The phone asks before it dials: the number in an alert, dialled once the driver confirms.
+    AlertController *prompt = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *alert = qobject_cast<AlertController *>(widget);
+        if (alert && alert->objectName() == QLatin1String("callPrompt") && alert->isVisible())
+            prompt = alert;
+    }
+    QCOMPARE(prompt != nullptr, !dialled.isEmpty());
+    QVERIFY(Telephone::shared().calls().isEmpty());
+    if (prompt) {
+        QCOMPARE(prompt->title(), dialled);
+        prompt->tapAction(1);
+        clock().advance(0.6);
+    }
     const auto calls = Telephone::shared().calls();
     QCOMPARE(calls.size(), dialled.isEmpty() ? 0 : 1);
     if (!dialled.isEmpty()) {

@@ -1,0 +1,25 @@
+#include "WebLoadingOverlay.h"
+
+#include "Application.h"
+#include "PhoneWindow.h"
+#include "StatusOverlay.h"
+
+void WebLoadingOverlay::show()
+{
+    showing_ = true;
+    StatusOverlay::shared().showLoading(loadingText());
+    if (networkActivity_)
+        Application::shared().setNetworkActivityIndicatorVisible(true);
+}
+
+void WebLoadingOverlay::hide()
+{
+    if (!showing_)
+        return;
+    showing_ = false;
+    if (networkActivity_)
+        Application::shared().setNetworkActivityIndicatorVisible(false);
+    StatusOverlay &overlay = StatusOverlay::shared();
+    if (overlay.mode() == StatusOverlay::Mode::Loading && overlay.text() == loadingText())
+        overlay.dismiss();
+}

@@ -1,0 +1,231 @@
+// The message centre: the time texts against a fixed clock, the bubble layout, the list built from
+// the store (newest first, the driver's own, marked read), a message arriving while it is open, and
+// leaving it pushed or presented.
+#include "Button.h"
+#include "Clock.h"
+#include "DateHelpers.h"
+#include "NavigationBar.h"
+#include "NotificationCenter.h"
+#include "PagesTestSupport.h"
+#include "PhoneWindow.h"
+#include "QZBaseNavigationController.h"
+#include "QZMessageCell.h"
+#include "QZMessageController.h"
+#include "QZMessageManageTool.h"
+#include "QZUserInformationTool.h"
+#include "ServerMessageDispatch.h"
+#include "TestHome.h"
+#include "UiTest.h"
+
+#include <QtTest>
+
+namespace {
+// 2016-11-24 15:30:00 in the tests' time zone.
+double fixedNow() { return double(QDateTime::fromString("2016-11-24 15:30:00", "yyyy-MM-dd HH:mm:ss").toSecsSinceEpoch()); }
+
+QString timeBefore(double seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(fixedNow() - seconds)).toString("yyyy-MM-dd HH:mm:ss");
+}
+
+
+void storeMessage(const QString &userId, const QString &time, const QString &content)
+{
+    QZMessageManageTool::instance().insertMessageToMessageListTableWithData(
+        {{"create_time", time}, {"message_type", "3"}, {"content", content}, {"readFlag", "1"}, {"user_id", userId}});
+}
+
+class LeaveLog : public QObject, public QZMessageControllerDelegate {
+public:
+    QList<bool> refreshes;
+    void messageController(ViewController *, bool refresh) override { refreshes << refresh; }
+};
+} // namespace
+
+class MessagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void timeTexts_data();
+    void timeTexts();
+    void longMessageWrapsAndGrowsItsRow();
+    void emptyStoreShowsNothingAndLeavingStillTellsTheDelegate();
+    void listsTheDriversMessagesNewestFirstAndMarksThemRead();
+    void messageArrivingWhileOpenIsListedOnceAndReadAtOnce();
+    void presentedCentreDismissesOnBack();
+
+private:
+    ManualClock &clock() { return **clock_; }
+    QZMessageController *pushCentre();
+    QStringList listedContents(QZMessageController *centre) const;
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
+    std::unique_ptr<PhoneWindow> window_;
+    QPointer<QZBaseNavigationController> nav_;
+    LeaveLog delegate_;
+};
+
+void MessagesTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>(fixedNow());
+    QZMessageManageTool::instance().reopen();
+    PagesTest::storeDriver("57");
+    delegate_.refreshes.clear();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    auto *first = new ViewController;
+    first->setTitle("菜单");
+    nav_ = new QZBaseNavigationController(first);
+    window_->setRootViewController(nav_);
+}
+
+void MessagesTest::cleanup()
+{
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    clock_.reset();
+    home_.reset();
+}
+
+QZMessageController *MessagesTest::pushCentre()
+{
+    auto *centre = new QZMessageController;
+    centre->setDelegate(&delegate_);
+    nav_->pushViewController(centre, false);
+    return centre;
+}
+
+QStringList MessagesTest::listedContents(QZMessageController *centre) const
+{
+    QStringList contents;
+    TableView *table = centre->tableView();
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+        contents << centre->allMessagesFrame().at(row).message().content;
+    return contents;
+}
+
+void MessagesTest::timeTexts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("30 s ago") << timeBefore(30) << "刚刚";
+    QTest::newRow("59 s ago") << timeBefore(59) << "刚刚";
+    QTest::newRow("in the future") << timeBefore(-600) << "刚刚";
+    QTest::newRow("60 s ago") << timeBefore(60) << "1分钟前";
+    QTest::newRow("90 s ago: 1.5 rounds to 2") << timeBefore(90) << "2分钟前";
+    QTest::newRow("3599 s ago") << timeBefore(3599) << "60分钟前";
+    QTest::newRow("an hour ago: the time only") << timeBefore(3600) << "14:30";
+    QTest::newRow("this morning") << "2016-11-24 08:05:00" << "08:05";
+    QTest::newRow("yesterday") << "2016-11-23 23:59:00" << "昨天 23:59";
+    QTest::newRow("two days ago") << "2016-11-22 10:00:00" << "前天 10:00";
+    QTest::newRow("a week ago") << "2016-11-17 09:00:00" << "11-17 09:00";
+    QTest::newRow("last month") << "2016-10-31 23:00:00" << "10-31 23:00";
+    QTest::newRow("this day last year") << "2015-11-24 10:00:00" << "11-24 10:00";
+    QTest::newRow("tomorrow (clock skew)") << "2016-11-25 10:00:00" << "刚刚";
+    QTest::newRow("not a time") << "2016/11/24" << "2016/11/24";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MessagesTest::timeTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QZMessageModel model = QZMessageModel::fromRow({{"create_time", stored}});
+    QCOMPARE(model.create_time(), shown);
+    QCOMPARE(model.storedCreateTime(), stored);
+}
+
+void MessagesTest::longMessageWrapsAndGrowsItsRow()
+{
+    const QZMessageModel shortOne = QZMessageModel::fromRow({{"create_time", timeBefore(30)}, {"content", "短消息"}});
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("今日起机场路段限行，请各位师傅绕行。");
+    const QZMessageModel longOne = QZMessageModel::fromRow({{"create_time", timeBefore(30)}, {"content", text}});
+    const QZMessageFrame a(shortOne, 375);
+    const QZMessageFrame b(longOne, 375);
+
+    // Time label centred at the top, bubble 10 points under it, row 10 points under the bubble.
+    QCOMPARE(a.timeF().top(), 10.0);
+    QCOMPARE(a.textContentF().left(), 10.0);
+    QCOMPARE(a.textContentF().top(), a.timeF().bottom() + 10);
+    QCOMPARE(a.cellHeight(), a.textContentF().bottom() + 10);
+    // The long one wraps within the screen width less 50, and the row grows by the wrapped lines.
+    QVERIFY(b.textContentF().width() <= 375 - 50 + 30);
+    QVERIFY(b.textContentF().height() > 3 * a.textContentF().height());
+    QCOMPARE(b.cellHeight() - a.cellHeight(), b.textContentF().height() - a.textContentF().height());
+}
+
+void MessagesTest::emptyStoreShowsNothingAndLeavingStillTellsTheDelegate()
+{
+    QPointer<QZMessageController> centre = pushCentre();
+    QCOMPARE(centre->title(), QString("消息"));
+    QCOMPARE(centre->tableView()->numberOfRowsInSection(0), 0);
+    QVERIFY(UiTest::click(UiTest::find(nav_->navigationBar(), "leftBarButton")));
+    clock().advance(0.5);
+    QCOMPARE(delegate_.refreshes, QList<bool>{true});
+    QCOMPARE(nav_->viewControllers().size(), 1);
+}
+
+void MessagesTest::listsTheDriversMessagesNewestFirstAndMarksThemRead()
+{
+    storeMessage("57", timeBefore(7200), "第一条");
+    storeMessage("57", timeBefore(30), "第三条");
+    storeMessage("57", timeBefore(600), "第二条");
+    storeMessage("58", timeBefore(100), "别人的消息");
+    QCOMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 3);
+
+    QPointer<QZMessageController> centre = pushCentre();
+    QCOMPARE(listedContents(centre), (QStringList{"第三条", "第二条", "第一条"}));
+    QCOMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 0);
+    for (const QVariantMap &row : QZMessageManageTool::instance().queryMessageToMessageListTable())
+        QCOMPARE(row.value("readFlag").toString(), QString("0"));
+    auto *cell = qobject_cast<QZMessageCell *>(centre->tableView()->cellForRowAtIndexPath(IndexPath(0, 0)));
+    QVERIFY(cell);
+    QCOMPARE(cell->timeBtn()->currentTitle(), QString("刚刚"));
+    QCOMPARE(cell->textContentBtn()->currentTitle(), QString("第三条"));
+    QVERIFY(!cell->timeBtn()->isEnabled());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre").isEmpty());
+
+    // The other driver's message is still his and still unread.
+    PagesTest::storeDriver("58");
+    QCOMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 1);
+}
+
+void MessagesTest::messageArrivingWhileOpenIsListedOnceAndReadAtOnce()
+{
+    storeMessage("57", timeBefore(600), "旧消息");
+    QPointer<QZMessageController> centre = pushCentre();
+    QCOMPARE(listedContents(centre), QStringList{"旧消息"});
+
+    clock().advance(5);
+    storeMessage("57", DateHelpers::stringByDate(Clock::nowDateTime()), "新消息");
+    NotificationCenter::defaultCenter().post(QLatin1String(ServerMessageDispatch::kReceiveNewMessage), nullptr,
+                                             {{"msg_type", 3}, {"content", "新消息"}});
+    QCOMPARE(listedContents(centre), (QStringList{"新消息", "旧消息"}));
+    QCOMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 0);
+}
+
+void MessagesTest::presentedCentreDismissesOnBack()
+{
+    storeMessage("57", timeBefore(30), "推送的消息");
+    auto *centre = new QZMessageController;
+    centre->setIsPresentEnter(true);
+    centre->setDelegate(&delegate_);
+    auto *stack = new QZBaseNavigationController(centre);
+    QVERIFY(nav_->presentViewController(stack, false));
+    QCOMPARE(listedContents(centre), QStringList{"推送的消息"});
+    QVERIFY(UiTest::click(UiTest::find(stack->navigationBar(), "leftBarButton")));
+    clock().advance(0.5);
+    QCOMPARE(delegate_.refreshes, QList<bool>{true});
+    QVERIFY(!nav_->presentedViewController());
+    QCOMPARE(nav_->viewControllers().size(), 1);
+}
+
+QTEST_MAIN(MessagesTest)
+#include "tst_messages.moc"
