@@ -44,6 +44,9 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
 void settle(int ms)
 {
     spinUntil([] { return false; }, ms);
+    // What the app's screens let go of with deleteLater goes now, as it would in the app's own
+    // event loop (a loop driven by processEvents never runs those deletions).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 double residentMb()
@@ -120,6 +123,9 @@ int main(int argc, char *argv[])
     double warm = 0;
     const int warmUp = 5;
     for (int i = 0; i < cycles + warmUp; ++i) {
+        // The operator runs in this process and keeps every request with its body for the tests;
+        // emptied each cycle so that the figures are the app's own.
+        op->clearRequests();
         const int before = op->requests(QStringLiteral("Order/getOrderByIdAndState")).size();
         OrderSpec spec;
         spec.type = OrderSpec::Immediate;
