@@ -3,25 +3,15 @@
 // Baseline, measured in the same run and interleaved with it: one UDP round trip and one HTTP
 // round trip on loopback, which is all the network the road needs.
 // Run by hand: bench_neworder [orders]   (headless)
-#include "AppDelegate.h"
-#include "E2eOperator.h"
-#include "MessageUdpSocket.h"
+#include "BenchDriver.h"
 #include "PhoneWindow.h"
-#include "Public.h"
 #include "QZReminderController.h"
-#include "QZUserInformationTool.h"
-#include "RecordingAudioPlayer.h"
-#include "RequestClass.h"
-#include "SpeechEngine.h"
-#include "SpeechSynthesizer.h"
 #include "TestHome.h"
-#include "UserModelInRun.h"
 #include "ViewController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHttpServer>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
@@ -37,18 +27,6 @@ namespace {
 QElapsedTimer wall;
 
 double nowMs() { return wall.nsecsElapsed() / 1e6; }
-
-// Runs the event loop until `done` holds or the time is up.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    const double end = nowMs() + timeoutMs;
-    while (!done()) {
-        if (nowMs() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double median(QList<double> values)
 {
@@ -106,12 +84,12 @@ public:
             }
         });
         a_.writeDatagram(QByteArray(120, 'x'), QHostAddress::LocalHost, b_.localPort());
-        spinUntil([&] { return echoed; });
+        Bench::spinUntil([&] { return echoed; });
         QObject::disconnect(c);
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(tcp_.serverPort())));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         QNetworkReply *reply = network_.post(request, QByteArray(160, 'a'));
-        spinUntil([reply] { return reply->isFinished(); });
+        Bench::spinUntil([reply] { return reply->isFinished(); });
         reply->readAll();
         reply->deleteLater();
         return nowMs() - start;
@@ -133,60 +111,20 @@ int main(int argc, char *argv[])
     const int orders = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
 
     TestHome home;
-    QString error;
-    auto op = E2e::startOperator({}, &error);
-    if (!op) {
-        std::fprintf(stderr, "operator: %s\n", qPrintable(error));
-        return 1;
-    }
-    // The product's voice output, not the recorders the tests use.
-    RecordingAudioPlayer::uninstall();
-    SpeechSynthesizer::setEngine(std::make_shared<EspeakSpeechEngine>());
-    E2e::resetRunState();
-
-    DriverSeed seed;
-    seed.mobile = QStringLiteral("13800000000");
-    seed.password = QStringLiteral("123456");
-    seed.token = QStringLiteral("bench-token");
-    seed.cityId = 131;
-    const qint64 driverId = op->seedDriver(seed);
-    const QString deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    const QString sign = Public::getSign({seed.mobile, seed.token, deviceId});
-    bool loggedIn = false;
-    RequestClass::RequestWithURL(
-        Public::getURLWithInterface(QStringLiteral("Tc/tokenLogin")),
-        {{"mobile", seed.mobile}, {"token", seed.token}, {"device_id", deviceId}, {"apns_token", ""},
-         {"timestamp", Public::getTimestamp()}, {"sign", sign}},
-        [&](const QByteArray &body, const HttpResponse &) {
-            Public::handingPersonalInformationSource(QJsonDocument::fromJson(body).toVariant().toMap());
-            loggedIn = true;
-        },
-        {}, false);
-    if (!spinUntil([&] { return loggedIn; })) {
-        std::fprintf(stderr, "token login failed\n");
-        return 1;
-    }
-
     PhoneWindow window;
-    window.setRootViewController(new ViewController);
-    auto app = E2e::showApp(&window);
-    if (!app)
+    auto duty = Bench::startOnDutyDriver(window);
+    if (!duty)
         return 1;
-    UserModelInRun::SharedModel().setDriverState(1);
-    UserModelInRun::SharedModel().setLatitude(39.915119);
-    UserModelInRun::SharedModel().setLongitude(116.403963);
-    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), 8081, true);
-    if (!spinUntil([&] { return op->driver(driverId) && op->driver(driverId)->online; })) {
-        std::fprintf(stderr, "the driver never reported\n");
-        return 1;
-    }
+    OperatorServer *op = duty->op.get();
+    const qint64 driverId = duty->driverId;
+    QString error;
 
     std::optional<double> sentAt, requestAt;
-    QObject::connect(op.get(), &OperatorServer::datagramSent, [&](quint64, qint64 to) {
+    QObject::connect(op, &OperatorServer::datagramSent, [&](quint64, qint64 to) {
         if (to == driverId && !sentAt)
             sentAt = nowMs();
     });
-    QObject::connect(op.get(), &OperatorServer::requestReceived, [&](int id) {
+    QObject::connect(op, &OperatorServer::requestReceived, [&](int id) {
         const auto last = op->lastRequest(QStringLiteral("Order/getOrderByIdAndState"));
         if (!requestAt && last && last->id == id)
             requestAt = nowMs();
@@ -208,13 +146,13 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "order: %s\n", qPrintable(error));
             return 1;
         }
-        if (!spinUntil([&] { return sentAt && requestAt && watch.paintedAt; })) {
+        if (!Bench::spinUntil([&] { return sentAt && requestAt && watch.paintedAt; })) {
             std::fprintf(stderr, "order %d: datagram %d, request %d, pop-up %d\n", i, bool(sentAt), bool(requestAt),
                          bool(watch.paintedAt));
             return 1;
         }
         // Let the pop-up settle (speech, cue) before the next order replaces it.
-        spinUntil([] { return false; }, 300);
+        Bench::spinUntil([] { return false; }, 300);
         if (i < 2)
             continue; // warm-up: first use of the network stack, fonts, speech
         loopback << base;
@@ -229,8 +167,5 @@ int main(int argc, char *argv[])
                 median(toPopup) / b);
     std::printf("(%d orders)\n", int(toPopup.size()));
 
-    MessageUdpSocket::resetDefaultUdpSocket();
-    app.reset();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     return 0;
 }

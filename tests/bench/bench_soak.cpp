@@ -3,47 +3,24 @@
 // opened, loaded and closed. Prints the app's resident memory after the warm-up and at the end,
 // and the growth per cycle, against the same figures of a loop that does no work (the baseline).
 // Run by hand: bench_soak [cycles]   (headless)
-#include "AppDelegate.h"
-#include "E2eOperator.h"
-#include "MessageUdpSocket.h"
+#include "BenchDriver.h"
 #include "PhoneWindow.h"
-#include "Public.h"
 #include "QZAdvertisementDetailController.h"
-#include "QZUserInformationTool.h"
-#include "RecordingAudioPlayer.h"
-#include "RequestClass.h"
-#include "SpeechEngine.h"
-#include "SpeechSynthesizer.h"
 #include "TestHome.h"
-#include "UserModelInRun.h"
 #include "ViewController.h"
 #include "WebView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <cstdio>
 #include <functional>
 
 using namespace OuxunOperator;
 
 namespace {
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void settle(int ms)
 {
-    spinUntil([] { return false; }, ms);
+    Bench::spinUntil([] { return false; }, ms);
     // What the app's screens let go of with deleteLater goes now, as it would in the app's own
     // event loop (a loop driven by processEvents never runs those deletions).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -69,49 +46,14 @@ int main(int argc, char *argv[])
     const int cycles = argc > 1 ? std::max(10, atoi(argv[1])) : 120;
 
     TestHome home;
-    QString error;
-    auto op = E2e::startOperator({}, &error);
-    if (!op) {
-        std::fprintf(stderr, "operator: %s\n", qPrintable(error));
-        return 1;
-    }
-    RecordingAudioPlayer::uninstall();
-    SpeechSynthesizer::setEngine(std::make_shared<EspeakSpeechEngine>());
-    E2e::resetRunState();
-
-    DriverSeed seed;
-    seed.mobile = QStringLiteral("13800000000");
-    seed.password = QStringLiteral("123456");
-    seed.token = QStringLiteral("soak-token");
-    seed.cityId = 131;
-    const qint64 driverId = op->seedDriver(seed);
-    const QString deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    const QString sign = Public::getSign({seed.mobile, seed.token, deviceId});
-    bool loggedIn = false;
-    RequestClass::RequestWithURL(
-        Public::getURLWithInterface(QStringLiteral("Tc/tokenLogin")),
-        {{"mobile", seed.mobile}, {"token", seed.token}, {"device_id", deviceId}, {"apns_token", ""},
-         {"timestamp", Public::getTimestamp()}, {"sign", sign}},
-        [&](const QByteArray &body, const HttpResponse &) {
-            Public::handingPersonalInformationSource(QJsonDocument::fromJson(body).toVariant().toMap());
-            loggedIn = true;
-        },
-        {}, false);
-    if (!spinUntil([&] { return loggedIn; }))
-        return 1;
-
     PhoneWindow window;
-    auto *root = new ViewController;
-    window.setRootViewController(root);
-    auto app = E2e::showApp(&window);
-    if (!app)
+    auto duty = Bench::startOnDutyDriver(window);
+    if (!duty)
         return 1;
-    UserModelInRun::SharedModel().setDriverState(1);
-    UserModelInRun::SharedModel().setLatitude(39.915119);
-    UserModelInRun::SharedModel().setLongitude(116.403963);
-    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), 8081, true);
-    if (!spinUntil([&] { return op->driver(driverId) && op->driver(driverId)->online; }))
-        return 1;
+    OperatorServer *op = duty->op.get();
+    const qint64 driverId = duty->driverId;
+    ViewController *root = window.rootViewController();
+    QString error;
     const QString adPage = QStringLiteral("http://%1/taxi/ad/1.html").arg(op->apiHost());
 
     // The baseline: the same process idling through the same number of turns.
@@ -134,7 +76,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "order: %s\n", qPrintable(error));
             return 1;
         }
-        if (!spinUntil([&] { return op->requests(QStringLiteral("Order/getOrderByIdAndState")).size() > before; }))
+        if (!Bench::spinUntil([&] { return op->requests(QStringLiteral("Order/getOrderByIdAndState")).size() > before; }))
             return 1;
         settle(200); // the pop-up shows and its sentence is spoken
         root->dismissViewController(false);
@@ -146,7 +88,7 @@ int main(int argc, char *argv[])
         bool ended = false;
         QObject::connect(page->theWebView(), &WebView::didFinishLoad, [&ended] { ended = true; });
         QObject::connect(page->theWebView(), &WebView::didFailLoad, [&ended] { ended = true; });
-        spinUntil([&] { return ended; });
+        Bench::spinUntil([&] { return ended; });
         root->dismissViewController(false);
         settle(50);
         if (i == warmUp - 1)
@@ -159,8 +101,5 @@ int main(int argc, char *argv[])
     std::printf("demo work: %.1f MB after the warm-up -> %.1f MB after %d cycles (%+.3f MB a cycle)\n", warm, end,
                 cycles, (end - warm) / cycles);
 
-    MessageUdpSocket::resetDefaultUdpSocket();
-    app.reset();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     return 0;
 }

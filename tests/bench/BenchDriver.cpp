@@ -1,0 +1,100 @@
+#include "BenchDriver.h"
+
+#include "AppDelegate.h"
+#include "E2eOperator.h"
+#include "MessageUdpSocket.h"
+#include "PhoneWindow.h"
+#include "Public.h"
+#include "QZUserInformationTool.h"
+#include "RecordingAudioPlayer.h"
+#include "RequestClass.h"
+#include "SpeechEngine.h"
+#include "SpeechSynthesizer.h"
+#include "UserModelInRun.h"
+#include "ViewController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <cstdio>
+
+using namespace OuxunOperator;
+
+namespace Bench {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+OnDuty::~OnDuty()
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    app.reset();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+}
+
+std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
+{
+    auto duty = std::make_unique<OnDuty>();
+    QString error;
+    duty->op = E2e::startOperator({}, &error);
+    if (!duty->op) {
+        std::fprintf(stderr, "operator: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    // The product's voice output, not the recorders the tests use.
+    RecordingAudioPlayer::uninstall();
+    SpeechSynthesizer::setEngine(std::make_shared<EspeakSpeechEngine>());
+    E2e::resetRunState();
+
+    DriverSeed seed;
+    seed.mobile = QStringLiteral("13800000000");
+    seed.password = QStringLiteral("123456");
+    seed.token = QStringLiteral("bench-token");
+    seed.cityId = 131;
+    duty->driverId = duty->op->seedDriver(seed);
+    const QString deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const QString sign = Public::getSign({seed.mobile, seed.token, deviceId});
+    bool loggedIn = false;
+    RequestClass::RequestWithURL(
+        Public::getURLWithInterface(QStringLiteral("Tc/tokenLogin")),
+        {{"mobile", seed.mobile}, {"token", seed.token}, {"device_id", deviceId}, {"apns_token", ""},
+         {"timestamp", Public::getTimestamp()}, {"sign", sign}},
+        [&](const QByteArray &body, const HttpResponse &) {
+            Public::handingPersonalInformationSource(QJsonDocument::fromJson(body).toVariant().toMap());
+            loggedIn = true;
+        },
+        {}, false);
+    if (!spinUntil([&] { return loggedIn; })) {
+        std::fprintf(stderr, "token login failed\n");
+        return nullptr;
+    }
+
+    window.setRootViewController(new ViewController);
+    duty->app = E2e::showApp(&window);
+    if (!duty->app) {
+        std::fprintf(stderr, "the window did not come up\n");
+        return nullptr;
+    }
+    UserModelInRun::SharedModel().setDriverState(1);
+    UserModelInRun::SharedModel().setLatitude(39.915119);
+    UserModelInRun::SharedModel().setLongitude(116.403963);
+    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), 8081, true);
+    const qint64 id = duty->driverId;
+    OperatorServer *op = duty->op.get();
+    if (!spinUntil([op, id] { return op->driver(id) && op->driver(id)->online; })) {
+        std::fprintf(stderr, "the driver never reported\n");
+        return nullptr;
+    }
+    return duty;
+}
+
+} // namespace Bench
