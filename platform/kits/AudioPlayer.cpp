@@ -41,8 +41,10 @@ MediaAudioPlayer::MediaAudioPlayer(QObject *parent) : AudioPlayer(parent) {}
 
 MediaAudioPlayer::~MediaAudioPlayer()
 {
-    if (player_)
-        player_->stop();
+    // The media back end takes its decoder down with the source, while the player is whole: a
+    // player deleted with a decoder still in place can call back into itself half destroyed.
+    stop();
+    delete player_;
 }
 
 // The media player is made on first use: making one starts the media backend.

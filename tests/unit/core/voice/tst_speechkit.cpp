@@ -42,6 +42,7 @@ private slots:
     void parametersStayOnTheirScales();
     void shippedCuesPlayToTheirEnd_data();
     void shippedCuesPlayToTheirEnd();
+    void playerGoesWhilePlaying();
     void cueFollowsTheSoundSwitch_data();
     void cueFollowsTheSoundSwitch();
 
@@ -194,6 +195,30 @@ void SpeechKitTest::shippedCuesPlayToTheirEnd()
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(!player.isPlaying());
     QVERIFY(!player.playFile(":/sounds/no_such_cue.mp3"));
+}
+
+// A pop-up closed while its cue plays takes its player with it: the media back end must be left
+// whole, at any point of the cue's start-up.
+void SpeechKitTest::playerGoesWhilePlaying()
+{
+    SpeechAudio speech;
+    speech.sampleRate = 16000;
+    speech.pcm = QByteArray(16000 * 2, '\x10');
+    for (int wait : {0, 30, 100, 400}) {
+        for (bool cue : {true, false}) {
+            auto player = std::make_unique<MediaAudioPlayer>();
+            QVERIFY(cue ? player->playFile(KJAudioHelper::resourcePath(QStringLiteral("new_now_order")))
+                        : player->playData(speech.toWav()));
+            QTest::qWait(wait);
+            player.reset();
+        }
+    }
+    // and once its sound has ended
+    auto player = std::make_unique<MediaAudioPlayer>();
+    QSignalSpy finished(player.get(), &AudioPlayer::finished);
+    QVERIFY(player->playData(speech.toWav()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    player.reset();
 }
 
 void SpeechKitTest::cueFollowsTheSoundSwitch_data()
