@@ -3,10 +3,14 @@
 #include "AppFolders.h"
 #include "Clock.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <cstdio>
+#include <optional>
 
 namespace {
 std::unique_ptr<UserDefaults> &instance()
@@ -32,28 +36,67 @@ public:
     bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::UpdateRequest; }
 };
 
+using Entries = QList<QPair<QString, QVariant>>;
+
+// Writes the keys and values as a whole settings file (none at all when there are no keys).
+bool writeSettingsFile(const QString &path, const Entries &entries)
+{
+    QSettings file(path, QSettings::IniFormat);
+    file.clear();
+    for (const auto &[key, value] : entries)
+        file.setValue(key, value);
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+// The file's text as the settings class writes it, made in a private scratch folder in memory
+// where the system has one: the settings class syncs every file it writes to the disk, which a
+// file there does not pay for.
+std::optional<QByteArray> iniText(const Entries &entries)
+{
+    static QTemporaryDir scratchFolder(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                           ? QStringLiteral("/dev/shm/ouxun-defaults-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/ouxun-defaults-XXXXXX"));
+    if (!scratchFolder.isValid())
+        return std::nullopt;
+    const QString scratch = scratchFolder.filePath(QStringLiteral("text.ini"));
+    if (!writeSettingsFile(scratch, entries))
+        return std::nullopt;
+    QFile text(scratch);
+    if (!text.exists())
+        return QByteArray();
+    if (!text.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = text.readAll();
+    text.close();
+    text.remove();
+    return bytes;
+}
+
 // Writes the given keys and values as the whole file, on the writer thread. Settings objects of one
 // file share their pending changes, so the writer uses a file of its own beside it and moves that
-// into place in one step.
-std::shared_future<bool> writeInBackground(const QString &path, const QList<QPair<QString, QVariant>> &entries)
+// into place in one step. A durable write syncs the file to the disk before the move; a quick one
+// is in the file system once moved (an app that crashes next keeps it) and is made durable by the
+// flush that follows it.
+std::shared_future<bool> writeInBackground(const QString &path, const Entries &entries, bool durable)
 {
     auto done = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> result = done->get_future().share();
-    writer().start([done, path, entries] {
+    writer().start([done, path, entries, durable] {
         const QString next = path + QStringLiteral(".next");
         bool ok = false;
-        {
-            QSettings file(next, QSettings::IniFormat);
-            file.clear();
-            for (const auto &[key, value] : entries)
-                file.setValue(key, value);
-            file.sync();
-            ok = file.status() == QSettings::NoError;
-        }
-        if (ok && !QFile::exists(next)) {
-            // With no keys left the settings object writes no file; an empty one stands for it.
-            QFile empty(next);
-            ok = empty.open(QIODevice::WriteOnly);
+        if (durable) {
+            ok = writeSettingsFile(next, entries);
+            if (ok && !QFile::exists(next)) {
+                // With no keys left the settings object writes no file; an empty one stands for it.
+                QFile empty(next);
+                ok = empty.open(QIODevice::WriteOnly);
+            }
+        } else if (const auto text = iniText(entries)) {
+            QFile file(next);
+            ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(*text) == text->size();
+            file.close();
+            ok = ok && file.error() == QFileDevice::NoError;
         }
         QFile::setPermissions(next, QFile::ReadOwner | QFile::WriteOwner);
         ok = ok && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
@@ -86,7 +129,7 @@ void UserDefaults::scheduleFlush()
     flushScheduled_ = true;
     after(1.0, settings_.get(), [this] {
         flushScheduled_ = false;
-        lastWrite_ = writeInBackground(settings_->fileName(), snapshot());
+        lastWrite_ = writeInBackground(settings_->fileName(), snapshot(), true);
     });
 }
 
@@ -149,8 +192,10 @@ bool UserDefaults::synchronize()
 std::shared_future<bool> UserDefaults::storeInBackground(const QString &key, const QVariant &value)
 {
     settings_->setValue(key, value);
-    lastWrite_ = writeInBackground(settings_->fileName(), snapshot());
-    return lastWrite_;
+    lastWrite_ = writeInBackground(settings_->fileName(), snapshot(), false);
+    const std::shared_future<bool> quick = lastWrite_;
+    scheduleFlush();
+    return quick;
 }
 
 QString UserDefaults::filePath() const { return settings_->fileName(); }

@@ -22,9 +22,10 @@ public:
     void remove(const QString &key);
     // Writes to disk now; false when the file could not be written.
     bool synchronize();
-    // Sets the value at once and writes the defaults to disk on a worker thread, so that this
-    // thread does not wait for the disk. The result says when they are there (true) or could not
-    // be written (false). Writes keep their order.
+    // Sets the value at once and writes the defaults to the file on a worker thread, so that this
+    // thread does not wait for the disk. The result says when the file holds them (true: a crash
+    // of the app from then on keeps them) or could not be written (false); the disk's own sync
+    // follows with the usual flush about a second later. Writes keep their order.
     std::shared_future<bool> storeInBackground(const QString &key, const QVariant &value);
 
     QString filePath() const;
