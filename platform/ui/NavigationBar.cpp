@@ -5,6 +5,7 @@
 #include "SystemFont.h"
 
 #include <QLabel>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,9 +27,13 @@ QList<QPointer<NavigationBar>> &allBars()
     return bars;
 }
 
-// The phone's back chevron, drawn in the bar-button colour.
+// The phone's back chevron, drawn in the bar-button colour. Every new navigation stack applies the
+// look to every bar again, so each colour's chevron is drawn once.
 QPixmap backChevron(const QColor &color)
 {
+    static QHash<QRgb, QPixmap> drawn;
+    if (const auto found = drawn.constFind(color.rgba()); found != drawn.cend())
+        return *found;
     const double scale = 2.0;
     QPixmap pixmap(QSize(13, 21) * scale);
     pixmap.fill(Qt::transparent);
@@ -37,6 +42,8 @@ QPixmap backChevron(const QColor &color)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(10.5, 2), QPointF(2.5, 10.5), QPointF(10.5, 19)}));
+    p.end();
+    drawn.insert(color.rgba(), pixmap);
     return pixmap;
 }
 } // namespace

@@ -31,10 +31,17 @@ QString ReceiveOrederSettingTool::getFilePath()
 
 bool ReceiveOrederSettingTool::load(QVariantMap *all)
 {
-    const QVariant root = PropertyList::readFile(getFilePath());
-    if (root.metaType().id() != QMetaType::QVariantMap)
+    // Every new order reads the file; the text is read each time, and parsed again only when it
+    // changed (parsing costs what the new order's road has not got to spare).
+    QFile file(getFilePath());
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty() || bytes != lastText_) {
+        lastRoot_ = PropertyList::parse(bytes);
+        lastText_ = bytes;
+    }
+    if (lastRoot_.metaType().id() != QMetaType::QVariantMap)
         return false;
-    *all = root.toMap();
+    *all = lastRoot_.toMap();
     return true;
 }
 

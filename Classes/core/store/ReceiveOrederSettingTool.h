@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 // Every driver's order-receiving settings, kept in "receiveOrederSetting.plist" (an XML property
@@ -33,4 +35,6 @@ private:
     // The whole file, or nothing when it does not read as a dictionary.
     bool load(QVariantMap *all);
     void save(const QVariantMap &all);
+    QByteArray lastText_;  // the file's text as last read, and what it parsed to
+    QVariant lastRoot_;
 };
