@@ -1,5 +1,7 @@
 // A new order's road in one process with the operator library: the location server sends the
-// datagram, the app's order request reaches the business API, the pop-up paints its first frame.
+// datagram, the app's order request reaches the business API, the pop-up shows (presented in the
+// window, its slide-in begun) and paints the slide-in's first frame. Half the orders come on the
+// home screen, half replace an open pop-up.
 // Baseline, measured in the same run and interleaved with it: one UDP round trip and one HTTP
 // round trip on loopback, which is all the network the road needs.
 // Run by hand: bench_neworder [orders]   (headless)
@@ -15,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <algorithm>
@@ -34,15 +37,28 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
-// The first paint of any pop-up after it was armed.
+// The new pop-up's show and its first paint (an earlier pop-up may still repaint until it goes).
 class PopupPaintWatch : public QObject {
 public:
-    std::optional<double> paintedAt;
+    std::optional<double> paintedAt, shownAt;
+    QPointer<QZReminderController> shown;
+    void reset()
+    {
+        paintedAt.reset();
+        shownAt.reset();
+        shown = nullptr;
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!paintedAt && event->type() == QEvent::Paint) {
+        if (!shownAt && event->type() == QEvent::Show) {
+            if (auto *popup = qobject_cast<QZReminderController *>(watched)) {
+                shown = popup;
+                shownAt = nowMs();
+            }
+        }
+        if (shown && !paintedAt && event->type() == QEvent::Paint) {
             for (QObject *o = watched; o; o = o->parent()) {
-                if (qobject_cast<QZReminderController *>(o)) {
+                if (o == shown) {
                     paintedAt = nowMs();
                     break;
                 }
@@ -125,20 +141,31 @@ int main(int argc, char *argv[])
             sentAt = nowMs();
     });
     QObject::connect(op, &OperatorServer::requestReceived, [&](int id) {
+        const double at = nowMs(); // before the look-up in the operator's request log
         const auto last = op->lastRequest(QStringLiteral("Order/getOrderByIdAndState"));
         if (!requestAt && last && last->id == id)
-            requestAt = nowMs();
+            requestAt = at;
     });
     PopupPaintWatch watch;
     qapp.installEventFilter(&watch);
 
     LoopbackBaseline baseline;
-    QList<double> toRequest, toPopup, loopback;
-    for (int i = 0; i < orders + 2; ++i) {
+    // Every other order comes while the driver is on the home screen (the last pop-up closed); the
+    // rest replace a pop-up still open.
+    QList<double> toRequest, toShown, toPopup, loopback, toShownReplacing;
+    for (int i = 0; i < 2 * orders + 2; ++i) {
+        const bool replacing = i % 2 == 1;
+        if (!replacing) {
+            if (ViewController *root = window.rootViewController())
+                root->dismissViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Bench::spinUntil([] { return false; }, 50);
+        }
         const double base = baseline.measure();
+        op->clearRequests();
         sentAt.reset();
         requestAt.reset();
-        watch.paintedAt.reset();
+        watch.reset();
         OrderSpec spec;
         spec.type = OrderSpec::Immediate;
         spec.nearDriverId = driverId;
@@ -156,14 +183,24 @@ int main(int argc, char *argv[])
         if (i < 2)
             continue; // warm-up: first use of the network stack, fonts, speech
         loopback << base;
+        if (replacing) {
+            toShownReplacing << *watch.shownAt - *sentAt;
+            continue;
+        }
         toRequest << *requestAt - *sentAt;
+        toShown << *watch.shownAt - *sentAt;
         toPopup << *watch.paintedAt - *sentAt;
     }
     const double b = median(loopback);
     std::printf("loopback UDP + HTTP round trip (baseline): median %.2f ms\n", b);
     std::printf("datagram sent -> order request at the API: median %.2f ms (%.1fx the baseline)\n", median(toRequest),
                 median(toRequest) / b);
-    std::printf("datagram sent -> pop-up painted:           median %.2f ms (%.1fx the baseline)\n", median(toPopup),
+    std::printf("datagram sent -> pop-up shown:             median %.2f ms (%.1fx the baseline)\n", median(toShown),
+                median(toShown) / b);
+    std::printf("  the same, replacing an open pop-up:      median %.2f ms (%.1fx the baseline)\n",
+                median(toShownReplacing), median(toShownReplacing) / b);
+    // The pop-up slides in: its first visible frame is the animation's first, a frame after it shows.
+    std::printf("datagram sent -> slide-in's first frame:   median %.2f ms (%.1fx the baseline)\n", median(toPopup),
                 median(toPopup) / b);
     std::printf("(%d orders)\n", int(toPopup.size()));
 
