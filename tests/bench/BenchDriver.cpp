@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTimer>
 #include <cstdio>
 
 using namespace OuxunOperator;
@@ -24,12 +25,16 @@ namespace Bench {
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
+    // The event loop sleeps until something happens, as the app's own does: a loop that polls
+    // without sleeping takes a core from the threads the road hands work to.
     QElapsedTimer clock;
     clock.start();
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
