@@ -29,27 +29,42 @@ QString describeNumber(const QVariant &v)
     }
 }
 
-QString indent(int depth) { return QString(depth * 4, QLatin1Char(' ')); }
+void appendIndent(QString &out, int depth) { out.append(QString(depth * 4, QLatin1Char(' '))); }
 
-QString describeAt(const QVariant &v, int depth)
+// Written into one text: a value nested a thousand deep (a reply of a few kilobytes) is described
+// in one pass instead of being copied again at every level.
+void describeInto(QString &out, const QVariant &v, int depth)
 {
     if (v.metaType().id() == QMetaType::QVariantList || v.metaType().id() == QMetaType::QStringList) {
         const QVariantList list = v.toList();
-        QStringList parts;
-        for (const QVariant &item : list)
-            parts << indent(depth + 1) + describeAt(item, depth + 1);
-        return QStringLiteral("(\n") + parts.join(QStringLiteral(",\n")) + (parts.isEmpty() ? "" : "\n")
-            + indent(depth) + QLatin1Char(')');
+        out += QStringLiteral("(\n");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(",\n");
+            appendIndent(out, depth + 1);
+            describeInto(out, list.at(i), depth + 1);
+        }
+        if (!list.isEmpty())
+            out += QLatin1Char('\n');
+        appendIndent(out, depth);
+        out += QLatin1Char(')');
+        return;
     }
     if (v.metaType().id() == QMetaType::QVariantMap || v.metaType().id() == QMetaType::QVariantHash) {
         const QVariantMap map = v.toMap();
-        QString out = QStringLiteral("{\n");
-        for (auto it = map.begin(); it != map.end(); ++it)
-            out += indent(depth + 1) + it.key() + QStringLiteral(" = ") + describeAt(it.value(), depth + 1)
-                + QStringLiteral(";\n");
-        return out + indent(depth) + QLatin1Char('}');
+        out += QStringLiteral("{\n");
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            appendIndent(out, depth + 1);
+            out += it.key();
+            out += QStringLiteral(" = ");
+            describeInto(out, it.value(), depth + 1);
+            out += QStringLiteral(";\n");
+        }
+        appendIndent(out, depth);
+        out += QLatin1Char('}');
+        return;
     }
-    return ValueText::describe(v);
+    out += ValueText::describe(v);
 }
 
 // The leading number of a text as the platform scans it; `integer` stops at the decimal point.
@@ -132,8 +147,11 @@ QString ValueText::describe(const QVariant &value)
         return value.toString();
     const int type = value.metaType().id();
     if (type == QMetaType::QVariantList || type == QMetaType::QVariantMap || type == QMetaType::QVariantHash
-        || type == QMetaType::QStringList)
-        return describeAt(value, 0);
+        || type == QMetaType::QStringList) {
+        QString out;
+        describeInto(out, value, 0);
+        return out;
+    }
     return value.toString();
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QNmeaPositionInfoSource>
+#include <algorithm>
 #include <optional>
 
 // A sequential device that the replay writes fixes into, read by the NMEA source as it would read
@@ -194,9 +195,12 @@ QVector<NmeaDevice::Epoch> NmeaDevice::readLog(const QString &path)
         qWarning().noquote() << "Location: cannot read the NMEA log" << path << ':' << file.errorString();
         return epochs;
     }
-    if (file.size() > kMaxLogSize)
+    const qint64 size = file.size();
+    if (size > kMaxLogSize)
         qWarning().noquote() << "Location: the NMEA log" << path << "is larger than" << kMaxLogSize << "bytes; its start is replayed";
-    const QByteArray data = file.read(kMaxLogSize);
+    // A read of a given length takes a buffer of that length first: a log of a few lines must not
+    // cost the whole limit. A file that tells no size (a pipe) is read up to the limit.
+    const QByteArray data = file.read(size > 0 ? std::min(size, kMaxLogSize) : kMaxLogSize);
 
     QVector<std::optional<double>> times; // the time of day of each fix, once a sentence gives it
     for (QByteArray line : data.split('\n')) {

@@ -130,6 +130,18 @@ void FoundationTest::describe_data()
     QTest::newRow("false") << QByteArray(R"({"v":false})") << "0";
     QTest::newRow("text") << QByteArray(R"({"v":"京B"})") << "京B";
     QTest::newRow("empty text") << QByteArray(R"({"v":""})") << "";
+    QTest::newRow("list") << QByteArray(R"({"v":[1,"a",[]]})") << "(\n    1,\n    a,\n    (\n    )\n)";
+    QTest::newRow("dictionary") << QByteArray(R"({"v":{"b":2,"a":{"x":null}}})")
+                                << "{\n    a = {\n        x = <null>;\n    };\n    b = 2;\n}";
+    // As deep as the JSON reader goes: a reply of two kilobytes, described in one pass.
+    const int depth = 1000;
+    QStringList lines;
+    for (int i = 0; i < depth; ++i)
+        lines << QString(i * 4, ' ') + "(";
+    for (int i = depth - 1; i >= 0; --i)
+        lines << QString(i * 4, ' ') + ")";
+    QTest::newRow("nested a thousand deep") << "{\"v\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}"
+                                            << lines.join('\n');
 }
 
 void FoundationTest::describe()
