@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Button.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
@@ -19,7 +20,6 @@
 #include "QZUserRegistSelectedPlatenumberCell.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "TextField.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
@@ -50,12 +50,6 @@ private slots:
     void newDriverRegisters();
 
 private:
-    ManualClock &clock() { return **clock_; }
-    // Runs the event loop until the condition holds, moving the manual clock on in small steps, up
-    // to `seconds`, only while no request is on its way: a reply takes no time on the app's clock,
-    // however long a loaded machine makes it take.
-    bool waitFor(const std::function<bool()> &condition, double seconds = 10);
-    void settle(double seconds);
     // Starts the app as a newcomer would: the launch page, then the login it asks for.
     QZUserLoginController *startAppToLogin();
     QZUserLoginController *shownLogin() const;
@@ -76,9 +70,7 @@ private:
     void enterRow(QZUserRegistController *regist, int row, const QString &text);
     TextField *rowField(QZUserRegistController *regist, int row);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     qint64 demoId_ = 0;
@@ -86,22 +78,18 @@ private:
 
 void AccountEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    Public::setKeptDeviceUUID(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    QVERIFY2(e2e_.start({.deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")}),
+             qPrintable(e2e_.error()));
     DriverSeed demo;
     demo.mobile = kDemoMobile;
     demo.password = kDemoPassword;
-    demoId_ = op_->seedDriver(demo);
+    demoId_ = e2e_.op().seedDriver(demo);
     QVERIFY(demoId_ > 0);
 }
 
 void AccountEndToEnd::init()
 {
-    E2e::resetRunState();
+    e2e_.beginTest();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     StatusOverlay::shared().dismiss();
 }
@@ -111,19 +99,7 @@ void AccountEndToEnd::cleanup()
     QVERIFY(E2e::closeApp(app_, window_));
 }
 
-void AccountEndToEnd::cleanupTestCase()
-{
-    op_.reset();
-    clock_.reset();
-    home_.reset();
-}
-
-bool AccountEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
-{
-    return E2e::waitFor(clock(), condition, seconds);
-}
-
-void AccountEndToEnd::settle(double seconds) { E2e::settle(clock(), seconds); }
+void AccountEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
 QZUserLoginController *AccountEndToEnd::shownLogin() const
 {
@@ -138,7 +114,7 @@ QZUserLoginController *AccountEndToEnd::startAppToLogin()
     if (!app_)
         return nullptr;
     // Nobody stored: one second on, the launch page asks for the login.
-    if (!waitFor([this] { return shownLogin() != nullptr; }))
+    if (!e2e_.waitFor([this] { return shownLogin() != nullptr; }))
         return nullptr;
     return shownLogin();
 }
@@ -147,7 +123,7 @@ void AccountEndToEnd::type(QWidget *field, const QString &text)
 {
     QVERIFY(field);
     QVERIFY2(UiTest::typeText(field, text), qPrintable(field->objectName()));
-    settle(0.3);
+    e2e_.settle(0.3);
 }
 
 TextField *AccountEndToEnd::rowField(QZUserRegistController *regist, int row)
@@ -166,7 +142,7 @@ void AccountEndToEnd::enterRow(QZUserRegistController *regist, int row, const QS
     regist->theTableView()->scrollToRowAtIndexPath(IndexPath(0, row), TableView::ScrollPosition::None, false);
     type(rowField(regist, row), text);
     regist->dismissKeyboard();
-    settle(0.3);
+    e2e_.settle(0.3);
 }
 
 void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
@@ -180,8 +156,8 @@ void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
     type(UiTest::find(window_.get(), "inputPhoneTextField"), kDemoMobile);
     type(UiTest::find(window_.get(), "inputPasswordTextField"), kDemoPassword);
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "loginButton")));
-    QVERIFY(waitFor([this] { return rootIsMainScreen(); }));
-    const RequestRecord passwordLogin = *op_->lastRequest("Tc/login");
+    QVERIFY(e2e_.waitFor([this] { return rootIsMainScreen(); }));
+    const RequestRecord passwordLogin = *e2e_.op().lastRequest("Tc/login");
     QCOMPARE(passwordLogin.signature, SignatureCheck::Valid);
     QCOMPARE(passwordLogin.field("mobile"), kDemoMobile);
     const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
@@ -190,15 +166,15 @@ void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
     QVERIFY(!Public::checkEmptyWithString(driver->login_token));
     QCOMPARE(UserDefaults::standard().string(QZUserLoginController::rememberedMobileKey()), kDemoMobile);
     // The new root's token login has its answer before the account is used elsewhere.
-    QVERIFY(waitFor([] { return RequestClass::pendingRequests() == 0; }));
-    settle(1);
+    QVERIFY(e2e_.waitFor([] { return RequestClass::pendingRequests() == 0; }));
+    e2e_.settle(1);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-root-after-login").isEmpty());
 
     // On the real-time channel; the account is used elsewhere (message type 6): the login comes back.
-    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), op_->locationUdpPort(), true);
-    QVERIFY(waitFor([this] { return op_->driver(demoId_)->online; }));
-    QVERIFY(op_->sendMessage(demoId_, QJsonObject{{"msg_type", 6}}, OperatorServer::ByDatagram) > 0);
-    QVERIFY(waitFor([this] { return shownLogin() != nullptr; }));
+    MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), e2e_.op().locationUdpPort(), true);
+    QVERIFY(e2e_.waitFor([this] { return e2e_.op().driver(demoId_)->online; }));
+    QVERIFY(e2e_.op().sendMessage(demoId_, QJsonObject{{"msg_type", 6}}, OperatorServer::ByDatagram) > 0);
+    QVERIFY(e2e_.waitFor([this] { return shownLogin() != nullptr; }));
     login = shownLogin();
     QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
     QCOMPARE(UiTest::find<TextField>(window_.get(), "inputPhoneTextField")->text(), kDemoMobile);
@@ -207,23 +183,23 @@ void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "changeLoginWayButton")));
     auto *send = UiTest::find<Button>(window_.get(), "getVcodeButton");
     QVERIFY(UiTest::click(send));
-    QVERIFY(waitFor([this] { return !op_->lastSmsCode(kDemoMobile).isEmpty(); }));
-    QVERIFY(waitFor([send] { return !send->isEnabled(); }));
-    QCOMPARE(op_->lastRequest("Yc/sendMsg")->signature, SignatureCheck::Valid);
-    settle(1.1);
+    QVERIFY(e2e_.waitFor([this] { return !e2e_.op().lastSmsCode(kDemoMobile).isEmpty(); }));
+    QVERIFY(e2e_.waitFor([send] { return !send->isEnabled(); }));
+    QCOMPARE(e2e_.op().lastRequest("Yc/sendMsg")->signature, SignatureCheck::Valid);
+    e2e_.settle(1.1);
     QVERIFY(send->titleForState(Button::Normal).startsWith("重新发送("));
-    settle(2);  // the success message goes
-    type(UiTest::find(window_.get(), "inputVcodeTextField"), op_->lastSmsCode(kDemoMobile));
+    e2e_.settle(2);  // the success message goes
+    type(UiTest::find(window_.get(), "inputVcodeTextField"), e2e_.op().lastSmsCode(kDemoMobile));
     // The login sits over the old root; a new root replaces both.
     QPointer<ViewController> oldRoot = window_->rootViewController();
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "loginButton")));
-    QVERIFY(waitFor([&] { return rootIsMainScreen() && window_->rootViewController() != oldRoot; }));
-    QVERIFY(op_->lastRequest("Tc/validate2"));
-    const RequestRecord smsLogin = *op_->lastRequest("Tc/validate2");
+    QVERIFY(e2e_.waitFor([&] { return rootIsMainScreen() && window_->rootViewController() != oldRoot; }));
+    QVERIFY(e2e_.op().lastRequest("Tc/validate2"));
+    const RequestRecord smsLogin = *e2e_.op().lastRequest("Tc/validate2");
     QCOMPARE(smsLogin.signature, SignatureCheck::Valid);
     QCOMPARE(smsLogin.field("city_id"), "131");
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id, QString::number(demoId_));
-    settle(0.5);
+    e2e_.settle(0.5);
     UiTest::processDeferredDeletes();
     QVERIFY(!login);  // the login stack went with the old root
     QVERIFY(!oldRoot);
@@ -233,7 +209,7 @@ void AccountEndToEnd::newDriverRegisters()
 {
     QVERIFY(startAppToLogin());
     QVERIFY(UiTest::click(UiTest::findButton(window_.get(), "注册")));
-    QVERIFY(waitFor([this] {
+    QVERIFY(e2e_.waitFor([this] {
         auto *regist = topOfLoginStack<QZUserRegistController>();
         return regist && regist->isAppeared();
     }));
@@ -243,11 +219,11 @@ void AccountEndToEnd::newDriverRegisters()
     auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(
         regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
     QVERIFY(UiTest::click(codeCell->getVcodeButton()));
-    QVERIFY(waitFor([this] { return !op_->lastSmsCode(kNewMobile).isEmpty(); }));
-    QVERIFY(waitFor([&] { return regist->isBeingSentVcode(); }));
-    settle(2.5);  // the success message goes
+    QVERIFY(e2e_.waitFor([this] { return !e2e_.op().lastSmsCode(kNewMobile).isEmpty(); }));
+    QVERIFY(e2e_.waitFor([&] { return regist->isBeingSentVcode(); }));
+    e2e_.settle(2.5);  // the success message goes
     regist->dismissKeyboard();
-    enterRow(regist, 1, op_->lastSmsCode(kNewMobile));
+    enterRow(regist, 1, e2e_.op().lastSmsCode(kNewMobile));
     enterRow(regist, 2, "abc123");
     enterRow(regist, 3, "abc123");
     enterRow(regist, 4, "王师傅");
@@ -256,16 +232,16 @@ void AccountEndToEnd::newDriverRegisters()
     auto *plateCell = qobject_cast<QZUserRegistSelectedPlatenumberCell *>(
         regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 6)));
     QVERIFY(UiTest::click(plateCell->selectedPlatenumberView()));
-    settle(0.5);
+    e2e_.settle(0.5);
     QPointer<QZPlatenumberSelector> selector = window_->findChild<QZPlatenumberSelector *>();
     QVERIFY(selector);
     QWidget *letters = selector->thePickerView()->wheel(1);
     const QPoint middle = letters->mapTo(window_.get(), letters->rect().center());
     UiTest::drag(window_.get(), middle, middle - QPoint(0, 44));
-    settle(0.5);
+    e2e_.settle(0.5);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-plate-picker").isEmpty());
     QVERIFY(UiTest::click(selector->confirmButton()));
-    settle(0.5);
+    e2e_.settle(0.5);
     UiTest::processDeferredDeletes();
     QVERIFY(!selector);
     QCOMPARE(regist->showRegistDataSource().value("platenumberArea").toString(), "京B");
@@ -277,32 +253,32 @@ void AccountEndToEnd::newDriverRegisters()
     plateCell = qobject_cast<QZUserRegistSelectedPlatenumberCell *>(
         regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 8)));
     QVERIFY(UiTest::click(plateCell->selectedPlatenumberView()));
-    QVERIFY(waitFor([this] {
+    QVERIFY(e2e_.waitFor([this] {
         auto *picker = topOfLoginStack<QZSelectedTaxiCompanyController>();
         return picker && picker->isAppeared();
     }));
-    QCOMPARE(op_->lastRequest("Tc/getCompanysByCity")->field("city_id"), "131");
+    QCOMPARE(e2e_.op().lastRequest("Tc/getCompanysByCity")->field("city_id"), "131");
     auto *picker = topOfLoginStack<QZSelectedTaxiCompanyController>();
     QVERIFY(picker->taxiCompanyList().size() >= 2);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-company-picker").isEmpty());
     TableViewCell *first = picker->tableView()->cellForRowAtIndexPath(IndexPath(0, 0));
     const QString chosenName = first->textLabel()->text();
     QVERIFY(UiTest::click(first));
-    QVERIFY(waitFor([&] { return topOfLoginStack<QZUserRegistController>() == regist && regist->isAppeared(); }));
+    QVERIFY(e2e_.waitFor([&] { return topOfLoginStack<QZUserRegistController>() == regist && regist->isAppeared(); }));
     QCOMPARE(regist->showRegistDataSource().value("taxiCompany").toString(), chosenName);
     const QString chosenCode = regist->showRegistDataSource().value("taxiCode").toString();
     QVERIFY(!chosenCode.isEmpty());
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-register-form").isEmpty());
 
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "submitButton")));
-    QVERIFY(waitFor([this] { return rootIsMainScreen(); }));
-    const RequestRecord registration = *op_->lastRequest("Tc/fullReg1");
+    QVERIFY(e2e_.waitFor([this] { return rootIsMainScreen(); }));
+    const RequestRecord registration = *e2e_.op().lastRequest("Tc/fullReg1");
     QCOMPARE(registration.signature, SignatureCheck::Valid);
     QCOMPARE(registration.field("car_num"), "京BK1234");
     QCOMPARE(registration.field("tc_name"), chosenCode);
     QCOMPARE(registration.field("city_id"), "131");
     QCOMPARE(registration.field("name"), "王师傅");
-    const auto created = op_->driverByMobile(kNewMobile);
+    const auto created = e2e_.op().driverByMobile(kNewMobile);
     QVERIFY(created);
     QCOMPARE(created->name, "王师傅");
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id,

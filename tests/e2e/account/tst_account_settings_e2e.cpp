@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Button.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "MessageUdpSocket.h"
 #include "NavigationBar.h"
@@ -27,7 +28,6 @@
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "TextField.h"
 #include "UiTest.h"
 
@@ -67,12 +67,6 @@ private slots:
     void personalInformationAndCertification();
 
 private:
-    ManualClock &clock() { return **clock_; }
-    bool waitFor(const std::function<bool()> &condition, double seconds = 10)
-    {
-        return E2e::waitFor(clock(), condition, seconds);
-    }
-    void settle(double seconds) { E2e::settle(clock(), seconds); }
     // The app as started on the phone, with the driver record it holds (if any).
     void startApp();
     QZRootController *root() const { return qobject_cast<QZRootController *>(window_->rootViewController()); }
@@ -105,26 +99,19 @@ private:
     // The app holds the driver as a password login leaves it.
     qint64 loggedInDriver(const QString &mobile, const QString &password);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
 };
 
 void AccountSettingsEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    Public::setKeptDeviceUUID(kDeviceId);
+    QVERIFY2(e2e_.start({.deviceId = kDeviceId}), qPrintable(e2e_.error()));
 }
 
 void AccountSettingsEndToEnd::init()
 {
-    E2e::resetRunState();
+    e2e_.beginTest();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     StatusOverlay::shared().dismiss();
 }
@@ -134,12 +121,7 @@ void AccountSettingsEndToEnd::cleanup()
     QVERIFY(E2e::closeApp(app_, window_));
 }
 
-void AccountSettingsEndToEnd::cleanupTestCase()
-{
-    op_.reset();
-    clock_.reset();
-    home_.reset();
-}
+void AccountSettingsEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
 void AccountSettingsEndToEnd::startApp()
 {
@@ -152,26 +134,26 @@ void AccountSettingsEndToEnd::type(QWidget *field, const QString &text)
 {
     QVERIFY(field);
     QVERIFY2(UiTest::typeText(field, text), qPrintable(field->objectName()));
-    settle(0.3);
+    e2e_.settle(0.3);
 }
 
 void AccountSettingsEndToEnd::showMenu()
 {
     auto *hall = qobject_cast<NavigationController *>(root()->controllers().at(1));
     QVERIFY(UiTest::click(UiTest::find(hall->navigationBar(), "leftBarButton")));
-    QVERIFY(waitFor([this] { return root()->currentPage() == 0; }));
-    settle(0.5);
+    QVERIFY(e2e_.waitFor([this] { return root()->currentPage() == 0; }));
+    e2e_.settle(0.5);
 }
 
 void AccountSettingsEndToEnd::logInWithPassword(const QString &mobile, const QString &password)
 {
-    QVERIFY(waitFor([this] { return loginShown(); }));
+    QVERIFY(e2e_.waitFor([this] { return loginShown(); }));
     auto *phone = UiTest::find<TextField>(window_.get(), "inputPhoneTextField");
     phone->clear();
     type(phone, mobile);
     type(UiTest::find(window_.get(), "inputPasswordTextField"), password);
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "loginButton")));
-    QVERIFY(waitFor([this] { return rootIsIdle() && !app_->loginStack(); }));
+    QVERIFY(e2e_.waitFor([this] { return rootIsIdle() && !app_->loginStack(); }));
 }
 
 qint64 AccountSettingsEndToEnd::loggedInDriver(const QString &mobile, const QString &password)
@@ -179,7 +161,7 @@ qint64 AccountSettingsEndToEnd::loggedInDriver(const QString &mobile, const QStr
     DriverSeed seed;
     seed.mobile = mobile;
     seed.password = password;
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     startApp();
     logInWithPassword(mobile, password);
     return QTest::currentTestFailed() ? 0 : id;
@@ -193,7 +175,7 @@ void AccountSettingsEndToEnd::firstPasswordAtStartThenLogin()
     seed.mobile = mobile;
     seed.token = QStringLiteral("tok-13600000001");
     seed.deviceId = kDeviceId;
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     QZUserInformationModel stored;
     for (const QString &field : QZUserInformationModel::fieldNames())
         stored.setValue(field, QString());
@@ -204,27 +186,27 @@ void AccountSettingsEndToEnd::firstPasswordAtStartThenLogin()
 
     // At start the token login says there is no password: the set-password screen comes up.
     startApp();
-    QVERIFY(waitFor([this] {
+    QVERIFY(e2e_.waitFor([this] {
         auto *stack = root() ? qobject_cast<NavigationController *>(root()->presentedViewController()) : nullptr;
         auto *set = stack ? qobject_cast<QZSetLoginPasswordController *>(stack->topViewController()) : nullptr;
         return set && set->isAppeared();
     }));
-    QCOMPARE(replyOf(op_->lastRequest("Tc/tokenLogin")).value("haspwd").toString(), "0");
+    QCOMPARE(replyOf(e2e_.op().lastRequest("Tc/tokenLogin")).value("haspwd").toString(), "0");
     type(UiTest::find(window_.get(), "inputPasswordTextField"), "first6");
     type(UiTest::find(window_.get(), "againInputPasswordTextField"), "first6");
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-set-password").isEmpty());
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "settingButton")));
-    QVERIFY(waitFor([this] { return rootIsIdle(); }));
-    const RequestRecord setPwd = *op_->lastRequest("Tc/setPwd");
+    QVERIFY(e2e_.waitFor([this] { return rootIsIdle(); }));
+    const RequestRecord setPwd = *e2e_.op().lastRequest("Tc/setPwd");
     QCOMPARE(setPwd.signature, SignatureCheck::Valid);
     QCOMPARE(setPwd.field("id"), QString::number(id));
-    QVERIFY(op_->driver(id)->hasPassword);
-    settle(3);  // the success message goes
+    QVERIFY(e2e_.op().driver(id)->hasPassword);
+    e2e_.settle(3);  // the success message goes
 
     // Logged out (the account was used elsewhere), the driver comes back with that password.
     NotificationCenter::defaultCenter().post(QLatin1String(ServerMessageDispatch::kReloginNotification));
     logInWithPassword(mobile, "first6");
-    QCOMPARE(replyOf(op_->lastRequest("Tc/login")).value("error").toInt(-1), 0);
+    QCOMPARE(replyOf(e2e_.op().lastRequest("Tc/login")).value("error").toInt(-1), 0);
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->haspwd, "1");
 }
 
@@ -247,8 +229,8 @@ void AccountSettingsEndToEnd::changedPasswordReplacesTheRecord()
     type(row(1), "new456");
     type(row(2), "new456");
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "submitButton")));
-    QVERIFY(waitFor([&] { return !modify || !modify->isAppeared(); }));
-    const RequestRecord change = *op_->lastRequest("Tc/changePwd");
+    QVERIFY(e2e_.waitFor([&] { return !modify || !modify->isAppeared(); }));
+    const RequestRecord change = *e2e_.op().lastRequest("Tc/changePwd");
     QCOMPARE(change.signature, SignatureCheck::Valid);
     // The stored record is the reply's: its new token logs in, the old one no longer does.
     const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
@@ -257,9 +239,9 @@ void AccountSettingsEndToEnd::changedPasswordReplacesTheRecord()
     QCOMPARE(driver->login_token, replyOf(change).value("login_token").toString());
     QVERIFY(driver->login_token != oldToken);
     window_->setRootViewController(new QZRootController());
-    QVERIFY(waitFor([this] { return rootIsIdle() && op_->lastRequest("Tc/tokenLogin")->answered; }));
-    QCOMPARE(replyOf(op_->lastRequest("Tc/tokenLogin")).value("error").toInt(-1), 0);
-    QCOMPARE(op_->lastRequest("Tc/tokenLogin")->field("token"), driver->login_token);
+    QVERIFY(e2e_.waitFor([this] { return rootIsIdle() && e2e_.op().lastRequest("Tc/tokenLogin")->answered; }));
+    QCOMPARE(replyOf(e2e_.op().lastRequest("Tc/tokenLogin")).value("error").toInt(-1), 0);
+    QCOMPARE(e2e_.op().lastRequest("Tc/tokenLogin")->field("token"), driver->login_token);
 }
 
 void AccountSettingsEndToEnd::forgottenPasswordResetByCode()
@@ -268,27 +250,27 @@ void AccountSettingsEndToEnd::forgottenPasswordResetByCode()
     DriverSeed seed;
     seed.mobile = mobile;
     seed.password = "lost11";
-    op_->seedDriver(seed);
+    e2e_.op().seedDriver(seed);
     startApp();
-    QVERIFY(waitFor([this] { return loginShown(); }));
+    QVERIFY(e2e_.waitFor([this] { return loginShown(); }));
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "forgotpasswordView")));
-    QVERIFY(waitFor([this] { return topOfLoginStack<QZForgotPasswordController>() != nullptr; }));
+    QVERIFY(e2e_.waitFor([this] { return topOfLoginStack<QZForgotPasswordController>() != nullptr; }));
     QPointer<QZForgotPasswordController> reset = topOfLoginStack<QZForgotPasswordController>();
     type(reset->inputPhoneTextField(), mobile);
     QVERIFY(UiTest::click(reset->getVcodeButton()));
-    QVERIFY(waitFor([&] { return !op_->lastSmsCode(mobile).isEmpty() && !reset->getVcodeButton()->isEnabled(); }));
-    settle(2.5);  // the success message goes
-    type(reset->inputVcodeTextField(), op_->lastSmsCode(mobile));
+    QVERIFY(e2e_.waitFor([&] { return !e2e_.op().lastSmsCode(mobile).isEmpty() && !reset->getVcodeButton()->isEnabled(); }));
+    e2e_.settle(2.5);  // the success message goes
+    type(reset->inputVcodeTextField(), e2e_.op().lastSmsCode(mobile));
     type(reset->inputPasswordTextField(), "found22");
     type(reset->againInputPasswordTextField(), "found22");
     reset->dismissKeyboard();
-    settle(0.5);
+    e2e_.settle(0.5);
     QVERIFY(UiTest::click(reset->settingButton()));
     // Back on the login screen.
-    QVERIFY(waitFor([this] { return topOfLoginStack<QZUserLoginController>() != nullptr; }));
-    QCOMPARE(op_->lastRequest("Tc/forgetPwd")->signature, SignatureCheck::Valid);
-    QCOMPARE(replyOf(op_->lastRequest("Tc/forgetPwd")).value("error").toInt(-1), 0);
-    settle(2.5);
+    QVERIFY(e2e_.waitFor([this] { return topOfLoginStack<QZUserLoginController>() != nullptr; }));
+    QCOMPARE(e2e_.op().lastRequest("Tc/forgetPwd")->signature, SignatureCheck::Valid);
+    QCOMPARE(replyOf(e2e_.op().lastRequest("Tc/forgetPwd")).value("error").toInt(-1), 0);
+    e2e_.settle(2.5);
     logInWithPassword(mobile, "found22");
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->mobile, mobile);
 }
@@ -303,7 +285,7 @@ void AccountSettingsEndToEnd::personalInformationAndCertification()
     showMenu();
     auto *menu = qobject_cast<QZMenuController *>(menuStack()->viewControllers().first());
     QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 0))));
-    QVERIFY(waitFor([this] {
+    QVERIFY(e2e_.waitFor([this] {
         auto *info = qobject_cast<QZPersonalInformationController *>(menuStack()->topViewController());
         return info && info->isAppeared();
     }));
@@ -315,7 +297,7 @@ void AccountSettingsEndToEnd::personalInformationAndCertification()
 
     // The real-name certification, from its bar button: a rejection first.
     QVERIFY(UiTest::click(UiTest::findButton(window_.get(), "实名认证")));
-    QVERIFY(waitFor([&] {
+    QVERIFY(e2e_.waitFor([&] {
         auto *stack = qobject_cast<NavigationController *>(info->presentedViewController());
         auto *screen = stack ? qobject_cast<QZCertificationController *>(stack->topViewController()) : nullptr;
         return screen && screen->isAppeared();
@@ -326,21 +308,21 @@ void AccountSettingsEndToEnd::personalInformationAndCertification()
     auto *codeCell = qobject_cast<QZCertificationNormalGetCodeCell *>(
         form->theTableView()->cellForRowAtIndexPath(IndexPath(0, 3)));
     QVERIFY(UiTest::click(codeCell->getVCodeButton()));
-    QVERIFY(waitFor([&] { return !op_->lastSmsCode(mobile).isEmpty() && form->isBeingSentVcode(); }));
-    settle(2.5);
+    QVERIFY(e2e_.waitFor([&] { return !e2e_.op().lastSmsCode(mobile).isEmpty() && form->isBeingSentVcode(); }));
+    e2e_.settle(2.5);
     type(form->fieldAtRow(0), "李四");
     type(form->fieldAtRow(1), kIdCard);
     type(form->fieldAtRow(2), kBankCard);
-    type(form->fieldAtRow(3), op_->lastSmsCode(mobile));
+    type(form->fieldAtRow(3), e2e_.op().lastSmsCode(mobile));
     form->dismissKeyboard();
-    settle(0.5);
+    e2e_.settle(0.5);
     QVERIFY(UiTest::click(form->submitButton()));
-    QVERIFY(waitFor([&] { return certification->submitController()->isVisible(); }));
-    QCOMPARE(replyOf(op_->lastRequest("Tc/Certification")).value("error").toInt(), 3);
+    QVERIFY(e2e_.waitFor([&] { return certification->submitController()->isVisible(); }));
+    QCOMPARE(replyOf(e2e_.op().lastRequest("Tc/Certification")).value("error").toInt(), 3);
     QCOMPARE(certification->statusImageName(), "certification_failure");
-    settle(2.5);
+    e2e_.settle(2.5);
     QVERIFY(UiTest::click(certification->submitController()->submitButton()));
-    QVERIFY(waitFor([&] { return form->isVisible(); }));
+    QVERIFY(e2e_.waitFor([&] { return form->isVisible(); }));
     QCOMPARE(form->fieldAtRow(1)->text(), kIdCard);
     QCOMPARE(form->fieldAtRow(2)->text(), kBankCard);
 
@@ -350,27 +332,27 @@ void AccountSettingsEndToEnd::personalInformationAndCertification()
     name->clear();
     type(name, "张师傅");
     form->dismissKeyboard();
-    settle(0.5);
+    e2e_.settle(0.5);
     QVERIFY(UiTest::click(form->submitButton()));
-    QVERIFY(waitFor([&] { return certification->submitController()->isVisible(); }));
-    const RequestRecord certified = *op_->lastRequest("Tc/Certification");
+    QVERIFY(e2e_.waitFor([&] { return certification->submitController()->isVisible(); }));
+    const RequestRecord certified = *e2e_.op().lastRequest("Tc/Certification");
     QCOMPARE(certified.signature, SignatureCheck::Valid);
     QCOMPARE(replyOf(certified).value("error").toInt(-1), 0);
     QCOMPARE(certified.field("card"), kIdCard);
     QCOMPARE(certified.field("cardID"), kBankCard);
     QCOMPARE(certification->submitController()->ID_cardNumberLabel()->text(), "110**********002x");
     QCOMPARE(certification->statusImageName(), "certification_success");
-    QVERIFY(op_->driver(id)->certified);
-    settle(2.5);
+    QVERIFY(e2e_.op().driver(id)->certified);
+    e2e_.settle(2.5);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-e2e-certified").isEmpty());
     QVERIFY(UiTest::click(certification->submitController()->submitButton()));
-    QVERIFY(waitFor([&] { return !certification; }));
+    QVERIFY(e2e_.waitFor([&] { return !certification; }));
 
     // The form sent back unchanged: the stored plate, signed as the operator checks it.
-    QVERIFY(waitFor([&] { return info->isAppeared(); }));
+    QVERIFY(e2e_.waitFor([&] { return info->isAppeared(); }));
     QVERIFY(UiTest::click(UiTest::find(info, "submitButton")));
-    QVERIFY(waitFor([&] { return !info || !info->isAppeared(); }));
-    const RequestRecord saved = *op_->lastRequest("Tc/reg");
+    QVERIFY(e2e_.waitFor([&] { return !info || !info->isAppeared(); }));
+    const RequestRecord saved = *e2e_.op().lastRequest("Tc/reg");
     QCOMPARE(saved.signature, SignatureCheck::Valid);
     QCOMPARE(saved.field("car_num"), "京B12345");
     QCOMPARE(saved.field("tc_name"), "BJ0001");

@@ -1,5 +1,6 @@
 #include "AlertController.h"
 #include "AppDelegate.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "FacePayTypeView.h"
 #include "FaceToFacePayViewController.h"
@@ -21,7 +22,6 @@
 #include "ServerMessageDispatch.h"
 #include "NotificationCenter.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "TripEndingAndPayWayController.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
@@ -65,18 +65,15 @@ private slots:
     void paymentCodeUploadedAsJpeg();
 
 private:
-    ManualClock &clock() { return **clock_; }
     void settle();
     QZRootController *startRoot();
     ViewController *presentedTop() const;
     qint64 orderWithDriver(int state, const QDateTime &useTime, int type = OrderSpec::Immediate);
-    int requestsTo(const QString &operation) const { return int(op_->requests(operation).size()); }
+    int requestsTo(const QString &operation) const { return int(e2e_.op().requests(operation).size()); }
     template <class Screen>
     Screen *push(Screen *screen);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     qint64 driverId_ = 0;
@@ -85,27 +82,22 @@ private:
 
 void OrderListsEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({.clock = &clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    op_->setPassengerDelays(-1, -1);
-    Public::setKeptDeviceUUID(kDeviceId);
+    QVERIFY2(e2e_.start({.deviceId = kDeviceId}), qPrintable(e2e_.error()));
+    e2e_.op().setPassengerDelays(-1, -1);
     DriverSeed seed;
     seed.mobile = kMobile;
     seed.password = "123456";
     seed.token = "tok-1";
     seed.cityId = 131;
-    driverId_ = op_->seedDriver(seed);
+    driverId_ = e2e_.op().seedDriver(seed);
     QVERIFY(driverId_ > 0);
 }
 
 void OrderListsEndToEnd::init()
 {
-    E2e::resetRunState();
-    op_->clearRequests();
-    QJsonObject profile = op_->driverProfile(driverId_);
+    e2e_.beginTest();
+    e2e_.op().clearRequests();
+    QJsonObject profile = e2e_.op().driverProfile(driverId_);
     profile.insert("login_token", "tok-1");
     Public::handingPersonalInformationSource(profile.toVariantMap());
     window_ = std::make_unique<PhoneWindow>();
@@ -123,17 +115,12 @@ void OrderListsEndToEnd::cleanup()
     StatusOverlay::shared().dismiss();
     // The orders of one test are not current in the next.
     for (qint64 id : std::as_const(placed_))
-        op_->cancelOrderByPassenger(id);
+        e2e_.op().cancelOrderByPassenger(id);
     placed_.clear();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
 }
 
-void OrderListsEndToEnd::cleanupTestCase()
-{
-    op_.reset();
-    clock_.reset();
-    home_.reset();
-}
+void OrderListsEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
 void OrderListsEndToEnd::settle()
 {
@@ -141,7 +128,7 @@ void OrderListsEndToEnd::settle()
         QTRY_COMPARE(RequestClass::pendingRequests(), 0);
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
-            clock().advance(0.2);
+            e2e_.clock().advance(0.2);
         }
     }
 }
@@ -166,8 +153,8 @@ qint64 OrderListsEndToEnd::orderWithDriver(int state, const QDateTime &useTime, 
     spec.type = type;
     spec.dispatch = false;
     spec.useTime = useTime;
-    const qint64 id = op_->makeOrder(spec);
-    if (id && op_->placeOrderWithDriver(id, driverId_, state, state >= 3 ? 30 : 0))
+    const qint64 id = e2e_.op().makeOrder(spec);
+    if (id && e2e_.op().placeOrderWithDriver(id, driverId_, state, state >= 3 ? 30 : 0))
         placed_.append(id);
     return id;
 }
@@ -193,7 +180,7 @@ void OrderListsEndToEnd::unfinishedOrderReopensOnceAtStart()
     const qint64 id = orderWithDriver(state, QDateTime());
     QVERIFY(id);
     startRoot();
-    QCOMPARE(op_->lastRequest("Order/getCurrentOrderByTcer")->signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().lastRequest("Order/getCurrentOrderByTcer")->signature, SignatureCheck::Valid);
     ViewController *top = presentedTop();
     QVERIFY(top);
     if (state == 3) {
@@ -233,10 +220,10 @@ void OrderListsEndToEnd::currentOrdersSortedAndReloadedByAStateMessage()
     // The passenger cancels one: the state-99 message by the real-time channel reloads once.
     UserModelInRun::SharedModel().setDriverState(2);
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverId_)->online);
+    QTRY_VERIFY(e2e_.op().driver(driverId_)->online);
     settle();
     const int loads = requestsTo("Order/getCurrentOrderByTcer");
-    QVERIFY(op_->cancelOrderByPassenger(c));
+    QVERIFY(e2e_.op().cancelOrderByPassenger(c));
     QTRY_COMPARE(requestsTo("Order/getCurrentOrderByTcer"), loads + 1);
     settle();
     QCOMPARE(requestsTo("Order/getCurrentOrderByTcer"), loads + 1);
@@ -253,10 +240,10 @@ void OrderListsEndToEnd::hallSignsItsPositionAndReloadsOnItsNotices()
         spec.dispatch = false;
         spec.money = i;
         spec.cityId = 131;
-        QVERIFY(op_->makeOrder(spec));
+        QVERIFY(e2e_.op().makeOrder(spec));
     }
     auto *hall = push(new QZAppointmentController);
-    const auto request = op_->lastRequest("Order/getNoTakeOrderByTcer");
+    const auto request = e2e_.op().lastRequest("Order/getNoTakeOrderByTcer");
     QVERIFY(request);
     QCOMPARE(request->field("lng"), QStringLiteral("11650000.000000"));
     QCOMPARE(request->field("lat"), QStringLiteral("3990000.000000"));
@@ -282,8 +269,8 @@ void OrderListsEndToEnd::historyPagesAndStartsOver()
         made.prepend(id);
     }
     auto *history = push(new OrderHistoryViewController);
-    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
-    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
+    QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->signature, SignatureCheck::Valid);
     QCOMPARE(history->itemArray().size(), 10);
     QCOMPARE(history->itemArray().first().id(), made.first());
     UiTest::saveScreenshot(window_.get(), "lists-history");
@@ -292,14 +279,14 @@ void OrderListsEndToEnd::historyPagesAndStartsOver()
     const qint64 last = history->itemArray().last().id();
     history->refreshFooter()->beginRefreshing();
     settle();
-    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QString::number(last));
+    QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QString::number(last));
     QVERIFY(history->itemArray().size() > 10);
     QCOMPARE(history->itemArray().at(10).id(), made.at(10));
 
     // Pulled down, it starts over from the top.
     history->refreshHeader()->beginRefreshing();
     settle();
-    QCOMPARE(op_->lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
+    QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
     QCOMPARE(history->itemArray().size(), 10);
 }
 
@@ -313,7 +300,7 @@ void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
             for (int dy = 0; dy < 20; ++dy)
                 for (int dx = 0; dx < 20; ++dx)
                     code.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    const QString file = home_->path() + "/wechat-code.png";
+    const QString file = e2e_.home().path() + "/wechat-code.png";
     QVERIFY(code.save(file, "PNG"));
     ImagePicker::resetForTests();
     ImagePicker::setNextPickedFile(file);
@@ -327,9 +314,9 @@ void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
     QVERIFY(sheet);
     sheet->tapAction(0);
     settle();
-    QTRY_VERIFY(op_->lastRequest("Tc/uploadCodeImg") && op_->lastRequest("Tc/uploadCodeImg")->answered);
+    QTRY_VERIFY(e2e_.op().lastRequest("Tc/uploadCodeImg") && e2e_.op().lastRequest("Tc/uploadCodeImg")->answered);
     settle();
-    const auto upload = *op_->lastRequest("Tc/uploadCodeImg");
+    const auto upload = *e2e_.op().lastRequest("Tc/uploadCodeImg");
     QCOMPARE(upload.signature, SignatureCheck::Valid);
     QCOMPARE(upload.field("type"), QStringLiteral("2"));
     QCOMPARE(upload.files.size(), 1);

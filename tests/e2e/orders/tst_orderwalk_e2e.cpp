@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "Button.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "EnterMoneyViewController.h"
 #include "Images.h"
@@ -30,7 +31,6 @@
 #include "RouteAnnotation.h"
 #include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "TextField.h"
 #include "TripEndingAndPayWayController.h"
 #include "UiTest.h"
@@ -72,9 +72,7 @@ private:
     // The driver's wallet rows, newest first.
     QJsonArray walletRows() const;
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     qint64 driverId_ = 0;
@@ -82,20 +80,16 @@ private:
 
 void OrderWalkEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(QDateTime::currentSecsSinceEpoch());
-    QString error;
-    op_ = E2e::startOperator({.clock = &**clock_}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    op_->setPassengerDelays(-1, -1);
+    QVERIFY2(e2e_.start(), qPrintable(e2e_.error()));
+    e2e_.op().setPassengerDelays(-1, -1);
     E2e::resetRunState();
     DriverSeed seed;
     seed.mobile = "13800000000";
     seed.password = "123456";
     seed.token = "tok-1";
-    driverId_ = op_->seedDriver(seed);
+    driverId_ = e2e_.op().seedDriver(seed);
     QVERIFY(driverId_ > 0);
-    QJsonObject profile = op_->driverProfile(driverId_);
+    QJsonObject profile = e2e_.op().driverProfile(driverId_);
     profile.insert("login_token", "tok-1");
     Public::handingPersonalInformationSource(profile.toVariantMap());
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id, QString::number(driverId_));
@@ -108,7 +102,7 @@ void OrderWalkEndToEnd::initTestCase()
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverId_)->online);
+    QTRY_VERIFY(e2e_.op().driver(driverId_)->online);
 }
 
 void OrderWalkEndToEnd::cleanupTestCase()
@@ -119,9 +113,7 @@ void OrderWalkEndToEnd::cleanupTestCase()
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     StatusOverlay::shared().dismiss();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 void OrderWalkEndToEnd::settle(double seconds)
@@ -131,7 +123,7 @@ void OrderWalkEndToEnd::settle(double seconds)
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
-    (*clock_)->advance(seconds);
+    e2e_.clock().advance(seconds);
     QCoreApplication::processEvents();
 }
 
@@ -178,7 +170,7 @@ void OrderWalkEndToEnd::tapHandle(QZGrabOrderDetailController *screen)
 
 void OrderWalkEndToEnd::expectValid(const QString &operation, const QMap<QString, QString> &fields)
 {
-    const auto request = op_->lastRequest(operation);
+    const auto request = e2e_.op().lastRequest(operation);
     QVERIFY2(request, qPrintable(operation));
     QCOMPARE(request->signature, SignatureCheck::Valid);
     for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -186,7 +178,7 @@ void OrderWalkEndToEnd::expectValid(const QString &operation, const QMap<QString
     QVERIFY(request->hasField("timestamp"));
 }
 
-QJsonArray OrderWalkEndToEnd::walletRows() const { return op_->wallet(driverId_).value("rows").toArray(); }
+QJsonArray OrderWalkEndToEnd::walletRows() const { return e2e_.op().wallet(driverId_).value("rows").toArray(); }
 
 void OrderWalkEndToEnd::onlinePaymentWalk()
 {
@@ -194,7 +186,7 @@ void OrderWalkEndToEnd::onlinePaymentWalk()
     spec.nearDriverId = driverId_;
     spec.dispatch = false;
     spec.paysOnline = true;
-    const qint64 id = op_->makeOrder(spec);
+    const qint64 id = e2e_.op().makeOrder(spec);
     QVERIFY(id);
     const QString idText = QString::number(id);
     QPointer<QZGrabOrderDetailController> screen = openOrder(id);
@@ -236,7 +228,7 @@ void OrderWalkEndToEnd::onlinePaymentWalk()
 
     // The passenger pays online; the real-time channel announces state 100.
     const qsizetype rowsBefore = walletRows().size();
-    QVERIFY(op_->passengerPays(id));
+    QVERIFY(e2e_.op().passengerPays(id));
     QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("已支付"));
     QCOMPARE(walletRows().size(), rowsBefore + 1);
     QCOMPARE(walletRows().first().toObject().value("money").toString(), QStringLiteral("43.50"));
@@ -256,7 +248,7 @@ void OrderWalkEndToEnd::onlinePaymentWalk()
     settle();
     expectValid("Order/evalOrderByTcer", {{"order_id", idText}, {"ycer_score", "5"}, {"ycer_bz", ""}});
     QVERIFY(!tripEnd->couldComment());
-    QCOMPARE(op_->order(id).value("ycer_score").toInt(), 5);
+    QCOMPARE(e2e_.op().order(id).value("ycer_score").toInt(), 5);
     for (Button *star : tripEnd->starArray())
         QCOMPARE(star->imageForState(Button::Normal).cacheKey(), imageNamed("bigStar_on").cacheKey());
 
@@ -282,7 +274,7 @@ void OrderWalkEndToEnd::cashWalk()
     spec.dispatch = false;
     spec.paysOnline = false;
     spec.award = 3;
-    const qint64 id = op_->makeOrder(spec);
+    const qint64 id = e2e_.op().makeOrder(spec);
     const QString idText = QString::number(id);
     QPointer<QZGrabOrderDetailController> screen = openOrder(id);
     tapHandle(screen);
@@ -337,22 +329,22 @@ void OrderWalkEndToEnd::cancellationAndForeignPush()
     OrderSpec spec;
     spec.nearDriverId = driverId_;
     spec.dispatch = false;
-    const qint64 id = op_->makeOrder(spec);
-    const qint64 other = op_->makeOrder(spec);
+    const qint64 id = e2e_.op().makeOrder(spec);
+    const qint64 other = e2e_.op().makeOrder(spec);
     QPointer<QZGrabOrderDetailController> screen = openOrder(id);
     tapHandle(screen);
     confirmPrompt();
     QCOMPARE(screen->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("取消订单"));
 
     // A state push for another order reaches the app and changes nothing here.
-    const int loads = op_->requests("Order/getOrderById").size();
-    const int datagrams = op_->datagrams().size();
-    op_->sendMessage(driverId_, {{"msg_type", 2}, {"order_id", other}, {"state", 100}}, OperatorServer::ByDatagram);
-    QTRY_VERIFY(op_->datagrams().size() > datagrams && op_->datagrams().last().acknowledged);
+    const int loads = e2e_.op().requests("Order/getOrderById").size();
+    const int datagrams = e2e_.op().datagrams().size();
+    e2e_.op().sendMessage(driverId_, {{"msg_type", 2}, {"order_id", other}, {"state", 100}}, OperatorServer::ByDatagram);
+    QTRY_VERIFY(e2e_.op().datagrams().size() > datagrams && e2e_.op().datagrams().last().acknowledged);
     settle(1);
     QVERIFY(screen);
     QCOMPARE(presentedTop(), screen.data());
-    QCOMPARE(op_->requests("Order/getOrderById").size(), loads);
+    QCOMPARE(e2e_.op().requests("Order/getOrderById").size(), loads);
 
     // Cancelled with the second reason.
     QVERIFY(UiTest::click(screen->theRightBarButtonItem()->customView()));
@@ -363,7 +355,7 @@ void OrderWalkEndToEnd::cancellationAndForeignPush()
     QVERIFY(UiTest::click(cancel->confirmButton()));
     settle();
     expectValid("Order/cancelOrderByTcer", {{"order_id", QString::number(id)}, {"reason", "因乘客原因无法完成"}});
-    QCOMPARE(op_->order(id).value("state").toInt(), 97);
+    QCOMPARE(e2e_.op().order(id).value("state").toInt(), 97);
     QCOMPARE(screen->bottomOrderStatusView()->orderStatusLabel()->text(), QStringLiteral("已取消"));
     QVERIFY(screen->bottomOrderStatusView()->handleButton()->isHidden());
     screen->clickBackBtn();
@@ -387,8 +379,8 @@ void OrderWalkEndToEnd::mapShowsTheRouteAndGuidesToThePickup()
     OrderSpec spec;
     spec.nearDriverId = driverId_;
     spec.dispatch = false;
-    const qint64 id = op_->makeOrder(spec);
-    const QJsonObject order = op_->order(id);
+    const qint64 id = e2e_.op().makeOrder(spec);
+    const QJsonObject order = e2e_.op().order(id);
     const MapCoordinate pickup{order.value("start_lat").toDouble() / 1e6, order.value("start_lng").toDouble() / 1e6};
     const MapCoordinate destination{order.value("end_lat").toDouble() / 1e6, order.value("end_lng").toDouble() / 1e6};
     QPointer<QZGrabOrderDetailController> screen = openOrder(id);
@@ -417,7 +409,7 @@ void OrderWalkEndToEnd::mapShowsTheRouteAndGuidesToThePickup()
     UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-order-map-route"));
 
     // Then the driver, close up, with the distance to the pickup on the card.
-    (*clock_)->advance(3.0);
+    e2e_.clock().advance(3.0);
     QVERIFY(map->isUserLocationVisible());
     QCOMPARE(map->zoomLevel(), 16.0);
     const QPointF centre = QRectF(map->rect()).center();

@@ -4,8 +4,8 @@
 // the questions and agreement pages rendered.
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
-#include "KJIFlySpeekerHelper.h"
 #include "MessageUdpSocket.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
@@ -27,7 +27,6 @@
 #include "ShareViewController.h"
 #include "StatisticsViewController.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
 #include "UserSuggestionViewController.h"
@@ -60,7 +59,6 @@ private slots:
     void questionsAndAgreementPages();
 
 private:
-    ManualClock &clock() { return **clock_; }
     // A new root on the window, logged in again, on its grid menu.
     QZMenuController *showMenu();
     NavigationController *menuStack() const { return qobject_cast<NavigationController *>(root_->controllers().at(0)); }
@@ -79,11 +77,8 @@ private:
     // A text the page works out (its whole text by default), handed over through its title, which
     // is then put back.
     static QString pageText(WebView *view, const QString &expression = QStringLiteral("document.body.innerText"));
-    void settle() { E2e::settle(clock()); }
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     QPointer<QZRootController> root_;
@@ -93,25 +88,20 @@ private:
 
 void PagesEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    Public::setKeptDeviceUUID(kDeviceId);
+    QVERIFY2(e2e_.start({.deviceId = kDeviceId, .freshSpeechQueue = true}), qPrintable(e2e_.error()));
     DriverSeed a;
     a.mobile = "13800000000";
     a.password = "123456";
     a.token = "tok-a";
     a.deviceId = kDeviceId;
-    driverA_ = op_->seedDriver(a);
+    driverA_ = e2e_.op().seedDriver(a);
     DriverSeed b;
     b.mobile = "13800000001";
     b.password = "123456";
     b.token = "tok-b";
     b.deviceId = kDeviceId;
     b.name = "李师傅";
-    driverB_ = op_->seedDriver(b);
+    driverB_ = e2e_.op().seedDriver(b);
     QVERIFY(driverA_ > 0 && driverB_ > 0);
     QZMessageManageTool::instance().reopen();
     // The sharing service as the app registers it at start-up.
@@ -122,9 +112,8 @@ void PagesEndToEnd::initTestCase()
 
 void PagesEndToEnd::init()
 {
-    E2e::resetRunState();
-    KJIFlySpeekerHelper::resetSharedInstance();
-    op_->clearRequests();
+    e2e_.beginTest();
+    e2e_.op().clearRequests();
     ShareService::shared().clearShares();
     window_ = std::make_unique<PhoneWindow>();
     app_ = E2e::showApp(window_.get());
@@ -138,26 +127,20 @@ void PagesEndToEnd::cleanup()
     QVERIFY(E2e::closeApp(app_, window_));
 }
 
-void PagesEndToEnd::cleanupTestCase()
-{
-    KJIFlySpeekerHelper::resetSharedInstance();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
-}
+void PagesEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
 QZMenuController *PagesEndToEnd::showMenu()
 {
     root_ = new QZRootController;
     window_->setRootViewController(root_);
-    [&] { QTRY_VERIFY(op_->lastRequest("Tc/tokenLogin") && op_->lastRequest("Tc/tokenLogin")->answered); }();
+    [&] { QTRY_VERIFY(e2e_.op().lastRequest("Tc/tokenLogin") && e2e_.op().lastRequest("Tc/tokenLogin")->answered); }();
     [&] { QTRY_COMPARE(RequestClass::pendingRequests(), 0); }();
-    settle();
+    e2e_.settle();
     [&] { QTRY_VERIFY(!StatusOverlay::shared().isShowing()); }();
     // The grid menu, one page to the left of the hall.
     auto *hall = qobject_cast<NavigationController *>(root_->controllers().at(1));
     back(hall);
-    clock().advance(QZRootController::kPageMoveDuration + 0.05);
+    e2e_.clock().advance(QZRootController::kPageMoveDuration + 0.05);
     return qobject_cast<QZMenuController *>(menuStack()->viewControllers().value(0));
 }
 
@@ -191,19 +174,19 @@ void PagesEndToEnd::systemMessagesNewestFirstReadAndOwnOnly()
 
     // The app reports, so the location server knows where to send; three messages a second apart.
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverA_)->online);
+    QTRY_VERIFY(e2e_.op().driver(driverA_)->online);
     const QStringList texts{"今晚十点机场路段施工，请绕行", "春节期间服务费调整通知", "本周流水奖励已发放"};
     for (const QString &text : texts) {
-        const quint64 id = op_->sendSystemMessage(driverA_, text);
-        QTRY_VERIFY(std::any_of(op_->datagrams().cbegin(), op_->datagrams().cend(),
+        const quint64 id = e2e_.op().sendSystemMessage(driverA_, text);
+        QTRY_VERIFY(std::any_of(e2e_.op().datagrams().cbegin(), e2e_.op().datagrams().cend(),
                                 [id](const DatagramRecord &d) { return d.messageId == id && d.acknowledged; }));
-        clock().advance(1.0);
+        e2e_.clock().advance(1.0);
     }
     QTRY_COMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 3);
     QVERIFY(messagesItem->redFlagView()->isVisible());
 
     QVERIFY(UiTest::click(messagesItem));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *centre = qobject_cast<QZMessageController *>(menuStack()->topViewController());
     QVERIFY(centre);
     QStringList listed;
@@ -214,19 +197,19 @@ void PagesEndToEnd::systemMessagesNewestFirstReadAndOwnOnly()
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-message-centre").isEmpty());
 
     back(menuStack());
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QCOMPARE(menuStack()->topViewController(), menu);
     QVERIFY(!messagesItem->redFlagView()->isVisible());
 
     // Another driver on the same device sees only his own message.
     E2e::storeAppDriver(driverB_, "13800000001", "tok-b", "李师傅");
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverB_)->online);
-    op_->sendSystemMessage(driverB_, "李师傅，您的车辆年检即将到期");
+    QTRY_VERIFY(e2e_.op().driver(driverB_)->online);
+    e2e_.op().sendSystemMessage(driverB_, "李师傅，您的车辆年检即将到期");
     QTRY_COMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 1);
     QVERIFY(messagesItem->redFlagView()->isVisible());
     QVERIFY(UiTest::click(messagesItem));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     centre = qobject_cast<QZMessageController *>(menuStack()->topViewController());
     QVERIFY(centre);
     QCOMPARE(centre->allMessagesFrame().size(), 1);
@@ -239,20 +222,20 @@ void PagesEndToEnd::exitMarksOfflineAndShowsTheLogin()
     QZMenuController *menu = showMenu();
     QVERIFY(menu);
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverA_)->online);
+    QTRY_VERIFY(e2e_.op().driver(driverA_)->online);
 
     QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 8))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *other = qobject_cast<QZOtherController *>(menuStack()->topViewController());
     QVERIFY(other);
     QVERIFY(UiTest::click(other->tableView()->cellForRowAtIndexPath(IndexPath(1, 0))));
     auto *prompt = UiTest::find<QZWarmPromptView>(window_.get(), "exitPrompt");
     QVERIFY(prompt);
-    clock().advance(0.4);
+    e2e_.clock().advance(0.4);
     QVERIFY(UiTest::click(prompt->confirmButton()));
 
-    QTRY_VERIFY(op_->lastRequest("markIOSOffline") && op_->lastRequest("markIOSOffline")->answered);
-    const RequestRecord mark = *op_->lastRequest("markIOSOffline");
+    QTRY_VERIFY(e2e_.op().lastRequest("markIOSOffline") && e2e_.op().lastRequest("markIOSOffline")->answered);
+    const RequestRecord mark = *e2e_.op().lastRequest("markIOSOffline");
     QStringList names;
     for (const auto &field : mark.fields)
         names << field.first;
@@ -261,10 +244,10 @@ void PagesEndToEnd::exitMarksOfflineAndShowsTheLogin()
     QCOMPARE(mark.field("id"), QString::number(driverA_));
     QCOMPARE(mark.field("apns_token"), QString("0abc12ef"));
     QCOMPARE(mark.field("belong"), QString("2"));
-    QVERIFY(!op_->driver(driverA_)->online);
+    QVERIFY(!e2e_.op().driver(driverA_)->online);
 
     // The stored driver is gone and the login screen shows.
-    settle();
+    e2e_.settle();
     QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
     auto *login = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(login);
@@ -275,14 +258,14 @@ void PagesEndToEnd::statisticsPageIsSignedAndShowsTheFigures()
 {
     QZMenuController *menu = showMenu();
     QVERIFY(menu);
-    op_->clearRequests();
+    e2e_.op().clearRequests();
     QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 3))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *stats = qobject_cast<StatisticsViewController *>(menuStack()->topViewController());
     QVERIFY(stats);
     QVERIFY(awaitLoad(stats->webView()));
-    QTRY_VERIFY(op_->lastRequest("Tc/toStatPage"));
-    const RequestRecord page = *op_->lastRequest("Tc/toStatPage");
+    QTRY_VERIFY(e2e_.op().lastRequest("Tc/toStatPage"));
+    const RequestRecord page = *e2e_.op().lastRequest("Tc/toStatPage");
     QCOMPARE(page.signature, SignatureCheck::Valid);
     QCOMPARE(page.field("tcer_id"), QString::number(driverA_));
     QCOMPARE(page.field("timestamp"), UserDefaults::standard().string("signTime"));
@@ -295,7 +278,7 @@ void PagesEndToEnd::statisticsPageIsSignedAndShowsTheFigures()
     awaitFirstFrame();
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-statistics").isEmpty());
     back(menuStack());
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QCOMPARE(menuStack()->topViewController(), menu);
 }
 
@@ -305,18 +288,18 @@ void PagesEndToEnd::feedbackIsSentAndTheScreenGoes()
     QVERIFY(menu);
     auto *other = pushOnMenu<QZOtherController>();
     QVERIFY(UiTest::click(other->tableView()->cellForRowAtIndexPath(IndexPath(0, 2))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QPointer<UserSuggestionViewController> form = qobject_cast<UserSuggestionViewController *>(menuStack()->topViewController());
     QVERIFY(form);
     QVERIFY(UiTest::typeText(form->textView(), QStringLiteral("希望增加夜间模式，晚上看屏幕太亮")));
     QVERIFY(UiTest::click(form->submitButton()));
-    QTRY_VERIFY(op_->lastRequest("More/feedForCity") && op_->lastRequest("More/feedForCity")->answered);
-    const RequestRecord sent = *op_->lastRequest("More/feedForCity");
+    QTRY_VERIFY(e2e_.op().lastRequest("More/feedForCity") && e2e_.op().lastRequest("More/feedForCity")->answered);
+    const RequestRecord sent = *e2e_.op().lastRequest("More/feedForCity");
     QCOMPARE(sent.signature, SignatureCheck::Valid);
     QCOMPARE(sent.field("content"), QString("希望增加夜间模式，晚上看屏幕太亮"));
     QCOMPARE(sent.field("mobile"), QString("13800000000"));
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    settle();
+    e2e_.settle();
     UiTest::processDeferredDeletes();
     QVERIFY(!form);
     QCOMPARE(menuStack()->topViewController(), other);
@@ -327,11 +310,11 @@ void PagesEndToEnd::shareLinkSharesWithItsPlatform()
     QZMenuController *menu = showMenu();
     QVERIFY(menu);
     QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 4))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *share = qobject_cast<ShareViewController *>(menuStack()->topViewController());
     QVERIFY(share);
-    QTRY_VERIFY(op_->lastRequest("Share/shareForCity") && op_->lastRequest("Share/shareForCity")->answered);
-    QCOMPARE(op_->lastRequest("Share/shareForCity")->signature, SignatureCheck::Valid);
+    QTRY_VERIFY(e2e_.op().lastRequest("Share/shareForCity") && e2e_.op().lastRequest("Share/shareForCity")->answered);
+    QCOMPARE(e2e_.op().lastRequest("Share/shareForCity")->signature, SignatureCheck::Valid);
     QTRY_VERIFY(!share->webView()->url().isEmpty());
     QVERIFY(awaitLoad(share->webView()));
     QVERIFY(share->title() != QString("分享"));
@@ -355,7 +338,7 @@ void PagesEndToEnd::questionsAndAgreementPages()
     QVERIFY(menu);
     auto *other = pushOnMenu<QZOtherController>();
     QVERIFY(UiTest::click(other->tableView()->cellForRowAtIndexPath(IndexPath(0, 1))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *faq = qobject_cast<QuestionAndAnswer *>(menuStack()->topViewController());
     QVERIFY(faq);
     QVERIFY(awaitLoad(faq->webView()));
@@ -378,11 +361,11 @@ void PagesEndToEnd::questionsAndAgreementPages()
     QTRY_COMPARE(faq->webView()->url().path(), QString("/answer/index.html"));
     QTRY_VERIFY(!faq->webView()->isLoading() && !StatusOverlay::shared().isShowing());
     back(menuStack());
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QCOMPARE(menuStack()->topViewController(), other);
 
     QVERIFY(UiTest::click(other->tableView()->cellForRowAtIndexPath(IndexPath(0, 3))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     auto *agreement = qobject_cast<ServiceAgreementViewController *>(menuStack()->topViewController());
     QVERIFY(agreement);
     QVERIFY(awaitLoad(agreement->webView()));

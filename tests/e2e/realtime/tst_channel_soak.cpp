@@ -1,8 +1,8 @@
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "MessageUdpSocket.h"
 #include "QZUserInformationTool.h"
-#include "TestHome.h"
 #include "UserModelInRun.h"
 
 #include <QHostInfo>
@@ -25,16 +25,13 @@ private slots:
     void channelComesBackByItself();
 
 private:
-    ManualClock &clock() { return **clock_; }
     // One tick of the report timer; while the network is there, the operator sees its report.
     void tick();
     // A message by datagram only; whether the app acknowledged it.
     bool messageAcknowledged();
     void cutSends(QUdpSocket *socket);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     qint64 driverId_ = 0;
     bool networkUp_ = true;
     int lookups_ = 0;
@@ -42,11 +39,7 @@ private:
 
 void ChannelSoak::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
+    QVERIFY2(e2e_.start(), qPrintable(e2e_.error()));
     E2e::resetRunState();
     // The location server by name, answered by the resolver while the network is there.
     qputenv("OUXUN_LOCATION_HOST", "location.ouxun.test");
@@ -66,7 +59,7 @@ void ChannelSoak::initTestCase()
     seed.mobile = "13800000000";
     seed.password = "123456";
     seed.cityId = 131;
-    driverId_ = op_->seedDriver(seed);
+    driverId_ = e2e_.op().seedDriver(seed);
     QVERIFY(driverId_ > 0);
     QZUserInformationModel driver;
     driver.user_id = QString::number(driverId_);
@@ -81,29 +74,27 @@ void ChannelSoak::cleanupTestCase()
     MessageUdpSocket::resetDefaultUdpSocket();
     MessageUdpSocket::setHostLookup({});
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 void ChannelSoak::tick()
 {
-    const qsizetype before = op_->reports().size();
-    clock().advance(MessageUdpSocket::defaultUdpSocket().timerRepeatTime());
-    if (networkUp_ && op_->locationUdpPort() != 0)
-        QTRY_VERIFY_WITH_TIMEOUT(op_->reports().size() > before, 10000);
+    const qsizetype before = e2e_.op().reports().size();
+    e2e_.clock().advance(MessageUdpSocket::defaultUdpSocket().timerRepeatTime());
+    if (networkUp_ && e2e_.op().locationUdpPort() != 0)
+        QTRY_VERIFY_WITH_TIMEOUT(e2e_.op().reports().size() > before, 10000);
     else
         QCoreApplication::processEvents();
 }
 
 bool ChannelSoak::messageAcknowledged()
 {
-    const quint64 id = op_->sendMessage(driverId_, QJsonObject{{"msg_type", 2}, {"state", 2}, {"order_id", 1}},
+    const quint64 id = e2e_.op().sendMessage(driverId_, QJsonObject{{"msg_type", 2}, {"state", 2}, {"order_id", 1}},
                                         OperatorServer::ByDatagram);
     if (id == 0)
         return false;
     auto acknowledged = [this, id] {
-        for (const DatagramRecord &d : op_->datagrams())
+        for (const DatagramRecord &d : e2e_.op().datagrams())
             if (d.messageId == id)
                 return d.acknowledged;
         return false;
@@ -122,25 +113,25 @@ void ChannelSoak::channelComesBackByItself()
 {
     auto &channel = MessageUdpSocket::defaultUdpSocket();
     channel.connectedToHost(QString(), 0, true);
-    QTRY_VERIFY(op_->driver(driverId_)->online);
+    QTRY_VERIFY(e2e_.op().driver(driverId_)->online);
     QVERIFY(messageAcknowledged());
 
     for (int round = 0; round < 3; ++round) {
         // The location server restarts on the same port and forgets where the driver is.
-        op_->stopLocationServer();
+        e2e_.op().stopLocationServer();
         tick();
         tick();
         QString error;
-        QVERIFY2(op_->restartLocationServer(&error), qPrintable(error));
-        QVERIFY(!op_->driver(driverId_)->online);
+        QVERIFY2(e2e_.op().restartLocationServer(&error), qPrintable(error));
+        QVERIFY(!e2e_.op().driver(driverId_)->online);
         tick();
-        QVERIFY(op_->driver(driverId_)->online);
+        QVERIFY(e2e_.op().driver(driverId_)->online);
         QVERIFY(messageAcknowledged());
 
         // The network goes for three ticks: lookups fail and every socket the channel makes can
         // send nothing.
         networkUp_ = false;
-        const int reportsBefore = int(op_->reports().size());
+        const int reportsBefore = int(e2e_.op().reports().size());
         cutSends(channel.udpSocket());
         for (int i = 0; i < 3; ++i) {
             const int socketsBefore = channel.socketsMade();
@@ -149,13 +140,13 @@ void ChannelSoak::channelComesBackByItself()
             if (i < 2)
                 cutSends(channel.udpSocket());
         }
-        QCOMPARE(int(op_->reports().size()), reportsBefore);
+        QCOMPARE(int(e2e_.op().reports().size()), reportsBefore);
         // The network is back: the next tick reports and the server's datagrams are answered.
         networkUp_ = true;
         tick();
-        QCOMPARE(int(op_->reports().size()), reportsBefore + 1);
+        QCOMPARE(int(e2e_.op().reports().size()), reportsBefore + 1);
         QVERIFY(messageAcknowledged());
-        QCOMPARE(op_->reports().last().driverId, driverId_);
+        QCOMPARE(e2e_.op().reports().last().driverId, driverId_);
     }
     QVERIFY(lookups_ > 1);
     QVERIFY(channel.connectedTimer());

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "MessageDatagram.h"
 #include "MessageUdpSocket.h"
@@ -9,7 +10,6 @@
 #include "QZUserInformationTool.h"
 #include "RemotePushClient.h"
 #include "RequestClass.h"
-#include "TestHome.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 
@@ -31,8 +31,7 @@ private slots:
 private:
     QZReminderController *shownReminder() const;
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     std::unique_ptr<RemotePushClient> pushClient_;
@@ -41,17 +40,14 @@ private:
 
 void NewOrderEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    QString error;
-    op_ = E2e::startOperator({.pushGateway = true}, &error);
-    QVERIFY2(op_, qPrintable(error));
+    QVERIFY2(e2e_.start({.manualClock = false, .pushGateway = true}), qPrintable(e2e_.error()));
     E2e::resetRunState();
     DriverSeed seed;
     seed.mobile = "13800000000";
     seed.password = "123456";
     seed.token = "tok-1";
     seed.cityId = 131;
-    driverId_ = op_->seedDriver(seed);
+    driverId_ = e2e_.op().seedDriver(seed);
     QVERIFY(driverId_ > 0);
 }
 
@@ -63,8 +59,7 @@ void NewOrderEndToEnd::cleanupTestCase()
     window_.reset();
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 QZReminderController *NewOrderEndToEnd::shownReminder() const
@@ -115,8 +110,8 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->driver(driverId_)->online);
-    const ReportRecord report = op_->reports().last();
+    QTRY_VERIFY(e2e_.op().driver(driverId_)->online);
+    const ReportRecord report = e2e_.op().reports().last();
     QVERIFY(report.knownDriver);
     QCOMPARE(report.duty, 1);
     QCOMPARE(report.city, 131);
@@ -127,20 +122,20 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     OrderSpec spec;
     spec.type = OrderSpec::Immediate;
     spec.nearDriverId = driverId_;
-    const qint64 orderId = op_->makeOrder(spec, &error);
+    const qint64 orderId = e2e_.op().makeOrder(spec, &error);
     QVERIFY2(orderId > 0, qPrintable(error));
 
     // Acknowledged by datagram...
-    QTRY_VERIFY(!op_->datagrams().isEmpty() && op_->datagrams().last().acknowledged);
-    const DatagramRecord datagram = op_->datagrams().last();
+    QTRY_VERIFY(!e2e_.op().datagrams().isEmpty() && e2e_.op().datagrams().last().acknowledged);
+    const DatagramRecord datagram = e2e_.op().datagrams().last();
     QCOMPARE(datagram.body.value("order_id").toInteger(), orderId);
     QCOMPARE(datagram.sends, 1);
-    QCOMPARE(op_->acknowledgements().last().driverId, driverId_);
-    QVERIFY(op_->acknowledgements().last().matched);
+    QCOMPARE(e2e_.op().acknowledgements().last().driverId, driverId_);
+    QVERIFY(e2e_.op().acknowledgements().last().matched);
 
     // ...fetched with a valid signature...
-    QTRY_COMPARE(op_->requests("Order/getOrderByIdAndState").size(), 1);
-    const RequestRecord fetch = op_->requests("Order/getOrderByIdAndState").first();
+    QTRY_COMPARE(e2e_.op().requests("Order/getOrderByIdAndState").size(), 1);
+    const RequestRecord fetch = e2e_.op().requests("Order/getOrderByIdAndState").first();
     QCOMPARE(fetch.signature, SignatureCheck::Valid);
     QCOMPARE(fetch.field("order_id"), QString::number(orderId));
     QCOMPARE(fetch.field("tcer_id"), QString::number(driverId_));
@@ -150,7 +145,7 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     // ...and shown.
     QTRY_VERIFY(shownReminder());
     QPointer<QZReminderController> reminder = shownReminder();
-    const QJsonObject order = op_->order(orderId);
+    const QJsonObject order = e2e_.op().order(orderId);
     QCOMPARE(reminder->orderDataSource().value("start_addr").toString(), order.value("start_addr").toString());
     QCOMPARE(reminder->orderDataSource().value("end_addr").toString(), order.value("end_addr").toString());
     QCOMPARE(reminder->assign(), QString("1"));
@@ -166,7 +161,7 @@ void NewOrderEndToEnd::orderByDatagramThenAgainByPush()
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    QCOMPARE(op_->requests("Order/getOrderByIdAndState").size(), 1);
+    QCOMPARE(e2e_.op().requests("Order/getOrderByIdAndState").size(), 1);
     QCOMPARE(shownReminder(), reminder.data());
 }
 

@@ -1,8 +1,8 @@
 #include "AppDelegate.h"
 #include "Button.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
-#include "KJIFlySpeekerHelper.h"
 #include "KJVioceView.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
@@ -17,7 +17,6 @@
 #include "SigleAudioPlayer.h"
 #include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 #include "VoiceClipCache.h"
@@ -47,16 +46,13 @@ private slots:
     void rejectedGrabShowsTheMessageAndCloses();
 
 private:
-    ManualClock &clock() { return **clock_; }
     // Makes an order near the driver and waits for its pop-up; the clock then stands at its load.
     QZReminderController *offerOrder(const OrderSpec &spec, qint64 *orderId);
     QZReminderController *shownReminder() const;
     // Whether the pop-up is on screen and not on its way out.
     bool reminderStays() const;
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     std::shared_ptr<RecordingSpeechEngine> engine_;
@@ -65,18 +61,14 @@ private:
 
 void ReminderEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
+    QVERIFY2(e2e_.start({.freshSpeechQueue = true}), qPrintable(e2e_.error()));
     engine_ = std::make_shared<RecordingSpeechEngine>();
     SpeechSynthesizer::setEngine(engine_);
     DriverSeed seed;
     seed.mobile = "13800000000";
     seed.password = "123456";
     seed.token = "tok-1";
-    driverId_ = op_->seedDriver(seed);
+    driverId_ = e2e_.op().seedDriver(seed);
     QVERIFY(driverId_ > 0);
     QZUserInformationModel driver;
     for (const QString &field : QZUserInformationModel::fieldNames())
@@ -90,12 +82,11 @@ void ReminderEndToEnd::initTestCase()
 
 void ReminderEndToEnd::init()
 {
-    E2e::resetRunState();
-    KJIFlySpeekerHelper::resetSharedInstance();
+    e2e_.beginTest();
     RecordingAudioPlayer::clearLog();
     engine_->clear();
-    op_->clearFaults();
-    op_->clearRequests();
+    e2e_.op().clearFaults();
+    e2e_.op().clearRequests();
     window_ = std::make_unique<PhoneWindow>();
     window_->setRootViewController(new ViewController);
     app_ = E2e::showApp(window_.get());
@@ -104,10 +95,10 @@ void ReminderEndToEnd::init()
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
     // The first report of this test's channel tells the operator where its datagrams go now.
-    const qsizetype reports = op_->reports().size();
+    const qsizetype reports = e2e_.op().reports().size();
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_VERIFY(op_->reports().size() > reports);
-    QVERIFY(op_->driver(driverId_)->online && op_->driver(driverId_)->hasPosition);
+    QTRY_VERIFY(e2e_.op().reports().size() > reports);
+    QVERIFY(e2e_.op().driver(driverId_)->online && e2e_.op().driver(driverId_)->hasPosition);
 }
 
 void ReminderEndToEnd::cleanup()
@@ -124,11 +115,8 @@ void ReminderEndToEnd::cleanup()
 
 void ReminderEndToEnd::cleanupTestCase()
 {
-    KJIFlySpeekerHelper::resetSharedInstance();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 QZReminderController *ReminderEndToEnd::shownReminder() const
@@ -146,7 +134,7 @@ bool ReminderEndToEnd::reminderStays() const
 QZReminderController *ReminderEndToEnd::offerOrder(const OrderSpec &spec, qint64 *orderId)
 {
     QString error;
-    *orderId = op_->makeOrder(spec, &error);
+    *orderId = e2e_.op().makeOrder(spec, &error);
     if (*orderId <= 0) {
         qWarning() << error;
         return nullptr;
@@ -165,14 +153,14 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     qint64 orderId = 0;
     QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
     QVERIFY(reminder);
-    const QJsonObject order = op_->order(orderId);
-    const DatagramRecord datagram = op_->datagrams().last();
+    const QJsonObject order = e2e_.op().order(orderId);
+    const DatagramRecord datagram = e2e_.op().datagrams().last();
     QCOMPARE(datagram.body.value("order_id").toInteger(), orderId);
 
     // Locked at first; the content comes a quarter of a second after it appeared.
     QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("3'"));
     QVERIFY(!reminder->handleOrderButton()->isEnabled());
-    clock().advance(QZReminderController::kContentFillDelay);
+    e2e_.clock().advance(QZReminderController::kContentFillDelay);
     QVERIFY(reminder->isFilled());
     QCOMPARE(reminder->findChild<QLabel *>("startAddressLabel")->text(), order.value("start_addr").toString());
     QCOMPARE(reminder->findChild<QLabel *>("endAddressLabel")->text(), order.value("end_addr").toString());
@@ -191,7 +179,7 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     QCOMPARE(log.at(0).path, QString(":/sounds/new_now_order.mp3"));
     QVERIFY(log.at(1).path.isEmpty() && !log.at(1).data.isEmpty()); // the spoken sentence
     QCOMPARE(log.at(2).path, clip);
-    QCOMPARE(op_->requests("/taxi/" + order.value("sound_url").toString()).size(), 1);
+    QCOMPARE(e2e_.op().requests("/taxi/" + order.value("sound_url").toString()).size(), 1);
 
     // The clip is a sound the app's player can decode.
     QAudioDecoder decoder;
@@ -208,13 +196,13 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     QVERIFY(buffers > 0);
 
     // Open after 3 s; grabbed at 5 s.
-    clock().advance(3 - QZReminderController::kContentFillDelay);
+    e2e_.clock().advance(3 - QZReminderController::kContentFillDelay);
     QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("接单 17'"));
     QVERIFY(reminder->handleOrderButton()->isEnabled());
-    clock().advance(2);
+    e2e_.clock().advance(2);
     QVERIFY(UiTest::click(reminder->handleOrderButton()));
-    QTRY_COMPARE(op_->requests("Order/takeOrder4").size(), 1);
-    const RequestRecord grab = op_->requests("Order/takeOrder4").first();
+    QTRY_COMPARE(e2e_.op().requests("Order/takeOrder4").size(), 1);
+    const RequestRecord grab = e2e_.op().requests("Order/takeOrder4").first();
     QCOMPARE(grab.signature, SignatureCheck::Valid);
     QCOMPARE(grab.field("order_id"), QString::number(orderId));
     QCOMPARE(grab.field("tcer_id"), QString::number(driverId_));
@@ -222,8 +210,8 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     QCOMPARE(grab.field("assign"), QString::number(datagram.body.value("assign").toInt()));
     QCOMPARE(grab.field("take_lat"), QString("39915119.000000"));
     QCOMPARE(grab.field("take_lng"), QString("116403963.000000"));
-    QTRY_COMPARE(op_->order(orderId).value("state").toInt(), 1);
-    QCOMPARE(op_->order(orderId).value("tcer_id").toInteger(), driverId_);
+    QTRY_COMPARE(e2e_.op().order(orderId).value("state").toInt(), 1);
+    QCOMPARE(e2e_.op().order(orderId).value("tcer_id").toInteger(), driverId_);
     QTRY_VERIFY(!reminderStays());
     // The order screen opens on the grabbed order, loaded from the operator.
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController()->presentedViewController());
@@ -231,7 +219,7 @@ void ReminderEndToEnd::orderIsReadAndGrabbed()
     QPointer<QZGrabOrderDetailController> screen = qobject_cast<QZGrabOrderDetailController *>(stack->topViewController());
     QVERIFY(screen);
     QTRY_COMPARE(OrderRecord(screen->showOrderDataSource()).id(), orderId);
-    QCOMPARE(op_->requests("Order/getOrderById").last().signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().requests("Order/getOrderById").last().signature, SignatureCheck::Valid);
     QCOMPARE(OrderRecord(screen->showOrderDataSource()).state(), 1);
     QVERIFY(screen->isDialogEnter);
 }
@@ -243,15 +231,15 @@ void ReminderEndToEnd::withoutGrabItClosesAfterNineteenSeconds()
     qint64 orderId = 0;
     QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
     QVERIFY(reminder);
-    clock().advance(18.9);
+    e2e_.clock().advance(18.9);
     QVERIFY(reminderStays());
     QCOMPARE(reminder->handleOrderButton()->currentTitle(), QString("接单 2'"));
-    clock().advance(0.2);
+    e2e_.clock().advance(0.2);
     QVERIFY(!reminderStays());
-    clock().advance(1);
+    e2e_.clock().advance(1);
     QVERIFY(!window_->rootViewController()->presentedViewController());
-    QVERIFY(op_->requests("Order/takeOrder4").isEmpty());
-    QCOMPARE(op_->order(orderId).value("state").toInt(), 0);
+    QVERIFY(e2e_.op().requests("Order/takeOrder4").isEmpty());
+    QCOMPARE(e2e_.op().order(orderId).value("state").toInt(), 0);
 }
 
 void ReminderEndToEnd::withdrawnOrderBlinksAndCloses()
@@ -261,35 +249,35 @@ void ReminderEndToEnd::withdrawnOrderBlinksAndCloses()
     qint64 orderId = 0;
     QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
     QVERIFY(reminder);
-    clock().advance(4);
-    QVERIFY(op_->cancelOrderByPassenger(orderId));
+    e2e_.clock().advance(4);
+    QVERIFY(e2e_.op().cancelOrderByPassenger(orderId));
     QTRY_COMPARE(reminder->handleOrderButton()->currentTitle(), QString("乘客取消订单"));
     QVERIFY(!reminder->handleOrderButton()->isEnabled());
-    clock().advance(QZReminderController::kBlinkInterval);
+    e2e_.clock().advance(QZReminderController::kBlinkInterval);
     QVERIFY(reminder->handleOrderButton()->isEnabled());
-    clock().advance(1.7);
+    e2e_.clock().advance(1.7);
     QVERIFY(reminderStays());
-    clock().advance(0.15);
+    e2e_.clock().advance(0.15);
     QVERIFY(!reminderStays());
 }
 
 void ReminderEndToEnd::rejectedGrabShowsTheMessageAndCloses()
 {
-    op_->setFault("Order/takeOrder4", Fault::error(3, "订单已被其他司机抢走"));
+    e2e_.op().setFault("Order/takeOrder4", Fault::error(3, "订单已被其他司机抢走"));
     OrderSpec spec;
     spec.nearDriverId = driverId_;
     qint64 orderId = 0;
     QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
     QVERIFY(reminder);
-    clock().advance(5);
+    e2e_.clock().advance(5);
     QVERIFY(UiTest::click(reminder->handleOrderButton()));
     QTRY_VERIFY(!reminder->isGrabbing());
-    QCOMPARE(op_->requests("Order/takeOrder4").size(), 1);
-    clock().advance(QZReminderController::kRejectedCloseDelay - 0.05);
+    QCOMPARE(e2e_.op().requests("Order/takeOrder4").size(), 1);
+    e2e_.clock().advance(QZReminderController::kRejectedCloseDelay - 0.05);
     QVERIFY(reminderStays());
-    clock().advance(0.1);
+    e2e_.clock().advance(0.1);
     QVERIFY(!reminderStays());
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Error);
     QCOMPARE(StatusOverlay::shared().text(), QString("订单已被其他司机抢走"));
 }

@@ -1,8 +1,8 @@
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "NavigationBar.h"
-#include "KJIFlySpeekerHelper.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -20,7 +20,6 @@
 #include "RequestClass.h"
 #include "ServerMessageDispatch.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
 #include "UserModelInRun.h"
@@ -61,17 +60,12 @@ private slots:
     void dockChangesTheDutyOfTheNextReport();
 
 private:
-    ManualClock &clock() { return **clock_; }
     // The driver record the app holds before the root comes.
     void storeAppDriver(qint64 id, const QString &mobile, const QString &token);
     QZRootController *startRoot();
     RequestRecord awaitTokenLogin();
-    // Lets queued work, short delays and the requests they send run to their end.
-    void settle();
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<AppDelegate> app_;
     QPointer<QZRootController> root_;
@@ -81,12 +75,7 @@ private:
 
 void RootEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
-    Public::setKeptDeviceUUID(kDeviceId);
+    QVERIFY2(e2e_.start({.deviceId = kDeviceId, .freshSpeechQueue = true}), qPrintable(e2e_.error()));
     NotificationCenter::defaultCenter().addObserver(&observer_,
                                                     QLatin1String(ServerMessageDispatch::kReloginNotification), nullptr,
                                                     [this](const Notification &) { ++relogins_; });
@@ -94,10 +83,9 @@ void RootEndToEnd::initTestCase()
 
 void RootEndToEnd::init()
 {
-    E2e::resetRunState();
-    KJIFlySpeekerHelper::resetSharedInstance();
-    op_->clearFaults();
-    op_->clearRequests();
+    e2e_.beginTest();
+    e2e_.op().clearFaults();
+    e2e_.op().clearRequests();
     relogins_ = 0;
     window_ = std::make_unique<PhoneWindow>();
     app_ = E2e::showApp(window_.get());
@@ -110,13 +98,7 @@ void RootEndToEnd::cleanup()
     QVERIFY(E2e::closeApp(app_, window_));
 }
 
-void RootEndToEnd::cleanupTestCase()
-{
-    KJIFlySpeekerHelper::resetSharedInstance();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
-}
+void RootEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
 void RootEndToEnd::storeAppDriver(qint64 id, const QString &mobile, const QString &token)
 {
@@ -132,12 +114,10 @@ QZRootController *RootEndToEnd::startRoot()
 
 RequestRecord RootEndToEnd::awaitTokenLogin()
 {
-    [&] { QTRY_VERIFY(op_->lastRequest("Tc/tokenLogin") && op_->lastRequest("Tc/tokenLogin")->answered); }();
+    [&] { QTRY_VERIFY(e2e_.op().lastRequest("Tc/tokenLogin") && e2e_.op().lastRequest("Tc/tokenLogin")->answered); }();
     [&] { QTRY_COMPARE(RequestClass::pendingRequests(), 0); }();
-    return op_->lastRequest("Tc/tokenLogin").value_or(RequestRecord());
+    return e2e_.op().lastRequest("Tc/tokenLogin").value_or(RequestRecord());
 }
-
-void RootEndToEnd::settle() { E2e::settle(clock()); }
 
 void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
 {
@@ -145,7 +125,7 @@ void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
     seed.mobile = kMobile;
     seed.password = "123456";
     seed.token = "tok-1";
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     storeAppDriver(id, kMobile, "tok-1");
     UserDefaults::standard().setValue(QStringLiteral("iOS_DeviceToken"), QStringLiteral("0abc12ef"));
     // An unread system message: the menu shows its red dot.
@@ -171,7 +151,7 @@ void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
     QCOMPARE(login.field("sign"), login.expectedSign);
 
     // The hall, with the dock fully in view at the bottom.
-    clock().advance(0.1);
+    e2e_.clock().advance(0.1);
     QCOMPARE(root_->currentPage(), 1);
     auto *hallStack = qobject_cast<NavigationController *>(root_->controllers().at(1));
     QCOMPARE(hallStack->topViewController()->title(), QString("预约大厅"));
@@ -187,14 +167,14 @@ void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
     QCOMPARE(driver->user_id, QString::number(id));
     QCOMPARE(driver->name, QString("张师傅"));
     QCOMPARE(driver->login_token, QString("tok-1"));
-    QTRY_COMPARE(op_->requests("More/update").size(), 1);
+    QTRY_COMPARE(e2e_.op().requests("More/update").size(), 1);
     QVERIFY(!root_->presentedViewController());
     QTRY_VERIFY(!StatusOverlay::shared().isShowing());
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "root-hall-dock").isEmpty());
 
     // The grid menu, one page to the left; the dock has gone below the screen.
     QVERIFY(UiTest::click(UiTest::find(hallStack->navigationBar(), "leftBarButton")));
-    clock().advance(QZRootController::kPageMoveDuration + 0.05);
+    e2e_.clock().advance(QZRootController::kPageMoveDuration + 0.05);
     QCOMPARE(root_->currentPage(), 0);
     QCOMPARE(root_->dockView()->geometry().y(), 667);
     auto *menuStack = qobject_cast<NavigationController *>(root_->controllers().at(0));
@@ -207,7 +187,7 @@ void RootEndToEnd::storedDriverStartsOnTheHallWithTheDock()
 
     // The settings screen, pushed from the menu.
     QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 7))));
-    clock().advance(0.5);
+    e2e_.clock().advance(0.5);
     QVERIFY(qobject_cast<QZSettingController *>(menuStack->topViewController()));
     QVERIFY(!root_->dockView()->isVisible());
     QVERIFY(!root_->scrollView()->isScrollEnabled());
@@ -249,27 +229,27 @@ void RootEndToEnd::tokenLoginReplies()
     seed.password = setup == "no password" ? QString() : QStringLiteral("123456");
     seed.token = setup == "new token" ? QStringLiteral("tok-2") : QStringLiteral("tok-1");
     seed.deviceId = setup == "other device" ? QStringLiteral("OTHER-DEVICE") : kDeviceId;
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     storeAppDriver(id, setup == "unknown mobile" ? QStringLiteral("13900000009") : kMobile, "tok-1");
     const QZUserInformationModel before = *QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
 
     if (setup == "profile without haspwd") {
-        QJsonObject reply = op_->driverProfile(id);
+        QJsonObject reply = e2e_.op().driverProfile(id);
         reply.remove("haspwd");
         reply.insert("error", 0);
         reply.insert("errormsg", "");
         reply.insert("login_token", "tok-1");
-        op_->setFault("Tc/tokenLogin", Fault::reply(reply));
+        e2e_.op().setFault("Tc/tokenLogin", Fault::reply(reply));
     } else if (setup == "error 3") {
-        op_->setFault("Tc/tokenLogin", Fault::error(3, "请先设置登录密码"));
+        e2e_.op().setFault("Tc/tokenLogin", Fault::error(3, "请先设置登录密码"));
     } else if (setup == "error 7") {
-        op_->setFault("Tc/tokenLogin", Fault::error(7, "账号已被冻结"));
+        e2e_.op().setFault("Tc/tokenLogin", Fault::error(7, "账号已被冻结"));
     } else if (setup == "non-JSON") {
-        op_->setFault("Tc/tokenLogin", Fault::nonJson());
+        e2e_.op().setFault("Tc/tokenLogin", Fault::nonJson());
     } else if (setup == "http 500") {
-        op_->setFault("Tc/tokenLogin", Fault::http500());
+        e2e_.op().setFault("Tc/tokenLogin", Fault::http500());
     } else if (setup == "drop") {
-        op_->setFault("Tc/tokenLogin", Fault::drop());
+        e2e_.op().setFault("Tc/tokenLogin", Fault::drop());
     }
 
     QStringList errorsShown;
@@ -281,7 +261,7 @@ void RootEndToEnd::tokenLoginReplies()
     startRoot();
     const RequestRecord login = awaitTokenLogin();
     QCOMPARE(login.signature, SignatureCheck::Valid);
-    settle();
+    e2e_.settle();
 
     const QZUserInformationModel *after = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
     switch (record) {
@@ -316,7 +296,7 @@ void RootEndToEnd::tokenLoginReplies()
         QVERIFY(qobject_cast<QZUserLoginController *>(presented->topViewController()));
         break;
     }
-    QCOMPARE(op_->requests("More/update").size(), versionCheck ? 1 : 0);
+    QCOMPARE(e2e_.op().requests("More/update").size(), versionCheck ? 1 : 0);
     errorsShown.removeDuplicates();
     QCOMPARE(errorsShown, errorText.isEmpty() ? QStringList() : QStringList{errorText});
     // The root stays the window's root in every case.
@@ -342,18 +322,18 @@ void RootEndToEnd::logoutWinsOverALateTokenLoginReply()
     seed.password = reply == "no password" ? QString() : QStringLiteral("123456");
     seed.token = QStringLiteral("tok-1");
     seed.deviceId = reply == "other device" ? QStringLiteral("OTHER-DEVICE") : kDeviceId;
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     storeAppDriver(id, kMobile, "tok-1");
     if (reply == "error 3")
-        op_->setFault("Tc/tokenLogin", Fault::error(3, "请先设置登录密码"));
+        e2e_.op().setFault("Tc/tokenLogin", Fault::error(3, "请先设置登录密码"));
     else if (reply == "error 7")
-        op_->setFault("Tc/tokenLogin", Fault::error(7, "账号已被冻结"));
+        e2e_.op().setFault("Tc/tokenLogin", Fault::error(7, "账号已被冻结"));
 
     // The account is used on another device while the token login is on its way: the message of
     // type 6 reaches the app before the reply does.
     QObject spy;
-    connect(op_.get(), &OperatorServer::requestReceived, &spy, [this] {
-        if (op_->lastRequest("Tc/tokenLogin") && QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
+    connect(&e2e_.op(), &OperatorServer::requestReceived, &spy, [this] {
+        if (e2e_.op().lastRequest("Tc/tokenLogin") && QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
             ServerMessageDispatch::dispatchRealTimeMessage(QVariantMap{{"msg_type", 6}}, "1", nullptr);
     });
     QStringList errorsShown;
@@ -363,8 +343,8 @@ void RootEndToEnd::logoutWinsOverALateTokenLoginReply()
     });
     startRoot();
     awaitTokenLogin();
-    settle();
-    clock().advance(ViewController::kPresentationDuration + 0.05);
+    e2e_.settle();
+    e2e_.clock().advance(ViewController::kPresentationDuration + 0.05);
 
     // The logout won: nobody stored, the login screen once, nothing of the reply.
     QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
@@ -372,7 +352,7 @@ void RootEndToEnd::logoutWinsOverALateTokenLoginReply()
     auto *presented = qobject_cast<NavigationController *>(root_->presentedViewController());
     QVERIFY(presented);
     QVERIFY(qobject_cast<QZUserLoginController *>(presented->topViewController()));
-    QCOMPARE(op_->requests("More/update").size(), 0);
+    QCOMPARE(e2e_.op().requests("More/update").size(), 0);
     errorsShown.removeDuplicates();
     QCOMPARE(errorsShown, QStringList{QString::fromUtf8(ServerMessageDispatch::kLoggedInElsewhereText)});
 }
@@ -384,7 +364,7 @@ void RootEndToEnd::dockChangesTheDutyOfTheNextReport()
     seed.password = "123456";
     seed.token = "tok-1";
     seed.deviceId = kDeviceId;
-    const qint64 id = op_->seedDriver(seed);
+    const qint64 id = e2e_.op().seedDriver(seed);
     storeAppDriver(id, kMobile, "tok-1");
     startRoot();
     awaitTokenLogin();
@@ -392,14 +372,14 @@ void RootEndToEnd::dockChangesTheDutyOfTheNextReport()
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
-    QTRY_COMPARE(op_->reports().size(), 1);
-    QCOMPARE(op_->reports().last().driverId, id);
-    QCOMPARE(op_->reports().last().duty, 1);
+    QTRY_COMPARE(e2e_.op().reports().size(), 1);
+    QCOMPARE(e2e_.op().reports().last().driverId, id);
+    QCOMPARE(e2e_.op().reports().last().duty, 1);
 
     auto nextReportDuty = [this](int reportsBefore) {
-        clock().advance(5.0);
-        [&] { QTRY_COMPARE(op_->reports().size(), reportsBefore + 1); }();
-        return op_->reports().last().duty;
+        e2e_.clock().advance(5.0);
+        [&] { QTRY_COMPARE(e2e_.op().reports().size(), reportsBefore + 1); }();
+        return e2e_.op().reports().last().duty;
     };
     QZDockView *dock = root_->dockView();
 
@@ -410,8 +390,8 @@ void RootEndToEnd::dockChangesTheDutyOfTheNextReport()
     QCOMPARE(nextReportDuty(2), 1);
     QVERIFY(UiTest::click(dock->emptyCarButton())); // occupied
     QCOMPARE(nextReportDuty(3), 2);
-    QVERIFY(op_->driver(id)->online);
-    QCOMPARE(op_->driver(id)->duty, 2);
+    QVERIFY(e2e_.op().driver(id)->online);
+    QCOMPARE(e2e_.op().driver(id)->duty, 2);
 }
 
 QTEST_MAIN(RootEndToEnd)

@@ -7,6 +7,7 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "Images.h"
 #include "LocationService.h"
@@ -22,7 +23,6 @@
 #include "RemotePushClient.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "UiTest.h"
 #include "UserDefaults.h"
 
@@ -54,26 +54,19 @@ private slots:
     void advertisementPageAndRootThenLoggedOutByPush();
 
 private:
-    ManualClock &clock() { return **clock_; }
     void launch();
     ViewController *root() const { return window_->rootViewController(); }
     QZUserLoginController *loginOnScreen() const;
     bool acknowledged(qint64 pushId) const;
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<AppDelegate> app_;
     std::unique_ptr<PhoneWindow> window_;
 };
 
 void StartupEndToEnd::init()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock(), true}, &error);
-    QVERIFY2(op_, qPrintable(error));
+    QVERIFY2(e2e_.start({.pushGateway = true}), qPrintable(e2e_.error()));
     qunsetenv("OUXUN_NMEA_FILE");
     LocationService::resetBackgroundRefreshStatus();
     QZUserInformationTool::shareQZUserInformationTool().reload();
@@ -92,9 +85,7 @@ void StartupEndToEnd::cleanup()
     StatusOverlay::shared().dismiss();
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 void StartupEndToEnd::launch()
@@ -116,7 +107,7 @@ QZUserLoginController *StartupEndToEnd::loginOnScreen() const
 
 bool StartupEndToEnd::acknowledged(qint64 pushId) const
 {
-    const QList<PushRecord> pushes = op_->pushes();
+    const QList<PushRecord> pushes = e2e_.op().pushes();
     return std::any_of(pushes.cbegin(), pushes.cend(), [pushId](const PushRecord &p) { return p.id == pushId && p.acknowledged; });
 }
 
@@ -128,8 +119,8 @@ void StartupEndToEnd::firstLaunchAsksForTheAdvertisementAndTheLogin()
     QVERIFY(qobject_cast<QZConfigController *>(stack->topViewController()));
 
     // The advertisement of city 131, validly signed; the reply is stored.
-    QTRY_COMPARE(op_->requests("Ad/getAdForCity").size(), 1);
-    const RequestRecord request = op_->requests("Ad/getAdForCity").first();
+    QTRY_COMPARE(e2e_.op().requests("Ad/getAdForCity").size(), 1);
+    const RequestRecord request = e2e_.op().requests("Ad/getAdForCity").first();
     QCOMPARE(request.field("city_id"), QStringLiteral("131"));
     QCOMPARE(request.field("pos_type"), QStringLiteral("0"));
     QCOMPARE(request.field("obj_type"), QStringLiteral("2"));
@@ -143,11 +134,11 @@ void StartupEndToEnd::firstLaunchAsksForTheAdvertisementAndTheLogin()
              OperatorServer::pushTokenFor(RemotePushClient::installationId()));
 
     // The launch page's second: nobody is stored, so the login screen.
-    clock().advance(0.99);
+    e2e_.clock().advance(0.99);
     QVERIFY(!loginOnScreen());
-    clock().advance(0.02);
+    e2e_.clock().advance(0.02);
     QVERIFY(loginOnScreen());
-    clock().advance(ViewController::kPresentationDuration + 0.05);
+    e2e_.clock().advance(ViewController::kPresentationDuration + 0.05);
     QVERIFY(loginOnScreen()->isAppeared());
     QVERIFY(qobject_cast<QZConfigController *>(stack->topViewController())); // the page stays below
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-first-launch-login")).isEmpty());
@@ -160,9 +151,9 @@ void StartupEndToEnd::advertisementPageAndRootThenLoggedOutByPush()
     seed.password = QStringLiteral("123456");
     seed.token = QStringLiteral("tok-1");
     seed.cityId = 131;
-    const qint64 driverId = op_->seedDriver(seed);
+    const qint64 driverId = e2e_.op().seedDriver(seed);
     QVERIFY(driverId > 0);
-    op_->setAdvertisement(0, {{"id", 1}, {"version", 2}, {"duration", 5}, {"name", QStringLiteral("鸥迅司机招募")}});
+    e2e_.op().setAdvertisement(0, {{"id", 1}, {"version", 2}, {"duration", 5}, {"name", QStringLiteral("鸥迅司机招募")}});
     // The driver of the last run, as the login stored it.
     QZUserInformationModel driver;
     driver.user_id = QString::number(driverId);
@@ -174,22 +165,22 @@ void StartupEndToEnd::advertisementPageAndRootThenLoggedOutByPush()
     launch();
     QTRY_VERIFY(AdAccountTool::shareAdAccountTool().currentAdInfo());
     QCOMPARE(AdAccountTool::shareAdAccountTool().currentAdInfo()->version, QStringLiteral("2"));
-    QCOMPARE(op_->requests("Ad/getAdForCity").first().signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().requests("Ad/getAdForCity").first().signature, SignatureCheck::Valid);
 
     // After the launch page's second the advertisement, for 5 - 1 seconds unless tapped.
-    clock().advance(1.0);
+    e2e_.clock().advance(1.0);
     QPointer<QZAdvertisementController> ad = qobject_cast<QZAdvertisementController *>(root());
     QVERIFY(ad);
     const qint64 placeholder = imageNamed(QZConfigController::launchImageNameForScreen(window_->screen())).cacheKey();
     QTRY_VERIFY(ad->jumpButton()->isVisible());
     QVERIFY(ad->theBannerImage()->pixmap().cacheKey() != placeholder); // its image came from the operator
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-advertisement")).isEmpty());
-    clock().advance(2.0);
+    e2e_.clock().advance(2.0);
     QCOMPARE(root(), ad.data());
 
     // A tap opens its page, a real page of the operator.
     QVERIFY(UiTest::click(ad->theBannerImage()));
-    clock().advance(ViewController::kPresentationDuration + 0.05);
+    e2e_.clock().advance(ViewController::kPresentationDuration + 0.05);
     QPointer<QZAdvertisementDetailController> page = qobject_cast<QZAdvertisementDetailController *>(ad->presentedViewController());
     QVERIFY(page);
     QCOMPARE(page->titleLabel()->text(), QStringLiteral("鸥迅司机招募"));
@@ -203,33 +194,33 @@ void StartupEndToEnd::advertisementPageAndRootThenLoggedOutByPush()
     // until then.
     QTRY_VERIFY_WITH_TIMEOUT(hasDrawn(page->theWebView()), 10000);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-advertisement-page")).isEmpty());
-    clock().advance(10);
+    e2e_.clock().advance(10);
     QCOMPARE(root(), ad.data());
 
     // Back: the countdown starts again in full, and the root follows 4 seconds later.
     QVERIFY(UiTest::click(page->backButton()));
-    clock().advance(3.9);
+    e2e_.clock().advance(3.9);
     QCOMPARE(root(), ad.data());
-    clock().advance(0.2);
+    e2e_.clock().advance(0.2);
     QVERIFY(qobject_cast<QZRootController *>(root()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-root")).isEmpty());
 
     // Logged in elsewhere: a push while in front is not acted on, one in the background is.
     const QString token = UserDefaults::standard().string(QLatin1String(AppDelegate::kDeviceTokenKey));
     QVERIFY(!token.isEmpty());
-    QTRY_VERIFY(op_->connectedPushDevices().contains(token));
+    QTRY_VERIFY(e2e_.op().connectedPushDevices().contains(token));
     const QJsonObject loggedOut{{"msg_type", 6}, {"content", QStringLiteral("您的账号已在其他设备登录，请重新登录")}};
-    const qint64 first = op_->push(token, loggedOut);
+    const qint64 first = e2e_.op().push(token, loggedOut);
     QTRY_VERIFY(acknowledged(first));
     QVERIFY(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
     QVERIFY(!loginOnScreen());
 
     Application::shared().setFollowsWindow(false);
     Application::shared().setApplicationState(Application::State::Background);
-    const qint64 second = op_->push(token, loggedOut);
+    const qint64 second = e2e_.op().push(token, loggedOut);
     QTRY_VERIFY(acknowledged(second));
     QVERIFY(!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo());
-    clock().advance(ViewController::kPresentationDuration + 0.05);
+    e2e_.clock().advance(ViewController::kPresentationDuration + 0.05);
     QVERIFY(loginOnScreen());
 }
 

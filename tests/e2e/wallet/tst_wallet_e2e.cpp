@@ -1,5 +1,6 @@
 #include "Button.h"
 #include "Clock.h"
+#include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -21,7 +22,6 @@
 #include "RefreshControl.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
-#include "TestHome.h"
 #include "TextField.h"
 #include "UiTest.h"
 
@@ -49,7 +49,6 @@ private slots:
     void walletPasswordCardAndWithdrawals();
 
 private:
-    ManualClock &clock() { return **clock_; }
     bool waitFor(const std::function<bool()> &condition, double seconds = 10);
     void settle(double seconds);
     template <class T>
@@ -61,9 +60,7 @@ private:
     int requests(const QString &operation) const;
     TextField *passwordRow(QZSetWithdrawalPasswordController *screen, int row);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<OperatorServer> op_;
+    E2e::Fixture e2e_;
     std::unique_ptr<PhoneWindow> window_;
     QPointer<NavigationController> nav_;
     qint64 driver_ = 0;
@@ -71,19 +68,15 @@ private:
 
 void WalletEndToEnd::initTestCase()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    QString error;
-    op_ = E2e::startOperator({&clock()}, &error);
-    QVERIFY2(op_, qPrintable(error));
+    QVERIFY2(e2e_.start(), qPrintable(e2e_.error()));
     DriverSeed seed;
     seed.mobile = kMobile;
     seed.password = QStringLiteral("123456");
     seed.drivingLicence = kLicence;
     seed.name = QStringLiteral("张师傅");
-    driver_ = op_->seedDriver(seed);
+    driver_ = e2e_.op().seedDriver(seed);
     QVERIFY(driver_);
-    QVariantMap profile = op_->driverProfile(driver_).toVariantMap();
+    QVariantMap profile = e2e_.op().driverProfile(driver_).toVariantMap();
     profile.insert(QStringLiteral("login_token"), QStringLiteral("T"));
     Public::handingPersonalInformationSource(profile);
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->driving_licence, kLicence);
@@ -96,9 +89,7 @@ void WalletEndToEnd::cleanupTestCase()
     UiTest::processDeferredDeletes();
     StatusOverlay::shared().dismiss();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    op_.reset();
-    clock_.reset();
-    home_.reset();
+    e2e_.stop();
 }
 
 bool WalletEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
@@ -107,7 +98,7 @@ bool WalletEndToEnd::waitFor(const std::function<bool()> &condition, double seco
         if (condition())
             return true;
         QTest::qWait(5);
-        clock().advance(0.05);
+        e2e_.clock().advance(0.05);
     }
     return condition();
 }
@@ -116,7 +107,7 @@ void WalletEndToEnd::settle(double seconds)
 {
     for (double waited = 0; waited < seconds; waited += 0.05) {
         QCoreApplication::processEvents();
-        clock().advance(0.05);
+        e2e_.clock().advance(0.05);
     }
 }
 
@@ -130,7 +121,7 @@ void WalletEndToEnd::type(QWidget *field, const QString &text)
 int WalletEndToEnd::requests(const QString &operation) const
 {
     int count = 0;
-    for (const RequestRecord &record : op_->requests())
+    for (const RequestRecord &record : e2e_.op().requests())
         if (record.operation == operation)
             ++count;
     return count;
@@ -149,9 +140,9 @@ TextField *WalletEndToEnd::passwordRow(QZSetWithdrawalPasswordController *screen
 
 void WalletEndToEnd::walletPasswordCardAndWithdrawals()
 {
-    op_->addWalletEntry(driver_, 3000, 1, QStringLiteral("订单收入(现金支付)"));
-    op_->addWalletEntry(driver_, -1000, 2, QStringLiteral("提现到支付宝(13****00)"));
-    op_->addWalletEntry(driver_, 7050, 1, QStringLiteral("订单收入(在线支付)"));
+    e2e_.op().addWalletEntry(driver_, 3000, 1, QStringLiteral("订单收入(现金支付)"));
+    e2e_.op().addWalletEntry(driver_, -1000, 2, QStringLiteral("提现到支付宝(13****00)"));
+    e2e_.op().addWalletEntry(driver_, 7050, 1, QStringLiteral("订单收入(在线支付)"));
     window_ = std::make_unique<PhoneWindow>();
     auto *wallet = new QZMyWalletController();
     nav_ = new QZBaseNavigationController(wallet);
@@ -163,8 +154,8 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     QCOMPARE(wallet->canBeWithdrawalLabel()->text(), QString("100.50"));
     QCOMPARE(wallet->reviewMoneyLabel()->text(), QString("0.00"));
     QVERIFY(wallet->withdrawalButton()->isEnabled());
-    QCOMPARE(op_->lastRequest("Pay/getAccountLog")->field("min_id"), QString("9223372036854775807"));
-    QCOMPARE(op_->lastRequest("Pay/getAccountLog")->signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().lastRequest("Pay/getAccountLog")->field("min_id"), QString("9223372036854775807"));
+    QCOMPARE(e2e_.op().lastRequest("Pay/getAccountLog")->signature, SignatureCheck::Valid);
     auto *first = qobject_cast<QZMyWalletCell *>(wallet->theTabelView()->cellForRowAtIndexPath(IndexPath(0, 0)));
     QVERIFY(first);
     QCOMPARE(first->moneyLabel()->text(), QString("+70.50"));
@@ -178,7 +169,7 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     // A pull-up after the last row asks for the page below its id; nothing more is there.
     const qint64 lastId = QZMyWalletController::nextCursor(wallet->accountFlowDataSource());
     wallet->refreshFooter()->beginRefreshing();
-    QVERIFY(waitFor([&] { return op_->lastRequest("Pay/getAccountLog")->field("min_id") == QString::number(lastId); }));
+    QVERIFY(waitFor([&] { return e2e_.op().lastRequest("Pay/getAccountLog")->field("min_id") == QString::number(lastId); }));
     QVERIFY(waitFor([&] { return !wallet->refreshFooter()->isRefreshing(); }));
     QCOMPARE(wallet->accountFlowDataSource().size(), 3);
 
@@ -193,13 +184,13 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     settle(0.3);
     auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(password->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
     QVERIFY(UiTest::click(codeCell->getVcodeButton()));
-    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kProtectingPhone).isEmpty() && password->isBeingSentVcode(); }));
+    QVERIFY(waitFor([&] { return !e2e_.op().lastSmsCode(kProtectingPhone).isEmpty() && password->isBeingSentVcode(); }));
     settle(3);
     // A second tap during the countdown sends nothing.
     codeCell->clickGetVcodeButton();
     settle(1.1);
     QCOMPARE(requests("Yc/sendMsg"), 1);
-    type(passwordRow(password, 1), op_->lastSmsCode(kProtectingPhone));
+    type(passwordRow(password, 1), e2e_.op().lastSmsCode(kProtectingPhone));
     QVERIFY(passwordRow(password, 1)->isSecureTextEntry());
     type(passwordRow(password, 2), QStringLiteral("8888"));
     type(passwordRow(password, 3), QStringLiteral("8888"));
@@ -208,8 +199,8 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-password").isEmpty());
     QVERIFY(UiTest::click(password->submitButton()));
     QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet && QZMyWalletController::hasWithdrawalPassword(wallet->accountInfo()); }));
-    QCOMPARE(op_->lastRequest("Pay/setTcerDrawPwd2")->signature, SignatureCheck::Valid);
-    QVERIFY(op_->wallet(driver_).value("has_draw_pwd").toBool());
+    QCOMPARE(e2e_.op().lastRequest("Pay/setTcerDrawPwd2")->signature, SignatureCheck::Valid);
+    QVERIFY(e2e_.op().wallet(driver_).value("has_draw_pwd").toBool());
     settle(2);
 
     // The bank card: none yet; bind one with a code to the driver's own phone.
@@ -227,10 +218,10 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     QCOMPARE(binding->inputBankCardTextField()->text(), QString("6222 0202 0011 2233 445"));
     QVERIFY(UiTest::click(binding->getVcodeButton()));
     // The code went out and its reply is in: the countdown runs.
-    QVERIFY(waitFor([&] { return !op_->lastSmsCode(kMobile).isEmpty() && binding->time() < QZVcodeCountdown::kSeconds; }));
+    QVERIFY(waitFor([&] { return !e2e_.op().lastSmsCode(kMobile).isEmpty() && binding->time() < QZVcodeCountdown::kSeconds; }));
     settle(3);  // the success message comes and goes
     QVERIFY(binding->getVcodeButton()->titleForState(Button::Normal).startsWith("重新发送("));
-    type(binding->inputVcodeTextField(), op_->lastSmsCode(kMobile));
+    type(binding->inputVcodeTextField(), e2e_.op().lastSmsCode(kMobile));
     binding->dismissKeyboard();
     settle(2);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-card-binding").isEmpty());
@@ -277,15 +268,15 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     cardForm->clickWithdrawalButton();
     QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet; }));
     QCOMPARE(requests("Pay/drawByTcerForUnionPay"), 1);
-    QCOMPARE(op_->lastRequest("Pay/drawByTcerForUnionPay")->field("money"), QString("100.50"));
-    QCOMPARE(op_->lastRequest("Pay/drawByTcerForUnionPay")->signature, SignatureCheck::Valid);
+    QCOMPARE(e2e_.op().lastRequest("Pay/drawByTcerForUnionPay")->field("money"), QString("100.50"));
+    QCOMPARE(e2e_.op().lastRequest("Pay/drawByTcerForUnionPay")->signature, SignatureCheck::Valid);
     QVERIFY(waitFor([&] { return wallet->canBeWithdrawalLabel()->text() == "0.00" && wallet->reviewMoneyLabel()->text() == "100.50"; }));
     QVERIFY(!wallet->withdrawalButton()->isEnabled());
     QVERIFY(waitFor([&] { return wallet->accountFlowDataSource().size() == 4; }));
     settle(2);
 
     // More money comes in; the whole of it goes to an Alipay account, which the form then keeps.
-    op_->addWalletEntry(driver_, 2288, 1, QStringLiteral("订单收入(在线支付)"));
+    e2e_.op().addWalletEntry(driver_, 2288, 1, QStringLiteral("订单收入(在线支付)"));
     wallet->refreshAccountInformation();
     QVERIFY(waitFor([&] { return wallet->canBeWithdrawalLabel()->text() == "22.88"; }));
     QVERIFY(UiTest::click(wallet->withdrawalButton()));
@@ -304,8 +295,8 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "wallet-withdrawal-alipay").isEmpty());
     QVERIFY(UiTest::click(alipay->withdrawalButton()));
     QVERIFY(waitFor([&] { return top<QZMyWalletController>() == wallet; }));
-    QCOMPARE(op_->lastRequest("Pay/drawByTcer")->field("alipay_card"), QString("13911112222"));
-    QCOMPARE(op_->lastRequest("Pay/drawByTcer")->field("draw_mode"), QString("1"));
+    QCOMPARE(e2e_.op().lastRequest("Pay/drawByTcer")->field("alipay_card"), QString("13911112222"));
+    QCOMPARE(e2e_.op().lastRequest("Pay/drawByTcer")->field("draw_mode"), QString("1"));
     QVERIFY(waitFor([&] { return wallet->reviewMoneyLabel()->text() == "123.38"; }));
     QCOMPARE(QZWithdrawalAlipayController::rememberedAccount(kLicence), QString("13911112222"));
     settle(2);
