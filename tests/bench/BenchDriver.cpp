@@ -39,18 +39,32 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+ServerThread::ServerThread()
+{
+    thread_.setObjectName(QStringLiteral("bench server"));
+    context_.moveToThread(&thread_);
+    thread_.start();
+}
+
+ServerThread::~ServerThread()
+{
+    thread_.quit();
+    thread_.wait();
+}
+
 OnDuty::~OnDuty()
 {
     MessageUdpSocket::resetDefaultUdpSocket();
     app.reset();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    server.run([this] { op.reset(); }); // its sockets and database belong to that thread
 }
 
 std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
 {
     auto duty = std::make_unique<OnDuty>();
     QString error;
-    duty->op = E2e::startOperator({}, &error);
+    duty->server.run([&] { duty->op = E2e::startOperator({}, &error); });
     if (!duty->op) {
         std::fprintf(stderr, "operator: %s\n", qPrintable(error));
         return nullptr;
@@ -65,7 +79,7 @@ std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
     seed.password = QStringLiteral("123456");
     seed.token = QStringLiteral("bench-token");
     seed.cityId = 131;
-    duty->driverId = duty->op->seedDriver(seed);
+    duty->driverId = duty->server.run([&] { return duty->op->seedDriver(seed); });
     const QString deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     const QString sign = Public::getSign({seed.mobile, seed.token, deviceId});
     bool loggedIn = false;
@@ -95,7 +109,10 @@ std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
     MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), 8081, true);
     const qint64 id = duty->driverId;
     OperatorServer *op = duty->op.get();
-    if (!spinUntil([op, id] { return op->driver(id) && op->driver(id)->online; })) {
+    const auto online = [&duty, op, id] {
+        return duty->server.run([op, id] { return op->driver(id) && op->driver(id)->online; });
+    };
+    if (!spinUntil(online)) {
         std::fprintf(stderr, "the driver never reported\n");
         return nullptr;
     }

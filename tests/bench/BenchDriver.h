@@ -2,8 +2,11 @@
 
 #include "OperatorServer.h"
 
+#include <QObject>
+#include <QThread>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class AppDelegate;
 class PhoneWindow;
@@ -14,10 +17,36 @@ namespace Bench {
 // system clock).
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 
-// ouxun-operator in this process and the app in front on `window` (a plain root screen), with the
-// product's voice output, its driver logged in by token, on duty and reporting. Null, with the
-// reason printed, when any step fails.
+// A thread of its own for the server side of a benchmark: a server runs apart from the phone, so
+// its work must not wait in the app's event queue nor hold the app's up.
+class ServerThread {
+public:
+    ServerThread();
+    ~ServerThread();
+    // Runs `f` on the server's thread and waits for its result.
+    template <class F> auto run(F &&f)
+    {
+        using R = decltype(f());
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+        } else {
+            R result{};
+            QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::BlockingQueuedConnection, &result);
+            return result;
+        }
+    }
+
+private:
+    QThread thread_;
+    QObject context_;
+};
+
+// ouxun-operator in this process, on a server thread, and the app in front on `window` (a plain
+// root screen), with the product's voice output, its driver logged in by token, on duty and
+// reporting. Null, with the reason printed, when any step fails. Every call into the operator goes
+// through server.run(); its signals come on the server's thread.
 struct OnDuty {
+    ServerThread server;
     std::unique_ptr<OuxunOperator::OperatorServer> op;
     std::unique_ptr<AppDelegate> app;
     qint64 driverId = 0;

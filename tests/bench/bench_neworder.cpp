@@ -2,8 +2,10 @@
 // datagram, the app's order request reaches the business API, the pop-up shows (presented in the
 // window, its slide-in begun) and paints the slide-in's first frame. Half the orders come on the
 // home screen, half replace an open pop-up.
+// The operator runs on a thread of its own, as a server runs apart from the phone.
 // Baseline, measured in the same run and interleaved with it: one UDP round trip and one HTTP
-// round trip on loopback, which is all the network the road needs.
+// round trip on loopback, which is all the network the road needs, its server side on a thread of
+// its own too.
 // Run by hand: bench_neworder [orders]   (headless)
 #include "BenchDriver.h"
 #include "PhoneWindow.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHttpServer>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
@@ -21,6 +24,7 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -68,41 +72,64 @@ public:
     }
 };
 
+// The baseline's server side: an HTTP server answering every post and a UDP socket returning an
+// acknowledgement-sized datagram for each one it gets.
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        server_.route("/", [] { return QStringLiteral("{\"error\":0}"); });
+        tcp_.listen(QHostAddress::LocalHost);
+        server_.bind(&tcp_);
+        echo_.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&echo_, &QUdpSocket::readyRead, [this] {
+            while (echo_.hasPendingDatagrams()) {
+                QByteArray data(int(echo_.pendingDatagramSize()), 0);
+                QHostAddress from;
+                quint16 port = 0;
+                echo_.readDatagram(data.data(), data.size(), &from, &port);
+                echo_.writeDatagram(data.left(18), from, port);
+            }
+        });
+    }
+    quint16 httpPort() const { return tcp_.serverPort(); }
+    quint16 udpPort() const { return echo_.localPort(); }
+
+private:
+    QHttpServer server_;
+    QTcpServer tcp_;
+    QUdpSocket echo_;
+};
+
 // One UDP round trip and one HTTP round trip on loopback, in milliseconds.
 class LoopbackBaseline {
 public:
     LoopbackBaseline()
     {
-        server_.route("/", [] { return QStringLiteral("{\"error\":0}"); });
-        tcp_.listen(QHostAddress::LocalHost);
-        server_.bind(&tcp_);
-        a_.bind(QHostAddress::LocalHost, 0);
-        b_.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&b_, &QUdpSocket::readyRead, [this] {
-            while (b_.hasPendingDatagrams()) {
-                QByteArray data(int(b_.pendingDatagramSize()), 0);
-                QHostAddress from;
-                quint16 port = 0;
-                b_.readDatagram(data.data(), data.size(), &from, &port);
-                b_.writeDatagram(data.left(18), from, port); // an acknowledgement's size
-            }
-        });
+        thread_.run([this] { server_ = std::make_unique<LoopbackServer>(); });
+        udpPort_ = thread_.run([this] { return server_->udpPort(); });
+        httpPort_ = thread_.run([this] { return server_->httpPort(); });
+        client_.bind(QHostAddress::LocalHost, 0);
+    }
+    ~LoopbackBaseline()
+    {
+        thread_.run([this] { server_.reset(); });
     }
 
     double measure()
     {
         const double start = nowMs();
         bool echoed = false;
-        auto c = QObject::connect(&a_, &QUdpSocket::readyRead, [this, &echoed] {
-            while (a_.hasPendingDatagrams()) {
-                a_.receiveDatagram();
+        auto c = QObject::connect(&client_, &QUdpSocket::readyRead, [this, &echoed] {
+            while (client_.hasPendingDatagrams()) {
+                client_.receiveDatagram();
                 echoed = true;
             }
         });
-        a_.writeDatagram(QByteArray(120, 'x'), QHostAddress::LocalHost, b_.localPort());
+        client_.writeDatagram(QByteArray(120, 'x'), QHostAddress::LocalHost, udpPort_);
         Bench::spinUntil([&] { return echoed; });
         QObject::disconnect(c);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(tcp_.serverPort())));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(httpPort_)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         QNetworkReply *reply = network_.post(request, QByteArray(160, 'a'));
         Bench::spinUntil([reply] { return reply->isFinished(); });
@@ -112,9 +139,10 @@ public:
     }
 
 private:
-    QHttpServer server_;
-    QTcpServer tcp_;
-    QUdpSocket a_, b_;
+    Bench::ServerThread thread_;
+    std::unique_ptr<LoopbackServer> server_;
+    quint16 udpPort_ = 0, httpPort_ = 0;
+    QUdpSocket client_;
     QNetworkAccessManager network_;
 };
 } // namespace
@@ -135,17 +163,27 @@ int main(int argc, char *argv[])
     const qint64 driverId = duty->driverId;
     QString error;
 
-    std::optional<double> sentAt, requestAt;
-    QObject::connect(op, &OperatorServer::datagramSent, [&](quint64, qint64 to) {
-        if (to == driverId && !sentAt)
-            sentAt = nowMs();
-    });
-    QObject::connect(op, &OperatorServer::requestReceived, [&](int id) {
-        const double at = nowMs(); // before the look-up in the operator's request log
-        const auto last = op->lastRequest(QStringLiteral("Order/getOrderByIdAndState"));
-        if (!requestAt && last && last->id == id)
-            requestAt = at;
-    });
+    // Set on the server's thread, read on the app's; below zero until it happens.
+    std::atomic<double> sentAt = -1;
+    QObject::connect(
+        op, &OperatorServer::datagramSent, op,
+        [&](quint64, qint64 to) {
+            if (to == driverId && sentAt < 0) {
+                sentAt = nowMs();
+            }
+        },
+        Qt::DirectConnection);
+    // Every request's time, looked up once the order is through: the look-up must not hold up the
+    // operator's answer.
+    QHash<int, double> requestTimes;
+    QObject::connect(
+        op, &OperatorServer::requestReceived, op, [&](int id) { requestTimes.insert(id, nowMs()); }, Qt::DirectConnection);
+    const auto requestTime = [&]() -> double {
+        return duty->server.run([&] {
+            const auto fetch = op->lastRequest(QStringLiteral("Order/getOrderByIdAndState"));
+            return fetch ? requestTimes.value(fetch->id, -1) : -1.0;
+        });
+    };
     PopupPaintWatch watch;
     qapp.installEventFilter(&watch);
 
@@ -162,34 +200,37 @@ int main(int argc, char *argv[])
             Bench::spinUntil([] { return false; }, 50);
         }
         const double base = baseline.measure();
-        op->clearRequests();
-        sentAt.reset();
-        requestAt.reset();
+        duty->server.run([&] {
+            op->clearRequests();
+            requestTimes.clear();
+        });
+        sentAt = -1;
         watch.reset();
         OrderSpec spec;
         spec.type = OrderSpec::Immediate;
         spec.nearDriverId = driverId;
-        if (op->makeOrder(spec, &error) <= 0) {
+        if (duty->server.run([&] { return op->makeOrder(spec, &error); }) <= 0) {
             std::fprintf(stderr, "order: %s\n", qPrintable(error));
             return 1;
         }
-        if (!Bench::spinUntil([&] { return sentAt && requestAt && watch.paintedAt; })) {
-            std::fprintf(stderr, "order %d: datagram %d, request %d, pop-up %d\n", i, bool(sentAt), bool(requestAt),
+        if (!Bench::spinUntil([&] { return sentAt >= 0 && watch.paintedAt; }) || requestTime() < 0) {
+            std::fprintf(stderr, "order %d: datagram %d, request %d, pop-up %d\n", i, sentAt >= 0, requestTime() >= 0,
                          bool(watch.paintedAt));
             return 1;
         }
+        const double requestAt = requestTime();
         // Let the pop-up settle (speech, cue) before the next order replaces it.
         Bench::spinUntil([] { return false; }, 300);
         if (i < 2)
             continue; // warm-up: first use of the network stack, fonts, speech
         loopback << base;
         if (replacing) {
-            toShownReplacing << *watch.shownAt - *sentAt;
+            toShownReplacing << *watch.shownAt - sentAt;
             continue;
         }
-        toRequest << *requestAt - *sentAt;
-        toShown << *watch.shownAt - *sentAt;
-        toPopup << *watch.paintedAt - *sentAt;
+        toRequest << requestAt - sentAt;
+        toShown << *watch.shownAt - sentAt;
+        toPopup << *watch.paintedAt - sentAt;
     }
     const double b = median(loopback);
     std::printf("loopback UDP + HTTP round trip (baseline): median %.2f ms\n", b);

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     const qint64 driverId = duty->driverId;
     ViewController *root = window.rootViewController();
     QString error;
-    const QString adPage = QStringLiteral("http://%1/taxi/ad/1.html").arg(op->apiHost());
+    const QString adPage = QStringLiteral("http://%1/taxi/ad/1.html").arg(duty->server.run([op] { return op->apiHost(); }));
 
     // The baseline: the same process idling through the same number of turns.
     const double idleStart = residentMb();
@@ -67,16 +67,19 @@ int main(int argc, char *argv[])
     for (int i = 0; i < cycles + warmUp; ++i) {
         // The operator runs in this process and keeps every request with its body for the tests;
         // emptied each cycle so that the figures are the app's own.
-        op->clearRequests();
-        const int before = op->requests(QStringLiteral("Order/getOrderByIdAndState")).size();
+        const auto fetches = [&] {
+            return duty->server.run([op] { return op->requests(QStringLiteral("Order/getOrderByIdAndState")).size(); });
+        };
+        duty->server.run([op] { op->clearRequests(); });
+        const auto before = fetches();
         OrderSpec spec;
         spec.type = OrderSpec::Immediate;
         spec.nearDriverId = driverId;
-        if (op->makeOrder(spec, &error) <= 0) {
+        if (duty->server.run([&] { return op->makeOrder(spec, &error); }) <= 0) {
             std::fprintf(stderr, "order: %s\n", qPrintable(error));
             return 1;
         }
-        if (!Bench::spinUntil([&] { return op->requests(QStringLiteral("Order/getOrderByIdAndState")).size() > before; }))
+        if (!Bench::spinUntil([&] { return fetches() > before; }))
             return 1;
         settle(200); // the pop-up shows and its sentence is spoken
         root->dismissViewController(false);
