@@ -90,12 +90,6 @@ namespace {
 
 QAtomicInteger<int> connectionCounter;
 
-void bindAll(QSqlQuery &query, const QVariantList &values)
-{
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-}
-
 } // namespace
 
 OperatorStore::OperatorStore()
@@ -175,6 +169,7 @@ bool OperatorStore::upgrade(int from)
 
 void OperatorStore::close()
 {
+    statements_.clear(); // before the connection goes: they belong to it
     if (!QSqlDatabase::contains(connectionName_))
         return;
     {
@@ -189,45 +184,67 @@ bool OperatorStore::isOpen() const
     return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
 }
 
+QSqlQuery *OperatorStore::statement(const QString &sql, const QVariantList &values, QString *error) const
+{
+    std::shared_ptr<QSqlQuery> &query = statements_[sql];
+    if (!query) {
+        auto prepared = std::make_shared<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+        prepared->setForwardOnly(true);
+        if (!prepared->prepare(sql)) {
+            *error = prepared->lastError().text();
+            statements_.remove(sql);
+            return nullptr;
+        }
+        query = std::move(prepared);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    return query.get();
+}
+
 bool OperatorStore::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!query.prepare(sql)) {
-        lastError_ = query.lastError().text();
+    QSqlQuery *query = statement(sql, values, &lastError_);
+    if (!query) {
         qCWarning(lcStore) << "SQL prepare failed:" << lastError_ << sql;
         return false;
     }
-    bindAll(query, values);
-    if (!query.exec()) {
-        lastError_ = query.lastError().text();
+    const bool ok = query->exec();
+    if (!ok) {
+        lastError_ = query->lastError().text();
         qCWarning(lcStore) << "SQL failed:" << lastError_ << sql;
-        return false;
+    } else {
+        lastInsertId_ = query->lastInsertId().toLongLong();
     }
-    lastInsertId_ = query.lastInsertId().toLongLong();
-    return true;
+    query->finish(); // a statement left running would hold up a commit
+    return ok;
 }
 
 QList<QVariantMap> OperatorStore::rows(const QString &sql, const QVariantList &values) const
 {
     QList<QVariantMap> result;
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        qCWarning(lcStore) << "SQL prepare failed:" << query.lastError().text() << sql;
+    QString error;
+    QSqlQuery *query = statement(sql, values, &error);
+    if (!query) {
+        qCWarning(lcStore) << "SQL prepare failed:" << error << sql;
         return result;
     }
-    bindAll(query, values);
-    if (!query.exec()) {
-        qCWarning(lcStore) << "SQL failed:" << query.lastError().text() << sql;
+    if (!query->exec()) {
+        qCWarning(lcStore) << "SQL failed:" << query->lastError().text() << sql;
+        query->finish();
         return result;
     }
-    while (query.next()) {
-        const QSqlRecord record = query.record();
+    const QSqlRecord columns = query->record();
+    QStringList names;
+    for (int i = 0; i < columns.count(); ++i)
+        names.append(columns.fieldName(i));
+    while (query->next()) {
         QVariantMap row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), record.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), query->value(i));
         result.append(row);
     }
+    query->finish();
     return result;
 }
 
@@ -239,19 +256,16 @@ QVariantMap OperatorStore::row(const QString &sql, const QVariantList &values) c
 
 QVariant OperatorStore::scalar(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!query.prepare(sql)) {
-        lastError_ = query.lastError().text();
+    QSqlQuery *query = statement(sql, values, &lastError_);
+    if (!query)
         return QVariant();
-    }
-    bindAll(query, values);
-    if (!query.exec()) {
-        lastError_ = query.lastError().text();
-        return QVariant();
-    }
-    if (!query.next())
-        return QVariant();
-    return query.value(0);
+    QVariant value;
+    if (!query->exec())
+        lastError_ = query->lastError().text();
+    else if (query->next())
+        value = query->value(0);
+    query->finish();
+    return value;
 }
 
 QString OperatorStore::setting(const QString &key, const QString &fallback) const

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
+
+class QSqlQuery;
 
 namespace OuxunOperator {
 
@@ -47,8 +51,13 @@ public:
 
 private:
     bool upgrade(int from);
+    // The statement for `sql` with `values` bound, ready to run; null, with the reason, when the SQL
+    // does not prepare.
+    QSqlQuery *statement(const QString &sql, const QVariantList &values, QString *error) const;
 
     QString connectionName_;
+    // Prepared once per connection and reused: parsing a statement costs more than a look-up by key.
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> statements_;
     mutable QString lastError_;
     qint64 lastInsertId_ = 0;
 };
