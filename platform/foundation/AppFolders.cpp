@@ -7,10 +7,15 @@
 QString AppFolders::home()
 {
     const QString fromEnv = qEnvironmentVariable("OUXUN_HOME");
-    QString path = fromEnv.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ouxun-driver")
-        : fromEnv;
-    return ensure(QDir::cleanPath(path));
+    const QString path = QDir::cleanPath(fromEnv.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                                                 + QStringLiteral("/ouxun-driver")
+                                                           : fromEnv);
+    // Asked for on every request and settings read: the folder is made once for each place home is
+    // in, not looked up on the disk every time (the folders below it still are, and make it again).
+    static QString made;
+    if (path != made)
+        made = ensure(path);
+    return path;
 }
 
 QString AppFolders::documents() { return ensure(home() + QStringLiteral("/Documents")); }

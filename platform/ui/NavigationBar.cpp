@@ -75,6 +75,8 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName(QStringLiteral("navigationTitle"));
     titleLabel_->setAlignment(Qt::AlignCenter);
+    // Placed (again) by layoutItems; a label shown before it has a size measures its text to get one.
+    titleLabel_->setGeometry(0, kStatusBarHeight, 0, kRowHeight);
     backButton_ = new Button(this);
     backButton_->setObjectName(QStringLiteral("navigationBackButton"));
     backButton_->setTitle(QStringLiteral("返回"));

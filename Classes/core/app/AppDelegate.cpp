@@ -43,7 +43,8 @@ AppDelegate *sharedDelegate = nullptr;
 void releaseGuard(const QString &taken, const QString &previous, const std::shared_future<bool> &written)
 {
     // The guard's own write first, so that it cannot land on top of the one that takes it back.
-    written.wait();
+    if (written.valid())
+        written.wait();
     auto &defaults = UserDefaults::standard();
     if (defaults.string(QLatin1String(AppDelegate::kOldUdpMsgIdKey)) != taken)
         return;
@@ -131,17 +132,14 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
     const bool guarded = !Public::checkEmptyWithString(udpMsgId);
     QString taken;
     QString previous;
-    std::shared_future<bool> guardWritten;
     if (guarded) {
-        auto &defaults = UserDefaults::standard();
         taken = ValueText::describe(udpMsgId);
-        previous = defaults.string(QLatin1String(kOldUdpMsgIdKey));
+        previous = UserDefaults::standard().string(QLatin1String(kOldUdpMsgIdKey));
         if (taken == previous)
             return;
-        // The disk write takes milliseconds that the order's request must not wait for (its body
-        // goes out through this thread): it runs beside the request, which waits for nothing.
-        guardWritten = defaults.storeInBackground(QLatin1String(kOldUdpMsgIdKey), taken);
     }
+    // Set once the request is on its way (below); the reply cannot come before.
+    const auto guardWritten = std::make_shared<std::shared_future<bool>>();
 
     const QString orderId = QString::number(ValueText::integerValue(message.value(QStringLiteral("order_id"))));
     const QVariant assignValue = message.value(QStringLiteral("assign"));
@@ -165,21 +163,25 @@ void AppDelegate::respondsNewOrderNotification(const Notification &notification)
             if (reply.metaType().id() != QMetaType::QVariantMap) {
                 // Unreadable: the order was not seen, so it may come again.
                 if (guarded)
-                    releaseGuard(taken, previous, guardWritten);
+                    releaseGuard(taken, previous, *guardWritten);
                 return;
             }
             // The guard is on disk before the order can be shown, so a crash never shows it twice.
-            if (guarded)
-                guardWritten.wait();
+            if (guarded && guardWritten->valid())
+                guardWritten->wait();
             if (self)
                 self->takeFetchedOrder(reply.toMap(), userId, assign);
         },
         [guarded, taken, previous, guardWritten](const RequestError &error, const HttpResponse &) {
             qCInfo(lcIntake) << "new order not fetched:" << error.message;
             if (guarded)
-                releaseGuard(taken, previous, guardWritten);
+                releaseGuard(taken, previous, *guardWritten);
         },
         false);
+    // The disk write takes milliseconds that the order's request must not wait for: it runs beside
+    // the request, which is already on its way.
+    if (guarded)
+        *guardWritten = UserDefaults::standard().storeInBackground(QLatin1String(kOldUdpMsgIdKey), taken);
 }
 
 void AppDelegate::takeFetchedOrder(const QVariantMap &order, const QString &userId, const QString &assign)

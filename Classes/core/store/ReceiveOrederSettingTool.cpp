@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+namespace {
+const char kFileName[] = "receiveOrederSetting.plist";
+}
+
 ReceiveOrederSettingTool &ReceiveOrederSettingTool::instance()
 {
     static ReceiveOrederSettingTool tool;
@@ -23,7 +27,7 @@ QVariantMap ReceiveOrederSettingTool::defaultSettings()
 
 QString ReceiveOrederSettingTool::getFilePath()
 {
-    const QString path = AppFolders::documentPath(QStringLiteral("receiveOrederSetting.plist"));
+    const QString path = AppFolders::documentPath(QLatin1String(kFileName));
     if (!QFile::exists(path))
         PropertyList::writeFile(path, QVariantMap(), PropertyList::Format::Xml);
     return path;
@@ -33,8 +37,13 @@ bool ReceiveOrederSettingTool::load(QVariantMap *all)
 {
     // Every new order reads the file; the text is read each time, and parsed again only when it
     // changed (parsing costs what the new order's road has not got to spare).
-    QFile file(getFilePath());
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile file(AppFolders::documentPath(QLatin1String(kFileName)));
+    // Made (empty) the first time it is missing only: a look-up before every read costs the road.
+    if (!file.open(QIODevice::ReadOnly)) {
+        file.setFileName(getFilePath());
+        file.open(QIODevice::ReadOnly);
+    }
+    const QByteArray bytes = file.isOpen() ? file.readAll() : QByteArray();
     if (bytes.isEmpty() || bytes != lastText_) {
         lastRoot_ = PropertyList::parse(bytes);
         lastText_ = bytes;
