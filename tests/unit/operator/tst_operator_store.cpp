@@ -93,6 +93,7 @@ private slots:
     void unusableFileIsRefusedAndLeftUnchanged_data();
     void unusableFileIsRefusedAndLeftUnchanged();
     void newFileStartsAtTheCurrentVersion();
+    void statementsAreReusedWithoutHoldingTheFile();
 };
 
 void OperatorStoreTest::olderFileIsUpgradedAndKeepsItsData_data()
@@ -193,6 +194,40 @@ void OperatorStoreTest::newFileStartsAtTheCurrentVersion()
     }
     QCOMPARE(userVersion(path), OperatorStore::schemaVersion());
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// Statements are kept prepared between calls: each call runs with its own values, a statement that
+// failed does not break the next one, and none keeps the file locked after its call returns.
+void OperatorStoreTest::statementsAreReusedWithoutHoldingTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("operator.sqlite"));
+    OperatorStore store, other;
+    QString error;
+    QVERIFY2(store.open(path, &error), qPrintable(error));
+    QVERIFY2(other.open(path, &error), qPrintable(error));
+
+    const QString insert = QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?)");
+    const QString select = QStringLiteral("SELECT key, value FROM settings WHERE key >= ? ORDER BY key");
+    QVERIFY(store.exec(insert, {QStringLiteral("a"), QStringLiteral("1")}));
+    QVERIFY(store.exec(insert, {QStringLiteral("b"), QStringLiteral("2")}));
+    QVERIFY(!store.exec(insert, {QStringLiteral("a"), QStringLiteral("again")})); // the key is taken
+    QVERIFY(store.exec(insert, {QStringLiteral("c"), QStringLiteral("3")}));
+    QVERIFY(!store.exec(QStringLiteral("INSERT INTO no_such_table VALUES(?)"), {1}));
+    QCOMPARE(store.rows(select, {QStringLiteral("a")}).size(), 3);
+    const QList<QVariantMap> fromB = store.rows(select, {QStringLiteral("b")});
+    QCOMPARE(fromB.size(), 2);
+    QCOMPARE(fromB.first().value(QStringLiteral("value")).toString(), QStringLiteral("2"));
+    QCOMPARE(store.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QStringLiteral("c")}).toString(),
+             QStringLiteral("3"));
+    QVERIFY(!store.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QStringLiteral("z")}).isValid());
+    QCOMPARE(store.scalar(QStringLiteral("SELECT value FROM settings ORDER BY key")).toString(), QStringLiteral("1"));
+
+    // Another connection writes and reads what this one just read: no statement holds the file.
+    QVERIFY(other.exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = ?"), {QStringLiteral("9"), QStringLiteral("a")}));
+    QCOMPARE(store.rows(select, {QStringLiteral("a")}).first().value(QStringLiteral("value")).toString(), QStringLiteral("9"));
+    QVERIFY(store.exec(QStringLiteral("DELETE FROM settings WHERE key = ?"), {QStringLiteral("b")}));
+    QCOMPARE(other.rows(select, {QStringLiteral("a")}).size(), 2);
 }
 
 QTEST_MAIN(OperatorStoreTest)
