@@ -8,12 +8,25 @@
 
 NavigationController::NavigationController(ViewController *rootViewController)
 {
-    bar_ = new NavigationBar(this);
-    connect(bar_, &NavigationBar::backButtonClicked, this, [this] { popViewController(true); });
-    // An opaque bar moves the screens below it, a translucent one lets them run under it.
-    connect(bar_, &NavigationBar::appearanceChanged, this, [this] { layoutContent(); });
     if (rootViewController)
         pushViewController(rootViewController, false);
+}
+
+NavigationBar *NavigationController::navigationBar() const
+{
+    if (bar_)
+        return bar_;
+    auto *self = const_cast<NavigationController *>(this);
+    bar_ = new NavigationBar(self);
+    connect(bar_, &NavigationBar::backButtonClicked, self, [self] { self->popViewController(true); });
+    // An opaque bar moves the screens below it, a translucent one lets them run under it.
+    connect(bar_, &NavigationBar::appearanceChanged, self, [self] { self->layoutContent(); });
+    ViewController *top = topViewController();
+    bar_->setItem(top ? top->navigationItem() : nullptr, viewControllers().size() > 1);
+    bar_->setGeometry(0, 0, width(), NavigationBar::kHeight);
+    bar_->setVisible(!barHidden_);
+    bar_->raise();
+    return bar_;
 }
 
 QList<ViewController *> NavigationController::viewControllers() const
@@ -53,7 +66,7 @@ bool NavigationController::isOnScreen() const { return appearanceState() == Appe
 
 QRect NavigationController::contentRect() const
 {
-    const int top = (barHidden_ || bar_->isTranslucent()) ? 0 : NavigationBar::kHeight;
+    const int top = (barHidden_ || NavigationBar::appearance().translucent) ? 0 : NavigationBar::kHeight;
     return QRect(0, top, width(), std::max(0, height() - top));
 }
 
@@ -91,14 +104,18 @@ void NavigationController::dropScreens(const QList<ViewController *> &screens)
 
 void NavigationController::showTopItem()
 {
+    if (!bar_)
+        return; // a bar made later takes the top item then
     ViewController *top = topViewController();
     bar_->setItem(top ? top->navigationItem() : nullptr, viewControllers().size() > 1);
 }
 
 void NavigationController::layoutContent()
 {
-    bar_->setGeometry(0, 0, width(), NavigationBar::kHeight);
-    bar_->setVisible(!barHidden_);
+    if (bar_ || !barHidden_) {
+        navigationBar()->setGeometry(0, 0, width(), NavigationBar::kHeight);
+        bar_->setVisible(!barHidden_);
+    }
     const QRect r = contentRect();
     ViewController *top = topViewController();
     for (const auto &vc : std::as_const(stack_)) {
@@ -116,7 +133,8 @@ void NavigationController::layoutContent()
             vc->hide();
         }
     }
-    bar_->raise();
+    if (bar_)
+        bar_->raise();
 }
 
 void NavigationController::resizeEvent(QResizeEvent *event)
@@ -190,7 +208,8 @@ void NavigationController::pushViewController(ViewController *viewController, bo
     viewController->setGeometry(animated ? r.translated(r.width(), 0) : r);
     viewController->show();
     viewController->raise();
-    bar_->raise();
+    if (bar_)
+        bar_->raise();
     if (old)
         old->beginAppearanceTransition(false, animated);
     viewController->beginAppearanceTransition(true, animated);
@@ -269,7 +288,8 @@ QList<ViewController *> NavigationController::popTo(int index, bool animated)
     top->setGeometry(animated ? r.translated(int(std::lround(-0.3 * r.width())), 0) : r);
     top->show();
     old->raise();
-    bar_->raise();
+    if (bar_)
+        bar_->raise();
     showTopItem();
     old->beginAppearanceTransition(false, animated);
     top->beginAppearanceTransition(true, animated);

@@ -49,7 +49,8 @@ public:
     // Replaces the whole stack without a transition; screens no longer in it are destroyed.
     void setViewControllers(const QList<ViewController *> &viewControllers);
 
-    NavigationBar *navigationBar() const { return bar_; }
+    // Made when first asked for or first shown: a stack whose bar stays hidden never builds one.
+    NavigationBar *navigationBar() const;
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
@@ -78,7 +79,7 @@ private:
     QList<ViewController *> popTo(int index, bool animated);
 
     QList<QPointer<ViewController>> stack_;
-    NavigationBar *bar_ = nullptr;
+    mutable NavigationBar *bar_ = nullptr;
     bool barHidden_ = false;
     WeakDelegate<NavigationControllerDelegate> delegate_;
     QPointer<Animation> transition_;

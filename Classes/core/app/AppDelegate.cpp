@@ -241,6 +241,8 @@ void AppDelegate::presentReminder(const QVariantMap &order, const QString &assig
     reminder->setOrderDataSource(order);
     reminder->setAssign(assign);
     QPointer<QZBaseNavigationController> wrapped = new QZBaseNavigationController(reminder);
+    // The pop-up hides the bar as it appears; hidden from the start, the stack builds none.
+    wrapped->setNavigationBarHidden(true);
     // An order screen or an earlier pop-up makes way, without animation, for the new order.
     if (root->presentedViewController()) {
         root->dismissViewController(false, [root, wrapped] {
