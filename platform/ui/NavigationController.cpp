@@ -112,7 +112,8 @@ void NavigationController::showTopItem()
 
 void NavigationController::layoutContent()
 {
-    if (bar_ || !barHidden_) {
+    // A stack not yet on its way to the screen has no bar to place.
+    if (bar_ || (!barHidden_ && appearanceState() != AppearanceState::Disappeared)) {
         navigationBar()->setGeometry(0, 0, width(), NavigationBar::kHeight);
         bar_->setVisible(!barHidden_);
     }

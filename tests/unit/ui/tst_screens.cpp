@@ -39,6 +39,7 @@ private slots:
     void replacingWhatTheRootPresents_data();
     void replacingWhatTheRootPresents();
     void popUpHidesBarAndStatusBarWhileOnTop();
+    void barHiddenFromTheStartIsBuiltWhenFirstShown();
     void windowsComeAndGoInOneProcess();
     void screenSizeClasses_data();
     void screenSizeClasses();
@@ -434,6 +435,34 @@ void ScreensTest::popUpHidesBarAndStatusBarWhileOnTop()
     popUp->dismissViewController(true);
     clock().advance(0.5);
     QVERIFY(!window_->isStatusBarHidden());
+}
+
+// A stack whose bar stays hidden builds none; shown later, the bar carries the top screen's title
+// and the back item, and the screen moves below it.
+void ScreensTest::barHiddenFromTheStartIsBuiltWhenFirstShown()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    window_->setRootViewController(new QZBaseNavigationController(a));
+    auto *first = new BackProbe(QStringLiteral("第一"), &log_);
+    auto *stack = new QZBaseNavigationController(first);
+    stack->setNavigationBarHidden(true);
+    QVERIFY(a->presentViewController(stack, false));
+    auto *second = new BackProbe(QStringLiteral("第二"), &log_);
+    stack->pushViewController(second, false);
+    clock().advance(0.5);
+    QVERIFY(!stack->findChild<NavigationBar *>());
+    QCOMPARE(second->geometry().top(), 0);
+
+    stack->setNavigationBarHidden(false);
+    auto *bar = stack->findChild<NavigationBar *>();
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar, stack->navigationBar());
+    QCOMPARE(bar->titleLabel()->text(), QStringLiteral("第二"));
+    QCOMPARE(second->geometry().top(), 64);
+    QVERIFY(UiTest::click(UiTest::find(bar, QStringLiteral("leftBarButton"))));
+    clock().advance(0.5);
+    QCOMPARE(stack->topViewController(), first);
+    QCOMPARE(bar->titleLabel()->text(), QStringLiteral("第一"));
 }
 
 void ScreensTest::windowsComeAndGoInOneProcess()
