@@ -112,8 +112,9 @@ void NavigationController::showTopItem()
 
 void NavigationController::layoutContent()
 {
-    // A stack not yet on its way to the screen has no bar to place.
-    if (bar_ || (!barHidden_ && appearanceState() != AppearanceState::Disappeared)) {
+    // Only a stack on its way to the screen, or on it, needs a bar to place.
+    const bool coming = appearanceState() == AppearanceState::Appearing || appearanceState() == AppearanceState::Appeared;
+    if (bar_ || (!barHidden_ && coming)) {
         navigationBar()->setGeometry(0, 0, width(), NavigationBar::kHeight);
         bar_->setVisible(!barHidden_);
     }
