@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QStandardPaths>
 
+namespace {
+QString documentsAsIs() { return AppFolders::home() + QStringLiteral("/Documents"); }
+} // namespace
+
 QString AppFolders::home()
 {
     const QString fromEnv = qEnvironmentVariable("OUXUN_HOME");
@@ -18,13 +22,15 @@ QString AppFolders::home()
     return path;
 }
 
-QString AppFolders::documents() { return ensure(home() + QStringLiteral("/Documents")); }
+QString AppFolders::documents() { return ensure(documentsAsIs()); }
 
 QString AppFolders::library() { return ensure(home() + QStringLiteral("/Library")); }
 
 QString AppFolders::caches() { return ensure(library() + QStringLiteral("/Caches")); }
 
 QString AppFolders::documentPath(const QString &name) { return documents() + QLatin1Char('/') + name; }
+
+QString AppFolders::documentPathAsIs(const QString &name) { return documentsAsIs() + QLatin1Char('/') + name; }
 
 QString AppFolders::ensure(const QString &path)
 {

@@ -12,6 +12,8 @@ public:
     static QString caches();
     // A file inside Documents/.
     static QString documentPath(const QString &name);
+    // The same path without making the folders: for a look at a file that may not be there yet.
+    static QString documentPathAsIs(const QString &name);
     // Makes the folder (and its parents inside home) with mode 0700; returns it.
     static QString ensure(const QString &path);
 };

@@ -4,11 +4,30 @@
 #include "PropertyList.h"
 #include "QZUserInformationTool.h"
 
+#include <QDateTime>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 const char kFileName[] = "receiveOrederSetting.plist";
+
+// Device, inode, size and change time in nanoseconds; empty when the file is not there, and when
+// it changed in the last two seconds: file times move in clock ticks, so a second change within
+// the same tick would leave the same stamp. (The change time, unlike the modification time, is
+// the system's own: every write moves it and nobody can set it back.)
+QByteArray fileStamp(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    if (QDateTime::currentSecsSinceEpoch() - qint64(info.st_ctim.tv_sec) < 2)
+        return {};
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
 }
+} // namespace
 
 ReceiveOrederSettingTool &ReceiveOrederSettingTool::instance()
 {
@@ -35,18 +54,19 @@ QString ReceiveOrederSettingTool::getFilePath()
 
 bool ReceiveOrederSettingTool::load(QVariantMap *all)
 {
-    // Every new order reads the file; the text is read each time, and parsed again only when it
-    // changed (parsing costs what the new order's road has not got to spare).
-    QFile file(AppFolders::documentPath(QLatin1String(kFileName)));
-    // Made (empty) the first time it is missing only: a look-up before every read costs the road.
-    if (!file.open(QIODevice::ReadOnly)) {
-        file.setFileName(getFilePath());
-        file.open(QIODevice::ReadOnly);
-    }
-    const QByteArray bytes = file.isOpen() ? file.readAll() : QByteArray();
-    if (bytes.isEmpty() || bytes != lastText_) {
-        lastRoot_ = PropertyList::parse(bytes);
-        lastText_ = bytes;
+    // Every new order asks for the settings. A file with the identity, size and time it had when
+    // it was last read holds what it held then; anything else is read (and parsed if its text
+    // changed).
+    const QByteArray unchanged = fileStamp(AppFolders::documentPathAsIs(QLatin1String(kFileName)));
+    if (unchanged.isEmpty() || unchanged != lastStat_) {
+        QFile file(getFilePath());
+        const QByteArray stamp = fileStamp(file.fileName());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (bytes.isEmpty() || bytes != lastText_) {
+            lastRoot_ = PropertyList::parse(bytes);
+            lastText_ = bytes;
+        }
+        lastStat_ = bytes.isEmpty() ? QByteArray() : stamp;
     }
     if (lastRoot_.metaType().id() != QMetaType::QVariantMap)
         return false;

@@ -37,4 +37,5 @@ private:
     void save(const QVariantMap &all);
     QByteArray lastText_;  // the file's text as last read, and what it parsed to
     QVariant lastRoot_;
+    QByteArray lastStat_;  // the file's identity, size and time when it was read
 };

@@ -4,6 +4,7 @@
 #include "TestHome.h"
 
 #include <QFile>
+#include <cstdio>
 #include <QtTest>
 
 class OrderSettingsTest : public QObject {
@@ -18,6 +19,8 @@ private slots:
     void partialEntryIsReturnedAsItIs();
     void fileIsAnXmlPropertyListWrittenWhole();
     void unreadableFileIsNeverOverwritten();
+    void fileChangedByAnotherWriterIsReadAgain_data();
+    void fileChangedByAnotherWriterIsReadAgain();
     void model_data();
     void model();
 
@@ -121,6 +124,37 @@ void OrderSettingsTest::unreadableFileIsNeverOverwritten()
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), garbage);
+    }
+}
+
+// The file is read again whenever it changed since the last read, even at once and to the same
+// size, whether written in place or replaced.
+void OrderSettingsTest::fileChangedByAnotherWriterIsReadAgain_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("in place") << true;
+    QTest::newRow("replaced") << false;
+}
+
+void OrderSettingsTest::fileChangedByAnotherWriterIsReadAgain()
+{
+    QFETCH(bool, inPlace);
+    auto &tool = ReceiveOrederSettingTool::instance();
+    const QString path = tool.getFilePath();
+    auto write = [&](const char *sound) {
+        const QByteArray text = PropertyList::serialize(QVariantMap{{"57", QVariantMap{{"soundState", sound}}}},
+                                                        PropertyList::Format::Xml);
+        QFile f(inPlace ? path : path + ".other");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text), text.size());
+        f.close();
+        if (!inPlace)
+            QVERIFY(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
+    };
+    for (const char *sound : {"0", "1", "0"}) {
+        write(sound);
+        QCOMPARE(tool.readReceiveOrederSettingByUserid("57").value("soundState"), QVariant(sound));
+        QCOMPARE(tool.readReceiveOrederSettingByUserid("57").value("soundState"), QVariant(sound));
     }
 }
 
