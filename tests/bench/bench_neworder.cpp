@@ -102,18 +102,24 @@ private:
 };
 
 // One UDP round trip and one HTTP round trip on loopback, in milliseconds.
+// The server side runs on a thread of its own, or (for comparison) on the app's thread, where it
+// answers without a wake-up between threads.
 class LoopbackBaseline {
+    template <class F> auto onServer(F &&f) { return thread_ ? thread_->run(std::forward<F>(f)) : f(); }
+
 public:
-    LoopbackBaseline()
+    explicit LoopbackBaseline(bool serverThread)
     {
-        thread_.run([this] { server_ = std::make_unique<LoopbackServer>(); });
-        udpPort_ = thread_.run([this] { return server_->udpPort(); });
-        httpPort_ = thread_.run([this] { return server_->httpPort(); });
+        if (serverThread)
+            thread_.emplace();
+        onServer([this] { server_ = std::make_unique<LoopbackServer>(); });
+        udpPort_ = onServer([this] { return server_->udpPort(); });
+        httpPort_ = onServer([this] { return server_->httpPort(); });
         client_.bind(QHostAddress::LocalHost, 0);
     }
     ~LoopbackBaseline()
     {
-        thread_.run([this] { server_.reset(); });
+        onServer([this] { server_.reset(); });
     }
 
     double measure()
@@ -139,7 +145,7 @@ public:
     }
 
 private:
-    Bench::ServerThread thread_;
+    std::optional<Bench::ServerThread> thread_;
     std::unique_ptr<LoopbackServer> server_;
     quint16 udpPort_ = 0, httpPort_ = 0;
     QUdpSocket client_;
@@ -187,10 +193,10 @@ int main(int argc, char *argv[])
     PopupPaintWatch watch;
     qapp.installEventFilter(&watch);
 
-    LoopbackBaseline baseline;
+    LoopbackBaseline baseline(true), sameThreadBaseline(false);
     // Every other order comes while the driver is on the home screen (the last pop-up closed); the
     // rest replace a pop-up still open.
-    QList<double> toRequest, toShown, toPopup, loopback, toShownReplacing;
+    QList<double> toRequest, toShown, toPopup, loopback, sameThreadLoopback, toShownReplacing;
     for (int i = 0; i < 2 * orders + 2; ++i) {
         const bool replacing = i % 2 == 1;
         if (!replacing) {
@@ -200,6 +206,7 @@ int main(int argc, char *argv[])
             Bench::spinUntil([] { return false; }, 50);
         }
         const double base = baseline.measure();
+        const double sameThreadBase = sameThreadBaseline.measure();
         duty->server.run([&] {
             op->clearRequests();
             requestTimes.clear();
@@ -224,6 +231,7 @@ int main(int argc, char *argv[])
         if (i < 2)
             continue; // warm-up: first use of the network stack, fonts, speech
         loopback << base;
+        sameThreadLoopback << sameThreadBase;
         if (replacing) {
             toShownReplacing << *watch.shownAt - sentAt;
             continue;
@@ -243,6 +251,10 @@ int main(int argc, char *argv[])
     // The pop-up slides in: its first visible frame is the animation's first, a frame after it shows.
     std::printf("datagram sent -> slide-in's first frame:   median %.2f ms (%.1fx the baseline)\n", median(toPopup),
                 median(toPopup) / b);
+    const double sameThread = median(sameThreadLoopback);
+    std::printf("for comparison, the baseline with its server on the app's thread: median %.2f ms; pop-up shown %.1fx "
+                "that\n",
+                sameThread, median(toShown) / sameThread);
     std::printf("(%d orders)\n", int(toPopup.size()));
 
     return 0;
