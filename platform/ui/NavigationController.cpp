@@ -21,8 +21,7 @@ NavigationBar *NavigationController::navigationBar() const
     connect(bar_, &NavigationBar::backButtonClicked, self, [self] { self->popViewController(true); });
     // An opaque bar moves the screens below it, a translucent one lets them run under it.
     connect(bar_, &NavigationBar::appearanceChanged, self, [self] { self->layoutContent(); });
-    ViewController *top = topViewController();
-    bar_->setItem(top ? top->navigationItem() : nullptr, viewControllers().size() > 1);
+    self->showTopItem();
     bar_->setGeometry(0, 0, width(), NavigationBar::kHeight);
     bar_->setVisible(!barHidden_);
     bar_->raise();

@@ -57,10 +57,10 @@ bool ReceiveOrederSettingTool::load(QVariantMap *all)
     // Every new order asks for the settings. A file with the identity, size and time it had when
     // it was last read holds what it held then; anything else is read (and parsed if its text
     // changed).
-    const QByteArray unchanged = fileStamp(AppFolders::documentPathAsIs(QLatin1String(kFileName)));
-    if (unchanged.isEmpty() || unchanged != lastStat_) {
+    const QByteArray stamp = fileStamp(AppFolders::documentPathAsIs(QLatin1String(kFileName)));
+    if (stamp.isEmpty() || stamp != lastStat_) {
+        // The stamp was taken before the read: a change in between only makes the next call read again.
         QFile file(getFilePath());
-        const QByteArray stamp = fileStamp(file.fileName());
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         if (bytes.isEmpty() || bytes != lastText_) {
             lastRoot_ = PropertyList::parse(bytes);
