@@ -17,7 +17,8 @@
 
 namespace {
 constexpr double kFormRowHeight = 45;
-// The button sits 3 points down and is 44 high; the row holds it whole.
+// The button sits 3 points down and is 44 high; the row holds it whole, as a row clips what it
+// holds (below the button the row shows the same grey as the table).
 constexpr double kSubmitRowHeight = 50;
 constexpr double kSubmitHeaderHeight = 30;
 constexpr double kFooterHeight = 0.0001;
@@ -258,7 +259,8 @@ void QZCertificationNormalController::textFieldDidEndEditing(TextField *field)
     if (key.isEmpty())
         return;
     showInputInfoSource_.insert(key, field->text());
-    // The row shows what was stored; the others did not change.
+    // The row shows what was stored; the others did not change. Only this row: redrawing them all
+    // would hide the field tapped next for a moment, and it would lose the focus it was just given.
     theTableView_->reloadRowsAtIndexPaths({IndexPath(0, field->tag() - kTagOffset)});
 }
 

@@ -41,6 +41,7 @@ private slots:
     void replacements_data();
     void replacements();
     void clearButtonDisablesSubmit();
+    void tappingTheNextFieldKeepsTheTyping();
     void checks_data();
     void checks();
     void badIdCardNoticeLeadsBackToTheField();
@@ -196,6 +197,23 @@ void CertificationTest::clearButtonDisablesSubmit()
     QCOMPARE(field(2)->text(), "");
     QVERIFY(!form()->submitButton()->isEnabled());
     QVERIFY(!form()->isCanClickSubmitButton());
+}
+
+void CertificationTest::tappingTheNextFieldKeepsTheTyping()
+{
+    // Ending an edit redraws only its own row: the field tapped next keeps the focus it was given.
+    presentCertification();
+    const QStringList texts{"王芳", kIdCard, kBankCard, "1234"};
+    QVERIFY(UiTest::typeText(field(0), texts[0]));
+    for (int row : {1, 2, 3}) {
+        QVERIFY(UiTest::click(field(row)));
+        QCOMPARE(QApplication::focusWidget(), field(row));
+        UiTest::commitText(texts[row]);
+    }
+    form()->dismissKeyboard();
+    QCOMPARE(form()->showInputInfoSource(), (QVariantMap{{"realName", texts[0]}, {"ID_card", texts[1]},
+                                                         {"bank_card", texts[2]}, {"VCode", texts[3]}}));
+    QVERIFY(form()->submitButton()->isEnabled());
 }
 
 void CertificationTest::checks_data()
