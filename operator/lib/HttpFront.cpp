@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <limits>
+
 namespace OuxunOperator {
 
 namespace {
@@ -115,15 +117,13 @@ quint16 HttpFront::listen(QHttpServer *server, const QHostAddress &address, quin
     if (!tcp->listen(address, port))
         return 0;
     connect(tcp, &LimitedTcpServer::refused, this, [this, tcp](int status, qint64 bodyBytes, const QHostAddress &peer) {
-        emit logLine(status == 413 ? QStringLiteral("a request from %1 on port %2 refused (413): a body of %3 bytes, above the limit of %4")
-                                         .arg(peer.toString())
-                                         .arg(tcp->serverPort())
-                                         .arg(bodyBytes)
-                                         .arg(maxBodyBytes_)
-                                   : QStringLiteral("a request from %1 on port %2 refused (%3): unreadable framing")
-                                         .arg(peer.toString())
-                                         .arg(tcp->serverPort())
-                                         .arg(status));
+        const QString from = QStringLiteral("a request from %1 on port %2 refused (%3)").arg(peer.toString()).arg(tcp->serverPort()).arg(status);
+        if (status != 413)
+            emit logLine(from + QStringLiteral(": unreadable framing"));
+        else if (bodyBytes == std::numeric_limits<qint64>::max())
+            emit logLine(from + QStringLiteral(": a body too large to count, above the limit of %1 bytes").arg(maxBodyBytes_));
+        else
+            emit logLine(from + QStringLiteral(": a body of %1 bytes, above the limit of %2").arg(bodyBytes).arg(maxBodyBytes_));
     });
     server->bind(tcp);
     return tcp->serverPort();
