@@ -62,9 +62,10 @@ void ShareViewController::showShareData(const QByteArray &body)
     if (parsed.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap reply = parsed.toMap();
+    // The reply names the title, an empty one included; a title that is no text or number (missing,
+    // null, a list) leaves the bar without one.
     const QVariant title = reply.value(QStringLiteral("title"));
-    if (!Public::checkEmptyWithString(title))
-        setTitle(ValueText::describe(title));
+    setTitle(ValueText::isText(title) || ValueText::isNumber(title) ? ValueText::describe(title) : QString());
     const QVariant address = reply.value(QStringLiteral("url_from"));
     if (Public::checkEmptyWithString(address))
         return;

@@ -46,10 +46,12 @@ void post(const QString &interface, const Params &signedParams, const Params &ot
         showLoading, loadingTitle);
 }
 
-int errorOf(const QJsonDocument &reply)
+int errorOf(const QJsonDocument &reply, int missing)
 {
-    if (!reply.isObject() || !reply.object().contains(QStringLiteral("error")))
+    if (!reply.isObject())
         return -1;
+    if (!reply.object().contains(QStringLiteral("error")))
+        return missing;
     return ValueText::intValue(reply.object().value(QStringLiteral("error")).toVariant());
 }
 

@@ -21,8 +21,11 @@ void post(const QString &interface, const Params &signedParams, const Params &ot
           bool showLoading, const QString &loadingTitle, std::function<void(const QJsonDocument &)> done,
           std::function<void()> failed = {});
 
-// "error" of a reply object (-1 when it is not an object or has none), and its "errormsg".
-int errorOf(const QJsonDocument &reply);
+// "error" of a reply object (-1 when it is not an object), and its "errormsg". A reply without
+// "error" gives `missing`: the balance reads it as 0, as the platform reads a missing integer; the
+// replies that move money or set secrets keep -1, so that a reply that confirms nothing is never
+// taken for a done withdrawal, binding or password.
+int errorOf(const QJsonDocument &reply, int missing = -1);
 QString errorMessageOf(const QJsonDocument &reply);
 
 } // namespace QZWalletRequest

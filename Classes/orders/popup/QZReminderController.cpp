@@ -339,7 +339,7 @@ void QZReminderController::fillContent()
     endAddressLabel_->setText(order_.text(QStringLiteral("end_addr")));
     addressBox_->show();
 
-    const QString money = OrderRecord::yuanText(order_.fen(QStringLiteral("money")), 1);
+    const QString money = order_.oneDecimalText(QStringLiteral("money"));
     moneyLabel_->setText(money);
     moneyBox_->setVisible(money != QLatin1String("0.0"));
 

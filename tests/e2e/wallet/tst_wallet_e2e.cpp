@@ -140,7 +140,7 @@ TextField *WalletEndToEnd::passwordRow(QZSetWithdrawalPasswordController *screen
 
 void WalletEndToEnd::walletPasswordCardAndWithdrawals()
 {
-    e2e_.op().addWalletEntry(driver_, 3000, 1, QStringLiteral("订单收入(现金支付)"));
+    e2e_.op().addWalletEntry(driver_, 3000, 1, QStringLiteral("鸥迅奖励"));
     e2e_.op().addWalletEntry(driver_, -1000, 2, QStringLiteral("提现到支付宝(13****00)"));
     e2e_.op().addWalletEntry(driver_, 7050, 1, QStringLiteral("订单收入(在线支付)"));
     window_ = std::make_unique<PhoneWindow>();

@@ -285,7 +285,10 @@ void WebPagesTest::sharePageLoadsOnlyWebAddresses_data()
     QTest::newRow("local file") << QByteArray(R"({"title":"D","url_from":"file:///etc/passwd"})") << "D" << false;
     QTest::newRow("no host") << QByteArray(R"({"title":"E","url_from":"http:///x"})") << "E" << false;
     QTest::newRow("a number") << QByteArray(R"({"title":"F","url_from":12})") << "F" << false;
-    QTest::newRow("no title: stays") << QByteArray(R"({"url_from":""})") << "分享" << false;
+    QTest::newRow("no title: none") << QByteArray(R"({"url_from":""})") << "" << false;
+    QTest::newRow("empty title") << QByteArray(R"({"title":"","url_from":""})") << "" << false;
+    QTest::newRow("null title") << QByteArray(R"({"title":null})") << "" << false;
+    QTest::newRow("number title") << QByteArray(R"({"title":2017})") << "2017" << false;
     QTest::newRow("unreadable") << QByteArray("<html>") << "分享" << false;
     QTest::newRow("a list") << QByteArray("[1]") << "分享" << false;
 }

@@ -238,7 +238,7 @@ void ReminderTest::content_data()
     other["order_type"] = 3;
     other["money"] = 12.25;
     other["sound_url"] = "";
-    QTest::newRow("other type") << other << "预约订单" << true << "用车时间 12-15 10:00" << "12.3" << "" << false;
+    QTest::newRow("other type") << other << "预约订单" << true << "用车时间 12-15 10:00" << "12.2" << "" << false;
 
     QVariantMap noType = immediateOrder();
     noType.remove("order_type");

@@ -422,6 +422,10 @@ void OrderScreenTestCase::call_data()
     QTest::newRow("iPod touch") << "iPod touch" << "13900000001" << "" << "iPod touch不支持通话功能";
     QTest::newRow("simulator") << "iPhone Simulator" << "13900000001" << "" << "模拟器不支持通话功能";
     QTest::newRow("tablet: nothing") << "iPad" << "13900000001" << "" << "";
+    // The device is asked before the number is looked at.
+    QTest::newRow("iPod touch, not a phone number") << "iPod touch" << "110;tel:120" << "" << "iPod touch不支持通话功能";
+    QTest::newRow("simulator, not a phone number") << "iPhone Simulator" << "110;tel:120" << "" << "模拟器不支持通话功能";
+    QTest::newRow("tablet, not a phone number: nothing") << "iPad" << "110;tel:120" << "" << "";
 }
 
 void OrderScreenTestCase::call()
