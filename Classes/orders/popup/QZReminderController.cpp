@@ -20,6 +20,7 @@
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ScrollView.h"
 #include "ServerMessageDispatch.h"
 #include "UIImageQW.h"
@@ -594,10 +595,12 @@ void QZReminderController::clickHandleOrderButton()
                                  {QStringLiteral("sign"), sign}};
     grabbing_ = true;
     QPointer<QZReminderController> self(this);
+    // A pop-up already on its way out (a newer order replaced it) shows no refusal and closes no more.
+    const ScreenGuard inPlace(this);
     QPointer<ViewController> root = phoneWindow() ? phoneWindow()->rootViewController() : nullptr;
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Order/takeOrder4")), parameters,
-        [self, root](const QByteArray &body, const HttpResponse &) {
+        [self, inPlace, root](const QByteArray &body, const HttpResponse &) {
             bool parsed = false;
             const OrderRecord reply = OrderRecord::fromReply(body, &parsed);
             if (parsed && reply.intValue(QStringLiteral("error")) == 0) {
@@ -612,12 +615,12 @@ void QZReminderController::clickHandleOrderButton()
                     presentOrderScreen(root, reply.text(QStringLiteral("order_id")));
                 return;
             }
-            if (self)
+            if (inPlace)
                 self->grabRefused(parsed ? reply : OrderRecord());
         },
-        [self](const RequestError &, const HttpResponse &) {
+        [self, inPlace](const RequestError &, const HttpResponse &) {
             // Nothing reached the server's answer: the pop-up stays, and closes now if its time ran out.
-            if (!self)
+            if (!inPlace)
                 return;
             self->grabbing_ = false;
             if (self->expired_)

@@ -357,8 +357,11 @@ void OrderMapTest::distanceLine()
     driverAt({driver});
     QZGrabOrderDetailController *screen = openOrder(id);
     clock().advance(1.0); // the device's next fix, now that the order is there
+    // The log holds the place to a fraction of a metre: the card measures from the fix it got.
+    const MapCoordinate fix = screen->myselfCurrentCoordinate();
+    QVERIFY(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix), MapGeometry::mapPointForCoordinate(driver)) < 1);
     const QString expected = QZGrabOrderDetailController::distanceText(
-        MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver), MapGeometry::mapPointForCoordinate(kPickup)));
+        MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix), MapGeometry::mapPointForCoordinate(kPickup)));
     QLabel *line = screen->bottomOrderStatusView()->distanceLabel();
     QVERIFY(line->isVisible());
     QTextDocument doc;
