@@ -3,6 +3,7 @@
 #include "Public.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "StatusOverlay.h"
 #include "ValueText.h"
 
@@ -36,12 +37,13 @@ void ShareViewController::requestShareData()
                              {QStringLiteral("pop_code"), driver ? driver->pop_code : QString()},
                              {QStringLiteral("sign"), sign},
                              {QStringLiteral("timestamp"), Public::getTimestamp()}};
-    QPointer<ShareViewController> self(this);
+    QPointer<ShareViewController> screen(this);
+    const ScreenGuard self(this);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Share/shareForCity")), params,
-        [self](const QByteArray &body, const HttpResponse &) {
+        [screen, self](const QByteArray &body, const HttpResponse &) {
             if (self)
-                self->showShareData(body);
+                screen->showShareData(body);
         },
         [self](const RequestError &, const HttpResponse &) {
             if (self)

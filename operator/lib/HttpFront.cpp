@@ -350,9 +350,11 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
             reply.body = "<html><body>系统维护中，请稍后再试</body></html>";
             return reply;
         case Fault::ErrorReply:
+            reply.status = fault->httpStatus;
             reply.body = errorJson(fault->errorCode, fault->errorMessage);
             return reply;
         case Fault::Reply:
+            reply.status = fault->httpStatus;
             reply.body = QJsonDocument(fault->replyBody).toJson(QJsonDocument::Compact);
             return reply;
         case Fault::Delay:

@@ -176,9 +176,15 @@ struct Fault {
     int errorCode = 1;
     QString errorMessage = QStringLiteral("服务器繁忙，请稍后再试");
     QJsonObject replyBody{};  // Reply: the body sent
+    int httpStatus = 200;     // ErrorReply and Reply: the status their JSON body is sent with
 
     static Fault slow(int ms) { return {Delay, ms}; }
-    static Fault error(int code, const QString &message) { return {ErrorReply, 0, -1, code, message}; }
+    static Fault error(int code, const QString &message, int httpStatus = 200)
+    {
+        Fault fault{ErrorReply, 0, -1, code, message};
+        fault.httpStatus = httpStatus;
+        return fault;
+    }
     static Fault nonJson() { return {NonJson}; }
     static Fault http500() { return {Http500}; }
     static Fault drop() { return {Drop}; }

@@ -415,11 +415,16 @@ void OrderWalkEndToEnd::mapShowsTheRouteAndGuidesToThePickup()
     QCOMPARE(map->zoomLevel(), 16.0);
     const QPointF centre = QRectF(map->rect()).center();
     QVERIFY((map->convertCoordinate(driver) - centre).manhattanLength() < 2);
-    const double meters = MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver),
+    // The card measures from the device's fix, which the log holds to a fraction of a metre: the
+    // expected text comes from that same fix, read together with the card.
+    const QString card = plain(screen->bottomOrderStatusView()->distanceLabel()->text());
+    const MapCoordinate fix = screen->myselfCurrentCoordinate();
+    QVERIFY(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix),
+                                                MapGeometry::mapPointForCoordinate(driver)) < 1);
+    const double meters = MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix),
                                                               MapGeometry::mapPointForCoordinate(pickup));
-    QVERIFY(meters >= 300 && meters <= 1501);
-    QCOMPARE(plain(screen->bottomOrderStatusView()->distanceLabel()->text()),
-             QStringLiteral("距上车地点直线距离") + QZGrabOrderDetailController::distanceText(meters));
+    QVERIFY(meters >= 299 && meters <= 1502);
+    QCOMPARE(card, QStringLiteral("距上车地点直线距离") + QZGrabOrderDetailController::distanceText(meters));
     UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-order-map-driver"));
 
     // Guidance to the pickup: its own landscape window, which speaks the first instruction.

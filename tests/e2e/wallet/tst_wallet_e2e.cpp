@@ -94,13 +94,9 @@ void WalletEndToEnd::cleanupTestCase()
 
 bool WalletEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
 {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-        if (condition())
-            return true;
-        QTest::qWait(5);
-        e2e_.clock().advance(0.05);
-    }
-    return condition();
+    // The clock moves only while no request is out: a slow reply on a busy machine must not use up
+    // the time the condition is given.
+    return e2e_.waitFor(condition, seconds);
 }
 
 void WalletEndToEnd::settle(double seconds)

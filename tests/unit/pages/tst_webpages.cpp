@@ -133,7 +133,7 @@ void WebPagesTest::questionsBackStepsThroughThePagesFollowed()
     QVERIFY(!StatusOverlay::shared().isShowing());
 
     // The driver taps the question (a tap of the driver's own counts in the page's history).
-    QTest::qWait(100); // the first painted frame comes after the load
+    QVERIFY(UiTest::waitForPaint(faq->webView())); // a page takes taps once it is painted
     QVERIFY(UiTest::click(faq->webView()));
     QVERIFY(awaitLoad(faq->webView()));
     QCOMPARE(faq->webView()->url().path(), QString("/answer/q2.html"));
