@@ -58,6 +58,11 @@ function(ouxun_precompile_qt_headers)
     get_target_property(_libs ${t} LINK_LIBRARIES)
     if(_libs MATCHES "Qt6::Test|ouxun_testsupport|ouxun_e2esupport|ouxun_benchsupport")
       target_precompile_headers(${t} REUSE_FROM ouxun_pch_test)
+      # A test's meta-object code is included by its own file, so the target's collected moc file
+      # is all but empty: loading the header there would cost more than it compiles.
+      get_target_property(_bin ${t} BINARY_DIR)
+      set_source_files_properties(${_bin}/${t}_autogen/mocs_compilation.cpp
+                                  TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
 endfunction()
