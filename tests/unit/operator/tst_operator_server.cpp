@@ -18,7 +18,6 @@ using namespace OuxunOperator;
 
 namespace {
 
-const QString kMobile = QStringLiteral("13800000000");
 const QString kOther = QStringLiteral("13800000001");
 
 QJsonObject object(const QJsonDocument &document) { return document.object(); }

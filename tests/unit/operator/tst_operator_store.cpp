@@ -16,7 +16,6 @@ using namespace OuxunOperator;
 
 namespace {
 
-const QString kMobile = QStringLiteral("13800000000");
 const QString kToken = QStringLiteral("tok-kept-across-builds");
 constexpr qint64 kDriver = 10001;
 constexpr qint64 kOrder = 7;
