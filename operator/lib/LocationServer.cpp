@@ -104,6 +104,7 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.firstSentMs = clock_.nowMs();
     record.sends = 1;
     socket_->writeDatagram(record.bytes, record.address, record.port);
+    record.firstSentUs = OperatorClock::monotonicUs();
     if (const auto dropped = datagrams_.append(record)) {
         // Out of the log, out of mind: no more resends of it, and its acknowledgement finds nothing.
         datagramIndex_.remove(dropped->messageId);
@@ -228,6 +229,7 @@ void LocationServer::handleAck(const QByteArray &datagram)
         return;
     }
     AckRecord record;
+    record.receivedUs = OperatorClock::monotonicUs();
     record.receivedMs = clock_.nowMs();
     record.driverId = qint64(ack->driverId);
     record.messageId = ack->messageId;
