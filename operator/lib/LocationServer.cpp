@@ -103,8 +103,8 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.port = endpoint->port;
     record.firstSentMs = clock_.nowMs();
     record.sends = 1;
-    socket_->writeDatagram(record.bytes, record.address, record.port);
     record.firstSentUs = OperatorClock::monotonicUs();
+    socket_->writeDatagram(record.bytes, record.address, record.port);
     if (const auto dropped = datagrams_.append(record)) {
         // Out of the log, out of mind: no more resends of it, and its acknowledgement finds nothing.
         datagramIndex_.remove(dropped->messageId);

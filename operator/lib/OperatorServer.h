@@ -238,7 +238,7 @@ struct DatagramRecord {
     QHostAddress address;
     quint16 port = 0;
     qint64 firstSentMs = 0;
-    qint64 firstSentUs = 0;    // monotonic, as the first send returned
+    qint64 firstSentUs = 0;    // monotonic, as the first send began
     int sends = 0;             // 1 + resends
     bool acknowledged = false;
 };

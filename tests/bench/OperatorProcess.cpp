@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QThread>
 
 namespace Bench {
@@ -31,6 +32,8 @@ OperatorProcess::~OperatorProcess()
     controlThread_.run([this] {
         delete network_;
         network_ = nullptr;
+        delete soonSocket_;
+        soonSocket_ = nullptr;
     });
     stop();
 }
@@ -122,10 +125,18 @@ OperatorProcess::Answer OperatorProcess::control(const QByteArray &method, const
 
 void OperatorProcess::controlSoon(const QByteArray &method, const QString &path, const QJsonObject &body)
 {
-    const QString url = controlUrl(path);
-    controlThread_.post([this, url, method, body] {
-        QNetworkReply *reply = sendControl(*network_, url, method, body);
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    const QByteArray content = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QByteArray request = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+        + QByteArray::number(controlPort_) + "\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" + content;
+    const quint16 port = controlPort_;
+    // A plain socket, not the network access manager: that reads an answer's head a byte at a time,
+    // a system call each, which would take a core from the road measured just as its datagram comes.
+    controlThread_.post([this, request, port] {
+        delete soonSocket_; // the previous one, its answer long in
+        soonSocket_ = new QTcpSocket;
+        soonSocket_->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        soonSocket_->write(request);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 class QNetworkAccessManager;
+class QTcpSocket;
 
 namespace Bench {
 
@@ -46,6 +47,7 @@ private:
     QProcess process_;
     ServerThread controlThread_;
     QNetworkAccessManager *network_ = nullptr; // lives on controlThread_
+    QTcpSocket *soonSocket_ = nullptr;         // the last controlSoon's; lives on controlThread_
     quint16 apiPort_ = 0, udpPort_ = 0, locationHttpPort_ = 0, controlPort_ = 0;
 };
 
