@@ -459,25 +459,28 @@ std::optional<Results> runOrders(PhoneWindow &window, AppDelegate &app, Operator
     return results;
 }
 
-void print(const Results &r, const char *connection)
+void print(const Results &r)
 {
     const double b = median(r.baseline);
     auto line = [b](const char *what, const QList<double> &values) {
-        std::printf("  %-44s median %6.2f ms (%.1fx the baseline)\n", what, median(values), median(values) / b);
+        std::printf("    %-42s median %6.2f ms (%.1fx the baseline)\n", what, median(values), median(values) / b);
     };
+    const bool fresh = !r.toShownFresh.isEmpty();
     std::printf("  %-44s median %6.2f ms\n", "UDP + HTTP round trip (baseline):", b);
-    std::printf("  on the home screen%s:\n", connection);
+    std::printf("  on the home screen%s:\n", fresh ? ", the request on a kept connection" : "");
     line("datagram sent -> order request at the API:", r.toRequest);
     line("datagram sent -> pop-up shown:", r.toShown);
+    // The pop-up slides in: its first visible frame is the animation's first, a frame after it shows.
     line("datagram sent -> slide-in's first frame:", r.toPainted);
-    if (!r.toShownFresh.isEmpty()) {
+    if (fresh) {
         std::printf("  on the home screen, the request on a fresh connection:\n");
         line("datagram sent -> order request at the API:", r.toRequestFresh);
         line("datagram sent -> pop-up shown:", r.toShownFresh);
         line("datagram sent -> slide-in's first frame:", r.toPaintedFresh);
     }
-    std::printf("  replacing an open pop-up:\n");
+    std::printf("  replacing an open pop-up%s:\n", fresh ? " (on kept and fresh connections)" : "");
     line("datagram sent -> pop-up shown:", r.toShownReplacing);
+    std::printf("  (%d orders of each kind)\n", int(r.toShown.size()));
 }
 } // namespace
 
@@ -498,13 +501,11 @@ int main(int argc, char *argv[])
         if (!results)
             return 1;
         std::printf("In one process (the operator on a thread of its own):\n");
-        print(*results, "");
-        // The slide-in's first visible frame is the animation's first, a frame after the pop-up shows.
+        print(*results);
         const double sameThread = median(side.sameThreadBaselines());
         std::printf("  for comparison, the baseline with its server on the app's thread: median %.2f ms; pop-up shown "
                     "%.1fx that\n",
                     sameThread, median(results->toShown) / sameThread);
-        std::printf("  (%d orders of each kind)\n", int(results->toShown.size()));
     }
 
     {
@@ -547,8 +548,7 @@ int main(int argc, char *argv[])
         if (!results)
             return 1;
         std::printf("With the operator as its own process (its state in a file):\n");
-        print(*results, ", the request on a kept connection");
-        std::printf("  (%d orders of each kind)\n", int(results->toShown.size()));
+        print(*results);
     }
     return 0;
 }
