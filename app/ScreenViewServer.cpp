@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWindow>
@@ -19,6 +20,19 @@
 
 namespace {
 constexpr int kMaxRequestBytes = 8192;
+constexpr int kTokenBytes = 16;  // 128 bits
+
+// True when `given` is the secret. Every byte of the secret is looked at whatever `given` holds, so
+// the time taken tells nothing about how much of a guess was right.
+bool isSecret(QByteArrayView given, QByteArrayView secret)
+{
+    unsigned difference = given.size() == secret.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        const unsigned char other = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
+        difference |= other ^ static_cast<unsigned char>(secret[i]);
+    }
+    return difference == 0;
+}
 
 QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteArray &body)
 {
@@ -30,6 +44,9 @@ QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteAr
 ScreenViewServer::ScreenViewServer(PhoneWindow *window, QObject *parent)
     : QObject(parent), window_(window), server_(new QTcpServer(this))
 {
+    quint32 words[kTokenBytes / 4];
+    QRandomGenerator::system()->fillRange(words);
+    token_ = QByteArray(reinterpret_cast<const char *>(words), kTokenBytes).toHex();
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_->nextPendingConnection())
             serve(socket);
@@ -45,6 +62,11 @@ bool ScreenViewServer::listen(quint16 port)
 }
 
 quint16 ScreenViewServer::port() const { return server_->serverPort(); }
+
+QString ScreenViewServer::baseAddress() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2/").arg(port()).arg(QString::fromLatin1(token_));
+}
 
 void ScreenViewServer::serve(QTcpSocket *socket)
 {
@@ -120,34 +142,46 @@ void ScreenViewServer::key(int key)
     }
 }
 
-QByteArray ScreenViewServer::respond(const QByteArray &target)
+QByteArray ScreenViewServer::livePage() const
 {
-    const QUrl url(QString::fromLatin1(target));
-    const QString path = url.path();
-    const QUrlQuery query(url);
-    if (path == QLatin1String("/live")) {
-        // The picture, reloaded every second; a click on it is a tap at that point of the screen.
-        return reply("200 OK", "text/html; charset=utf-8", R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+    // The picture, reloaded every second; a click on it is a tap at that point of the screen. Every
+    // address carries the token.
+    QByteArray page = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>鸥迅司机</title></head><body style="margin:0;background:#222;color:#ddd;font-family:sans-serif;text-align:center">
-<img id="s" src="/" style="height:90vh;cursor:pointer"><br>
+<img id="s" src="BASE" style="height:90vh;cursor:pointer"><br>
 <input id="t" placeholder="text for the focused field"> <button id="b">type</button> <button id="d">⌫</button>
 <script>
 const s = document.getElementById('s');
-function reload() { s.src = '/?t=' + Date.now(); }
+function reload() { s.src = 'BASE?t=' + Date.now(); }
 setInterval(reload, 1000);
 s.addEventListener('click', e => {
   const r = s.getBoundingClientRect();
   const x = Math.round((e.clientX - r.left) / r.width * s.naturalWidth / window.scale);
   const y = Math.round((e.clientY - r.top) / r.height * s.naturalHeight / window.scale);
-  fetch('/tap?x=' + x + '&y=' + y).then(reload);
+  fetch('BASEtap?x=' + x + '&y=' + y).then(reload);
 });
 document.getElementById('b').onclick = () => {
-  fetch('/type?text=' + encodeURIComponent(document.getElementById('t').value)).then(reload);
+  fetch('BASEtype?text=' + encodeURIComponent(document.getElementById('t').value)).then(reload);
   document.getElementById('t').value = '';
 };
-document.getElementById('d').onclick = () => fetch('/key?name=backspace').then(reload);
-</script><script src="/scale.js"></script></body></html>)");
-    }
+document.getElementById('d').onclick = () => fetch('BASEkey?name=backspace').then(reload);
+</script><script src="BASEscale.js"></script></body></html>)";
+    return page.replace("BASE", '/' + token_ + '/');
+}
+
+QByteArray ScreenViewServer::respond(const QByteArray &target)
+{
+    // Only what lies below "/<token>/" is served; the token is compared before anything else is read.
+    const qsizetype tokenEnd = target.startsWith('/') ? target.indexOf('/', 1) : -1;
+    const qsizetype queryStart = target.indexOf('?');
+    if (tokenEnd < 0 || (queryStart >= 0 && queryStart < tokenEnd)
+        || !isSecret(QByteArrayView(target).sliced(1, tokenEnd - 1), token_))
+        return reply("403 Forbidden", "text/plain", "forbidden\n");
+    const QUrl url(QString::fromLatin1(target.mid(tokenEnd)));
+    const QString path = url.path();
+    const QUrlQuery query(url);
+    if (path == QLatin1String("/live"))
+        return reply("200 OK", "text/html; charset=utf-8", livePage());
     if (path == QLatin1String("/scale.js")) {
         const double scale = window_ ? window_->screen().scale() : 1.0;
         return reply("200 OK", "text/javascript", "window.scale = " + QByteArray::number(scale) + ";\n");

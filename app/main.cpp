@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
         const int port = portSetting.toInt(&ok);
         screenView = std::make_unique<ScreenViewServer>(window.get());
         if (screenView->listen(ok && port >= 0 && port <= 65535 ? quint16(port) : kDefaultScreenViewPort)) {
-            const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(screenView->port());
+            // The address holds the run's token: only whoever reads this log can drive the app.
+            const QString address = screenView->baseAddress();
             qCInfo(lcMain).noquote() << "screen view:" << address << "(a PNG of the screen;" << address + "live"
                                      << "keeps it fresh)";
         } else {

@@ -1,3 +1,12 @@
+# Libraries are compiled a few files to a translation unit: each file of ours includes much the
+# same Qt headers, and parsing those once for several files is most of what this saves.
+option(OUXUN_UNITY "Compile the libraries' sources several to a translation unit" ON)
+function(ouxun_unity target)
+  if(OUXUN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # ouxun_area(NAME FOLDER [DEPS ...]): a static library of every .cpp directly inside FOLDER
 # (relative to the source root). New files are picked up at the next build.
 function(ouxun_area name folder)
@@ -11,6 +20,7 @@ function(ouxun_area name folder)
     return()
   endif()
   add_library(${name} STATIC ${_src} ${A_EXTRA})
+  ouxun_unity(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/${folder}")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()

@@ -81,6 +81,8 @@ int main(int argc, char **argv)
         {QStringLiteral("max-resends"), QStringLiteral("Times a datagram is sent again at most (default 3)."), QStringLiteral("count")},
         {QStringLiteral("signature-window"), QStringLiteral("Seconds a signature's timestamp may be off (default 300)."), QStringLiteral("seconds")},
         {QStringLiteral("app-version"), QStringLiteral("Version number answered by More/update, e.g. 150 for 1.5.0."), QStringLiteral("number")},
+        {QStringLiteral("max-body-mb"), QStringLiteral("Largest request body taken, in MB; a larger one is answered 413 (default 32)."), QStringLiteral("MB")},
+        {QStringLiteral("log-mb"), QStringLiteral("MB of bodies, files and replies the request log keeps at most (default 128)."), QStringLiteral("MB")},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -101,6 +103,8 @@ int main(int argc, char **argv)
     quint16 controlPort = 8088;
     int demoInterval = 30;
     int appVersion = -1;
+    int maxBodyMb = int(config.maxBodyBytes >> 20);
+    int logMb = int(config.logBytes >> 20);
     if (!readPort(parser, QStringLiteral("api-port"), &config.apiPort)
         || !readPort(parser, QStringLiteral("udp-port"), &config.locationUdpPort)
         || !readPort(parser, QStringLiteral("location-http-port"), &config.locationHttpPort)
@@ -112,8 +116,12 @@ int main(int argc, char **argv)
         || !readInt(parser, QStringLiteral("resend-interval"), &config.resendIntervalMs, 1)
         || !readInt(parser, QStringLiteral("max-resends"), &config.maxResends, 0)
         || !readInt(parser, QStringLiteral("signature-window"), &config.signatureWindowSeconds, 1)
-        || !readInt(parser, QStringLiteral("app-version"), &appVersion, 0))
+        || !readInt(parser, QStringLiteral("app-version"), &appVersion, 0)
+        || !readInt(parser, QStringLiteral("max-body-mb"), &maxBodyMb, 1)
+        || !readInt(parser, QStringLiteral("log-mb"), &logMb, 1))
         return 2;
+    config.maxBodyBytes = qint64(maxBodyMb) << 20;
+    config.logBytes = qint64(logMb) << 20;
 
     config.databasePath = parser.value(QStringLiteral("data"));
     if (config.databasePath.isEmpty() && demo) {

@@ -92,6 +92,10 @@ bool OrderRecord::hasDestination() const
         && ValueText::doubleValue(text(QStringLiteral("end_lng"))) >= 1;
 }
 
+double OrderRecord::number(const QString &key) const { return ValueText::doubleValue(text(key)); }
+
+QString OrderRecord::oneDecimalText(const QString &key) const { return ValueText::fixedText(number(key), 1); }
+
 qint64 OrderRecord::fen(const QString &key) const { return fenFromText(text(key)); }
 
 qint64 OrderRecord::fenFromText(const QString &text)

@@ -60,6 +60,11 @@ public:
     // A destination latitude or longitude below 1 means the passenger gave no destination point.
     bool hasDestination() const;
 
+    // A value read as a number, as the platform reads a text or number; empty reads as 0.
+    double number(const QString &key) const;
+    // A yuan amount printed "%.1f" from its number, as the dispatch fee is shown: 12.25 gives "12.2".
+    QString oneDecimalText(const QString &key) const;
+
     // A yuan amount as whole fen (hundredths), rounded half away from zero; empty reads as 0.
     qint64 fen(const QString &key) const;
     // Whole fen as yuan text with the given number of decimals (1 or 2): 500 -> "5.0" / "5.00".

@@ -23,9 +23,8 @@ void QZMessageController::initializeAppearance()
     QZBaseBackTableViewController::initializeAppearance();
     setTitle(QStringLiteral("消息"));
     tableView()->setSeparatorStyle(TableView::SeparatorStyle::None);
+    // After the list was built: it keeps this inset until a message arrives while it is open.
     tableView()->setContentInset(QMarginsF(0, 0, 0, 64));
-    if (!allMessagesFrame_.isEmpty())
-        tableView()->setContentInset(QMarginsF());
 }
 
 void QZMessageController::getLocationMessage()

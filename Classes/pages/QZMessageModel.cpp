@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DateHelpers.h"
+#include "ValueText.h"
 
 QZMessageModel QZMessageModel::fromRow(const QVariantMap &row)
 {
@@ -31,7 +32,7 @@ QString QZMessageModel::displayTime(const QString &stored)
     if (elapsed < 60)
         return QStringLiteral("刚刚");
     if (elapsed < 3600)
-        return QString::asprintf("%.f", elapsed / 60.0) + QStringLiteral("分钟前");
+        return ValueText::fixedText(elapsed / 60.0, 0) + QStringLiteral("分钟前");
     QString day = DateHelpers::convertDateToString(date, 2);
     if (day.startsWith(QStringLiteral("今天")))
         day = day.mid(3); // "今天 " with its blank: today shows only the time

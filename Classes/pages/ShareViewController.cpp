@@ -3,6 +3,7 @@
 #include "Public.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "StatusOverlay.h"
 #include "ValueText.h"
 
@@ -36,12 +37,13 @@ void ShareViewController::requestShareData()
                              {QStringLiteral("pop_code"), driver ? driver->pop_code : QString()},
                              {QStringLiteral("sign"), sign},
                              {QStringLiteral("timestamp"), Public::getTimestamp()}};
-    QPointer<ShareViewController> self(this);
+    QPointer<ShareViewController> screen(this);
+    const ScreenGuard self(this);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Share/shareForCity")), params,
-        [self](const QByteArray &body, const HttpResponse &) {
+        [screen, self](const QByteArray &body, const HttpResponse &) {
             if (self)
-                self->showShareData(body);
+                screen->showShareData(body);
         },
         [self](const RequestError &, const HttpResponse &) {
             if (self)
@@ -62,9 +64,10 @@ void ShareViewController::showShareData(const QByteArray &body)
     if (parsed.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap reply = parsed.toMap();
+    // The reply names the title, an empty one included; a title that is no text or number (missing,
+    // null, a list) leaves the bar without one.
     const QVariant title = reply.value(QStringLiteral("title"));
-    if (!Public::checkEmptyWithString(title))
-        setTitle(ValueText::describe(title));
+    setTitle(ValueText::isText(title) || ValueText::isNumber(title) ? ValueText::describe(title) : QString());
     const QVariant address = reply.value(QStringLiteral("url_from"));
     if (Public::checkEmptyWithString(address))
         return;

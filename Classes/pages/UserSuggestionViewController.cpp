@@ -9,6 +9,7 @@
 #include "QZAccountRequest.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ValueText.h"
 
 #include <QLabel>
@@ -105,10 +106,11 @@ void UserSuggestionViewController::sendFeedback(const QString &content)
                              {QStringLiteral("city_id"), driver ? driver->city_id : QString()},
                              {QStringLiteral("sign"), sign},
                              {QStringLiteral("timestamp"), Public::getTimestamp()}};
-    QPointer<UserSuggestionViewController> self(this);
+    QPointer<UserSuggestionViewController> screen(this);
+    const ScreenGuard self(this);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("More/feedForCity")), params,
-        [self](const QByteArray &body, const HttpResponse &) {
+        [screen, self](const QByteArray &body, const HttpResponse &) {
             if (!self)
                 return;
             const auto reply = QZAccountRequest::replyObject(body);
@@ -121,10 +123,7 @@ void UserSuggestionViewController::sendFeedback(const QString &content)
             if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0)
                 return;
             qCInfo(lcFeedback) << "feedback: sent";
-            after(0.1, self, [self] {
-                if (NavigationController *nav = self->navigationController())
-                    nav->popViewController(true);
-            });
+            after(0.1, screen, [screen] { screen->clickBackBtn(); });
         },
         [self](const RequestError &, const HttpResponse &) {
             if (self)

@@ -119,7 +119,7 @@ void QZMyWalletController::getAccountInfo()
         QStringLiteral("Pay/getLeftMoneyByTcer2"), {{QStringLiteral("driving_licence"), licence}}, {}, this, false,
         QStringLiteral("正在查询，请稍候..."), [this](const QJsonDocument &reply) {
             if (reply.isObject()) {
-                const int error = QZWalletRequest::errorOf(reply);
+                const int error = QZWalletRequest::errorOf(reply, 0);
                 if (error == 0)
                     accountInfo_ = reply.object().toVariantMap();
                 else if (error == 1)

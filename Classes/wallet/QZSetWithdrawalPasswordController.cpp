@@ -12,6 +12,8 @@
 #include "TextField.h"
 #include "ValueText.h"
 
+#include <QPointer>
+
 namespace {
 constexpr int kVcodeRow = 1;
 } // namespace
@@ -125,6 +127,8 @@ void QZSetWithdrawalPasswordController::clickSubmitButton()
 void QZSetWithdrawalPasswordController::submit(const QString &password, const QString &mobile, const QString &vcode)
 {
     const bool forgot = isForgotPassword_;
+    QPointer<QZSetWithdrawalPasswordController> self(this);
+    const WeakDelegate<QZSetWithdrawalPasswordControllerDelegate> delegate = delegate_;
     submitButton_->setEnabled(false);
     QZWalletRequest::post(
         forgot ? QStringLiteral("Pay/changeTcerDrawPwd2") : QStringLiteral("Pay/setTcerDrawPwd2"),
@@ -142,14 +146,16 @@ void QZSetWithdrawalPasswordController::submit(const QString &password, const QS
                 return;
             }
             Public::showSuccessMessage(QStringLiteral("设置成功"));
-            if (forgot) {
+            if (forgot || delegate_)
                 navigationController()->popViewController(true);
-                return;
-            }
-            if (auto *d = delegate_.get()) {
-                d->setWithdrawalPasswordController(this, true);
-                navigationController()->popViewController(true);
-            }
         },
-        [this] { submitButton_->setEnabled(true); });
+        [this] { submitButton_->setEnabled(true); },
+        [self, forgot, delegate](const QJsonDocument &reply) {
+            // The password is set even when the driver has left the screen meanwhile: the wallet
+            // that asked for it still hears so.
+            if (forgot || QZWalletRequest::errorOf(reply) != 0)
+                return;
+            if (auto *d = delegate.get())
+                d->setWithdrawalPasswordController(self, true);
+        });
 }

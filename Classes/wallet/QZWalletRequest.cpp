@@ -3,10 +3,10 @@
 #include "Public.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ValueText.h"
 
 #include <QJsonObject>
-#include <QPointer>
 
 namespace QZWalletRequest {
 
@@ -18,7 +18,7 @@ QString drivingLicence()
 
 void post(const QString &interface, const Params &signedParams, const Params &otherParams, QObject *context,
           bool showLoading, const QString &loadingTitle, std::function<void(const QJsonDocument &)> done,
-          std::function<void()> failed)
+          std::function<void()> failed, std::function<void(const QJsonDocument &)> evenIfGone)
 {
     QStringList values;
     QVariantMap params;
@@ -32,12 +32,15 @@ void post(const QString &interface, const Params &signedParams, const Params &ot
     const QString sign = Public::getSign(values);
     params.insert(QStringLiteral("timestamp"), Public::getTimestamp());
     params.insert(QStringLiteral("sign"), sign);
-    QPointer<QObject> guard(context);
+    const ScreenGuard guard(context);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(interface), params,
-        [guard, done = std::move(done)](const QByteArray &body, const HttpResponse &) {
+        [guard, done = std::move(done), evenIfGone = std::move(evenIfGone)](const QByteArray &body, const HttpResponse &) {
+            const QJsonDocument reply = QJsonDocument::fromJson(body);
+            if (evenIfGone)
+                evenIfGone(reply);
             if (guard && done)
-                done(QJsonDocument::fromJson(body));
+                done(reply);
         },
         [guard, failed = std::move(failed)](const RequestError &, const HttpResponse &) {
             if (guard && failed)
@@ -46,10 +49,12 @@ void post(const QString &interface, const Params &signedParams, const Params &ot
         showLoading, loadingTitle);
 }
 
-int errorOf(const QJsonDocument &reply)
+int errorOf(const QJsonDocument &reply, int missing)
 {
-    if (!reply.isObject() || !reply.object().contains(QStringLiteral("error")))
+    if (!reply.isObject())
         return -1;
+    if (!reply.object().contains(QStringLiteral("error")))
+        return missing;
     return ValueText::intValue(reply.object().value(QStringLiteral("error")).toVariant());
 }
 

@@ -196,9 +196,11 @@ void QZWithdrawalController::draw(QZWithdrawalFormController *form, const QStrin
     form->setRequestRunning(true);
     const QString licence = QZWalletRequest::drivingLicence();
     QPointer<QZWithdrawalFormController> guard(form);
+    QPointer<QZWithdrawalController> self(this);
+    const WeakDelegate<QZWithdrawalControllerDelegate> delegate = delegate_;
     QZWalletRequest::post(
         interface, signedParams, {}, this, false, QStringLiteral("正在提交，请稍候..."),
-        [this, guard, alipayAccount, licence](const QJsonDocument &reply) {
+        [this, guard](const QJsonDocument &reply) {
             if (guard)
                 guard->setRequestRunning(false);
             if (!reply.isObject())
@@ -208,18 +210,35 @@ void QZWithdrawalController::draw(QZWithdrawalFormController *form, const QStrin
                 return;
             }
             Public::showSuccessMessage(QStringLiteral("申请成功，3个工作日内到账"));
-            if (!alipayAccount.isEmpty())
-                QZWithdrawalAlipayController::rememberAccount(licence, alipayAccount);
-            if (auto *d = delegate_.get()) {
+            if (delegate_) {
                 // The form stays disabled while the screen leaves: nothing more is sent from it.
                 if (guard)
                     guard->setRequestRunning(true);
-                d->withdrawalController(this, true);
-                navigationController()->popViewController(true);
+                goBack();
             }
         },
         [guard] {
             if (guard)
                 guard->setRequestRunning(false);
+        },
+        [self, delegate, alipayAccount, licence](const QJsonDocument &reply) {
+            // The money is on its way even when the driver has left the screen meanwhile: the
+            // account is remembered and the wallet reloads its balance.
+            if (QZWalletRequest::errorOf(reply) != 0)
+                return;
+            if (!alipayAccount.isEmpty())
+                QZWithdrawalAlipayController::rememberAccount(licence, alipayAccount);
+            if (auto *d = delegate.get())
+                d->withdrawalController(self, true);
         });
+}
+
+void QZWithdrawalController::goBack()
+{
+    // Back to the screen below this one: a help page opened meanwhile goes too, not in its place.
+    NavigationController *nav = navigationController();
+    const QList<ViewController *> screens = nav ? nav->viewControllers() : QList<ViewController *>();
+    const qsizetype at = screens.indexOf(this);
+    if (at > 0)
+        nav->popToViewController(screens.at(at - 1), true);
 }

@@ -76,6 +76,8 @@ private:
     void pushBinding();
     void draw(QZWithdrawalFormController *form, const QString &interface, const QList<QPair<QString, QString>> &signedParams,
               const QString &alipayAccount);
+    // Pops this screen and whatever was pushed over it.
+    void goBack();
 
     QString canBeWithdrawalMoney_;
     QString bank_card_;

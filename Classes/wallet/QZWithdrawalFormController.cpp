@@ -188,7 +188,8 @@ void QZWithdrawalFormController::clickAllWithdrawalButton()
 QString QZWithdrawalFormController::validationError(const QString *alipayAccount, const QString &money,
                                                     const QString &balance, const QString &password)
 {
-    if (alipayAccount && Public::checkEmptyWithString(alipayAccount->trimmed()))
+    // Blanks are text here: an account of blanks goes to the server, which answers for it.
+    if (alipayAccount && Public::checkEmptyWithString(*alipayAccount))
         return QStringLiteral("请输入支付宝账号！");
     // Whole fen: a positive decimal with at most two decimals, never above the balance.
     const auto fen = QZWalletMoney::typedFen(money);

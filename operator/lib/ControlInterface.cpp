@@ -1,5 +1,6 @@
 #include "ControlInterface.h"
 
+#include "LimitedTcpServer.h"
 #include "OperatorServer.h"
 #include "WalletService.h"
 
@@ -107,7 +108,8 @@ QJsonObject requestJson(const RequestRecord &r)
             {QStringLiteral("fault"), r.fault},
             {QStringLiteral("answered"), r.answered},
             {QStringLiteral("status"), r.status},
-            {QStringLiteral("reply"), replyValue}};
+            {QStringLiteral("reply"), replyValue},
+            {QStringLiteral("content_dropped"), r.contentDropped}};
 }
 
 std::optional<Fault> faultFrom(const QJsonObject &o, QString *error)
@@ -169,7 +171,11 @@ bool ControlInterface::start(quint16 port, QString *error)
                         {{"Content-Type", "application/json;charset=utf-8"}},
                         static_cast<QHttpServerResponder::StatusCode>(result.status));
     });
-    port_ = http_->listen(QHostAddress(QHostAddress::LocalHost), port);
+    // Its bodies are small JSON objects; the limit of the API's bodies keeps it from taking more.
+    auto *tcp = new LimitedTcpServer(server_.options().maxBodyBytes, http_);
+    port_ = tcp->listen(QHostAddress(QHostAddress::LocalHost), port) ? tcp->serverPort() : 0;
+    if (port_)
+        http_->bind(tcp);
     if (!port_) {
         if (error)
             *error = QStringLiteral("cannot bind the control interface to 127.0.0.1:%1").arg(port);

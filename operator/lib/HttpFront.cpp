@@ -2,6 +2,7 @@
 
 #include "BusinessApi.h"
 #include "InfoPages.h"
+#include "LimitedTcpServer.h"
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
@@ -16,6 +17,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <limits>
 
 namespace OuxunOperator {
 
@@ -89,14 +92,14 @@ bool HttpFront::start(const QHostAddress &address, quint16 apiPort, quint16 loca
     locationServer_->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         dispatch(QStringLiteral("location"), request, std::move(responder));
     });
-    apiPort_ = apiServer_->listen(address, apiPort);
+    apiPort_ = listen(apiServer_, address, apiPort);
     if (!apiPort_) {
         if (error)
             *error = QStringLiteral("cannot bind the business API server to %1:%2").arg(address.toString()).arg(apiPort);
         stop();
         return false;
     }
-    locationHttpPort_ = locationServer_->listen(address, locationHttpPort);
+    locationHttpPort_ = listen(locationServer_, address, locationHttpPort);
     if (!locationHttpPort_) {
         if (error)
             *error = QStringLiteral("cannot bind the location server's HTTP port to %1:%2")
@@ -106,6 +109,63 @@ bool HttpFront::start(const QHostAddress &address, quint16 apiPort, quint16 loca
         return false;
     }
     return true;
+}
+
+quint16 HttpFront::listen(QHttpServer *server, const QHostAddress &address, quint16 port)
+{
+    auto *tcp = new LimitedTcpServer(maxBodyBytes_, server);
+    if (!tcp->listen(address, port))
+        return 0;
+    connect(tcp, &LimitedTcpServer::refused, this, [this, tcp](int status, qint64 bodyBytes, const QHostAddress &peer) {
+        const QString from = QStringLiteral("a request from %1 on port %2 refused (%3)").arg(peer.toString()).arg(tcp->serverPort()).arg(status);
+        if (status != 413)
+            emit logLine(from + QStringLiteral(": unreadable framing"));
+        else if (bodyBytes == std::numeric_limits<qint64>::max())
+            emit logLine(from + QStringLiteral(": a body too large to count, above the limit of %1 bytes").arg(maxBodyBytes_));
+        else
+            emit logLine(from + QStringLiteral(": a body of %1 bytes, above the limit of %2").arg(bodyBytes).arg(maxBodyBytes_));
+    });
+    server->bind(tcp);
+    return tcp->serverPort();
+}
+
+void HttpFront::setLogCapacity(qsizetype entries, qint64 bytes)
+{
+    records_.setCapacity(entries);
+    records_.setByteCapacity(bytes);
+}
+
+qint64 HttpFront::footprint(const RequestRecord &record)
+{
+    // Texts count two bytes a character; the fixed part of a record counts as well.
+    qint64 bytes = qint64(sizeof(RequestRecord)) + record.contentType.size() + record.rawBody.size()
+        + record.replyBody.size()
+        + 2 * (record.server.size() + record.operation.size() + record.method.size() + record.expectedSign.size()
+               + record.fault.size());
+    for (const auto &field : record.fields)
+        bytes += 2 * (field.first.size() + field.second.size()) + qint64(sizeof(field));
+    for (const UploadedFile &file : record.files)
+        bytes += file.data.size() + 2 * (file.fieldName.size() + file.fileName.size() + file.contentType.size())
+            + qint64(sizeof(file));
+    return bytes;
+}
+
+void HttpFront::fitIntoLog(RequestRecord &record) const
+{
+    if (records_.byteCapacity() <= 0 || footprint(record) <= records_.byteCapacity())
+        return;
+    record.contentDropped = true;
+    record.rawBody.clear();
+    record.replyBody.clear();
+    for (UploadedFile &file : record.files)
+        file.data.clear();
+    for (auto &field : record.fields)
+        field.second.clear();
+    // Still too many names: the log keeps how the request went, without its parameters.
+    if (footprint(record) > records_.byteCapacity()) {
+        record.fields.clear();
+        record.files.clear();
+    }
 }
 
 void HttpFront::stop()
@@ -247,8 +307,9 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
         if (fault->delayMs > 0)
             entry.fault += QStringLiteral(" after %1 ms").arg(fault->delayMs);
     }
-    records_.append(entry);
     const int id = entry.id;
+    fitIntoLog(entry);
+    records_.append(std::move(entry));
     if (target.kind == Kind::UnknownOperation)
         emit logLine(QStringLiteral("request %1: the %2 server has no operation \"%3\"").arg(id).arg(target.server, target.operation));
     emit requestReceived(id);
@@ -290,9 +351,11 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
             reply.body = "<html><body>系统维护中，请稍后再试</body></html>";
             return reply;
         case Fault::ErrorReply:
+            reply.status = fault->httpStatus;
             reply.body = errorJson(fault->errorCode, fault->errorMessage);
             return reply;
         case Fault::Reply:
+            reply.status = fault->httpStatus;
             reply.body = QJsonDocument(fault->replyBody).toJson(QJsonDocument::Compact);
             return reply;
         case Fault::Delay:
@@ -418,7 +481,9 @@ void HttpFront::send(int id, QHttpServerResponder &responder, const Reply &reply
     if (entry) {
         entry->answered = true;
         entry->status = reply.status;
-        entry->replyBody = reply.body;
+        if (!entry->contentDropped)
+            entry->replyBody = reply.body;
+        fitIntoLog(*entry);
         if (entry->server != QLatin1String("media")) {
             emit logLine(QStringLiteral("request %1 %2 (signature %3)%4 -> %5 %6")
                              .arg(id)
@@ -427,6 +492,7 @@ void HttpFront::send(int id, QHttpServerResponder &responder, const Reply &reply
                              .arg(reply.status)
                              .arg(summary(reply.body)));
         }
+        records_.resized(id - 1);
     }
     emit requestAnswered(id);
 }

@@ -41,8 +41,12 @@ public:
 
     QList<RequestRecord> requests() const { return records_.entries(); }
     void clearRequests() { records_.clear(); }
-    // Requests kept in the log; older ones are dropped first.
-    void setLogCapacity(qsizetype entries) { records_.setCapacity(entries); }
+    // Requests kept in the log, and the bytes of bodies, files and replies they may hold together;
+    // older ones are dropped first.
+    void setLogCapacity(qsizetype entries, qint64 bytes);
+    qint64 logBytes() const { return records_.bytes(); }
+    // A request with a larger body is refused with 413 (takes effect at the next start).
+    void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
 
 signals:
     void requestReceived(int id);
@@ -85,7 +89,13 @@ private:
     quint16 apiPort_ = 0;
     quint16 locationHttpPort_ = 0;
     QHash<QString, Fault> faults_;
-    BoundedLog<RequestRecord> records_{Options().logEntries};
+    static qint64 footprint(const RequestRecord &record);
+    // Keeps the log within its byte bound when this one record alone would not fit.
+    void fitIntoLog(RequestRecord &record) const;
+    quint16 listen(QHttpServer *server, const QHostAddress &address, quint16 port);
+
+    BoundedLog<RequestRecord> records_{Options().logEntries, Options().logBytes, &HttpFront::footprint};
+    qint64 maxBodyBytes_ = Options().maxBodyBytes;
     int lastId_ = 0;
 };
 

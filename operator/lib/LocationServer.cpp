@@ -18,9 +18,18 @@ LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObje
 
 void LocationServer::setLogCapacity(qsizetype entries)
 {
-    datagrams_.setCapacity(entries);
+    for (const DatagramRecord &dropped : datagrams_.setCapacity(entries))
+        forget(dropped.messageId);
     acks_.setCapacity(entries);
     reports_.setCapacity(entries);
+}
+
+void LocationServer::forget(quint64 messageId)
+{
+    // Out of the log, out of mind: no more resends of it, and its acknowledgement finds nothing.
+    datagramIndex_.remove(messageId);
+    if (QTimer *timer = resendTimers_.take(messageId))
+        timer->deleteLater();
 }
 
 LocationServer::~LocationServer() { stop(); }
@@ -105,12 +114,8 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.sends = 1;
     record.firstSentUs = OperatorClock::monotonicUs();
     socket_->writeDatagram(record.bytes, record.address, record.port);
-    if (const auto dropped = datagrams_.append(record)) {
-        // Out of the log, out of mind: no more resends of it, and its acknowledgement finds nothing.
-        datagramIndex_.remove(dropped->messageId);
-        if (QTimer *timer = resendTimers_.take(dropped->messageId))
-            timer->deleteLater();
-    }
+    for (const DatagramRecord &dropped : datagrams_.append(record))
+        forget(dropped.messageId);
     datagramIndex_.insert(record.messageId, datagrams_.lastSequence());
 
     if (maxResends_ > 0) {

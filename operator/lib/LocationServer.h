@@ -59,6 +59,7 @@ private:
     void handleReport(const QByteArray &datagram, const QHostAddress &from, quint16 port);
     void handleAck(const QByteArray &datagram);
     void resend(quint64 messageId);
+    void forget(quint64 messageId);
 
     OperatorStore &store_;
     OperatorClock &clock_;

@@ -65,6 +65,11 @@ struct Options {
     // Entries each in-memory log keeps (requests, datagrams, acknowledgements, reports, SMS); older
     // ones are dropped first.
     int logEntries = 5000;
+    // The request log also keeps at most this many bytes of bodies, files and replies together.
+    qint64 logBytes = qint64(128) << 20;
+    // A request whose body is larger is answered 413 and its connection closed, before the body is
+    // read (the app's largest body is one photo of a payment code, a few megabytes).
+    qint64 maxBodyBytes = qint64(32) << 20;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.
@@ -171,9 +176,15 @@ struct Fault {
     int errorCode = 1;
     QString errorMessage = QStringLiteral("服务器繁忙，请稍后再试");
     QJsonObject replyBody{};  // Reply: the body sent
+    int httpStatus = 200;     // ErrorReply and Reply: the status their JSON body is sent with
 
     static Fault slow(int ms) { return {Delay, ms}; }
-    static Fault error(int code, const QString &message) { return {ErrorReply, 0, -1, code, message}; }
+    static Fault error(int code, const QString &message, int httpStatus = 200)
+    {
+        Fault fault{ErrorReply, 0, -1, code, message};
+        fault.httpStatus = httpStatus;
+        return fault;
+    }
     static Fault nonJson() { return {NonJson}; }
     static Fault http500() { return {Http500}; }
     static Fault drop() { return {Drop}; }
@@ -225,6 +236,9 @@ struct RequestRecord {
     bool answered = false;
     int status = 0;            // HTTP status sent; 0 when dropped or not yet answered
     QByteArray replyBody;
+    // The request alone was larger than the request log's byte bound: its raw body, file contents,
+    // field values and reply are not kept.
+    bool contentDropped = false;
 
     QString field(const QString &name) const;  // "" when absent
     bool hasField(const QString &name) const;

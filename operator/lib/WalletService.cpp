@@ -285,17 +285,18 @@ void WalletService::creditOrder(qint64 orderId)
     const qint64 driverId = order.value(QStringLiteral("tcer_id")).toLongLong();
     if (order.isEmpty() || driverId <= 0)
         return;
+    // The passenger's cash is in the driver's hands already: only a fare paid online is money the
+    // operator holds for the driver. The operator's award is owed whichever way the passenger paid.
+    const bool online = order.value(QStringLiteral("pay_mode")).toInt() == 1;
     // Order amounts are kept in yuan with at most two decimals: rounding to fen is exact.
-    const qint64 fen = qRound64(order.value(QStringLiteral("x_total_fee")).toDouble() * 100)
+    const qint64 fen = (online ? qRound64(order.value(QStringLiteral("x_total_fee")).toDouble() * 100) : 0)
         + qRound64(order.value(QStringLiteral("award_fee")).toDouble() * 100);
     if (fen <= 0)
         return;
-    const bool online = order.value(QStringLiteral("pay_mode")).toInt() == 1;
     // The order id is unique in the ledger: a second credit of one order is refused by the store.
     if (!store_.exec(QStringLiteral("INSERT OR IGNORE INTO wallet_log(driver_id, money_fen, state, account_des, order_id,"
                                     " create_time, created_ms) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                     {driverId, fen, kDone,
-                      online ? QStringLiteral("订单收入(在线支付)") : QStringLiteral("订单收入(现金支付)"), orderId,
+                     {driverId, fen, kDone, online ? QStringLiteral("订单收入(在线支付)") : QStringLiteral("鸥迅奖励"), orderId,
                       OperatorClock::text(clock_.now()), clock_.nowMs()}))
         return;
     emit logLine(QStringLiteral("order %1 credited %2 yuan to driver %3").arg(orderId).arg(yuanText(fen)).arg(driverId));

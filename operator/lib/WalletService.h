@@ -12,7 +12,7 @@ class AccountService;
 class OperatorClock;
 class OperatorStore;
 
-// The drivers' wallets: a ledger of whole fen that every paid order of a driver credits, the
+// The drivers' wallets: a ledger of whole fen that the driver's orders paid online credit, the
 // withdrawals that debit it while under review, the bound bank card and the withdrawal password
 // (kept only as a salted hash, with the phone that protects it). Every "Pay/" operation names the
 // driver by "driving_licence"; a number that is unknown, or that several drivers share, is refused.
@@ -39,7 +39,8 @@ public:
     QJsonObject changeDrawPassword(const QString &drivingLicence, const QString &mobile, const QString &code,
                                    const QString &password);
 
-    // A paid order credits its driver once (the order's total and award); later calls change nothing.
+    // A paid order credits its driver once: an online payment its total and award, a cash payment
+    // only the award (the driver holds the fare already); later calls change nothing.
     void creditOrder(qint64 orderId);
     // Adds a row for a driver (the control interface; negative amounts are withdrawals under review).
     qint64 addEntry(qint64 driverId, qint64 fen, int state, const QString &description);

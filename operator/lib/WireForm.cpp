@@ -134,18 +134,29 @@ DecodedForm WireForm::decodeMultipart(const QByteArray &body, const QByteArray &
         form.error = QStringLiteral("no boundary line in the multipart body");
         return form;
     }
+    const QByteArrayView whole(body);
     while (true) {
         pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
+        if (whole.sliced(pos).startsWith("--"))
             return form;  // closing boundary
-        if (body.mid(pos, 2) == "\r\n")
+        if (whole.sliced(pos).startsWith("\r\n"))
             pos += 2;
-        else if (body.mid(pos, 1) == "\n")
+        else if (whole.sliced(pos).startsWith("\n"))
             pos += 1;
-        qsizetype headerEnd = body.indexOf("\r\n\r\n", pos);
+        const qsizetype next = body.indexOf(delimiter, pos);
+        if (next < 0) {
+            form.ok = false;
+            form.error = QStringLiteral("the multipart body ends inside a part");
+            return form;
+        }
+        // Every search stays between this boundary line and the next, so the body is read once
+        // however many parts it has.
+        const QByteArrayView part = whole.sliced(pos, next - pos);
+        qsizetype headerEnd = part.indexOf("\r\n\r\n");
         qsizetype contentStart = headerEnd + 4;
-        const qsizetype bareEnd = body.indexOf("\n\n", pos);
-        if (headerEnd < 0 || (bareEnd >= 0 && bareEnd < headerEnd)) {
+        // Headers may also end with a bare empty line; the first empty line counts.
+        const qsizetype bareEnd = part.first(headerEnd < 0 ? part.size() : headerEnd + 1).indexOf("\n\n");
+        if (bareEnd >= 0) {
             headerEnd = bareEnd;
             contentStart = bareEnd + 2;
         }
@@ -154,14 +165,8 @@ DecodedForm WireForm::decodeMultipart(const QByteArray &body, const QByteArray &
             form.error = QStringLiteral("a multipart part without the empty line after its headers");
             return form;
         }
-        const PartHeaders headers = parseHeaders(body.mid(pos, headerEnd - pos));
-        const qsizetype next = body.indexOf(delimiter, contentStart);
-        if (next < 0) {
-            form.ok = false;
-            form.error = QStringLiteral("the multipart body ends inside a part");
-            return form;
-        }
-        QByteArray content = body.mid(contentStart, next - contentStart);
+        const PartHeaders headers = parseHeaders(part.first(headerEnd).toByteArray());
+        QByteArrayView content = part.sliced(contentStart);
         // The line break before a boundary line belongs to the boundary.
         if (content.endsWith("\r\n"))
             content.chop(2);
@@ -173,7 +178,7 @@ DecodedForm WireForm::decodeMultipart(const QByteArray &body, const QByteArray &
             return form;
         }
         if (headers.hasFileName)
-            form.files.append({headers.name, headers.fileName, headers.contentType, content});
+            form.files.append({headers.name, headers.fileName, headers.contentType, content.toByteArray()});
         else
             form.fields.append({headers.name, QString::fromUtf8(content)});
         pos = next;

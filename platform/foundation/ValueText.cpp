@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -213,4 +215,15 @@ double ValueText::doubleValue(const QVariant &value)
     bool ok = false;
     const double d = QLocale::c().toDouble(QString::fromLatin1(n), &ok);
     return ok ? d : 0;
+}
+
+QString ValueText::fixedText(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan") : value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    // Room for the 309 digits of the largest double and the decimals asked for.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 60));
+    return result.ec == std::errc() ? QString::fromLatin1(buffer, int(result.ptr - buffer)) : QString();
 }

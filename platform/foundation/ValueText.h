@@ -26,6 +26,10 @@ public:
     static qint64 integerValue(const QString &text) { return integerValue(QVariant(text)); }
     static double doubleValue(const QString &text) { return doubleValue(QVariant(text)); }
 
+    // A number as "%.<decimals>f" prints it: the exact binary value rounded to the nearest, a tie to
+    // the even digit (12.25 gives "12.2"), with a decimal point whatever the locale.
+    static QString fixedText(double value, int decimals);
+
     static bool isJsonNull(const QVariant &value);
     static bool isNumber(const QVariant &value);
     static bool isText(const QVariant &value);

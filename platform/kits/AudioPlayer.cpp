@@ -1,10 +1,15 @@
 #include "AudioPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(lcAudio, "ouxun.audio", QtInfoMsg)
 
 namespace {
 AudioPlayer::Factory &installedFactory()
@@ -25,6 +30,44 @@ QUrl urlForPath(const QString &path)
 QString filePathOf(const QString &path)
 {
     return path.startsWith(QLatin1String("qrc:/")) ? path.mid(3) : path;
+}
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void withoutPlayerWarnings(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.multimedia.player") == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
+QtMessageHandler outerHandler = nullptr;
+
+// The sound server's client says once that it found no server; the line below says what that means.
+void withoutSoundServerNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    outerHandler(type, context, message); // never null: Qt hands back its default handler
+}
+
+// Without an audio output the media back end still plays each sound to its end (so the speech
+// queue goes on), but warns twice for every one that it found no sink: one line says so instead.
+void noteMissingOutputOnce()
+{
+    // Asked once, at the first sound: asking starts the sound server's client.
+    static const bool checked = [] {
+        outerHandler = qInstallMessageHandler(withoutSoundServerNotice);
+        const bool none = QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(outerHandler);
+        if (none) {
+            qCInfo(lcAudio) << "no audio output: sounds play silently";
+            previousFilter = QLoggingCategory::installFilter(withoutPlayerWarnings);
+        }
+        return true;
+    }();
+    Q_UNUSED(checked);
 }
 } // namespace
 
@@ -52,6 +95,7 @@ void MediaAudioPlayer::ensurePlayer()
 {
     if (player_)
         return;
+    noteMissingOutputOnce();
     player_ = new QMediaPlayer(this);
     output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);

@@ -281,6 +281,7 @@ QList<ViewController *> NavigationController::popTo(int index, bool animated)
     // navigation stack in its disappear steps; the screens between go at once.
     dropScreens(between);
     stack_.removeAll(QPointer<ViewController>(old));
+    old->leaving_ = true;
     if (auto *d = delegate_.get())
         d->navigationControllerWillShowViewController(this, top, animated);
     old->endEditing();

@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QIcon>
 #include <QPainter>
+#include <QToolButton>
 
 namespace {
 QIcon clearButtonIcon()
@@ -67,6 +68,11 @@ void TextField::setClearButtonShown(bool shown)
     for (QAction *action : findChildren<QAction *>())
         if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
             action->setIcon(clearButtonIcon());
+    // The button's click reaches the line edit's own handler first, which empties the field as an
+    // edit; the action itself fires before that, so it is the click that is passed on.
+    for (QToolButton *button : findChildren<QToolButton *>())
+        if (button->defaultAction() && button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            connect(button, &QToolButton::clicked, this, &TextField::clearButtonClicked, Qt::UniqueConnection);
 }
 
 void TextField::focusInEvent(QFocusEvent *event)

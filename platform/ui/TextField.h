@@ -23,13 +23,14 @@ public:
     void setBorderStyle(BorderStyle style);
     void setTextColor(const QColor &color);
     // The phone's clear button: a grey circle with a cross at the right end while there is text; a
-    // tap empties the field as an edit (textEdited("")).
+    // tap empties the field as an edit (textEdited("")) and then tells clearButtonClicked().
     void setClearButtonShown(bool shown);
     bool isEditing() const { return editing_; }
 
 signals:
     void editingDidBegin();
     void editingDidEnd();
+    void clearButtonClicked();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -104,6 +104,15 @@ NavigationController *ViewController::navigationController() const
     return nullptr;
 }
 
+bool ViewController::hasLeft() const
+{
+    for (const ViewController *c = this; c; c = c->parent_ ? c->parent_.data() : c->presenting_.data()) {
+        if (c->retired_ || c->leaving_ || c->beingDismissed_)
+            return true;
+    }
+    return false;
+}
+
 PhoneWindow *ViewController::phoneWindow() const { return qobject_cast<PhoneWindow *>(window()); }
 
 ViewController *ViewController::presentationContext()

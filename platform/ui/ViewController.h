@@ -76,6 +76,11 @@ public:
     AppearanceState appearanceState() const { return appearanceState_; }
     bool isAppeared() const { return appearanceState_ == AppearanceState::Appeared; }
 
+    // Whether the screen has left for good or is on its way out: popped off its stack, dismissed,
+    // no longer the window's root, or held (contained or presented) by a screen that has. An answer
+    // that comes late for such a screen must not move or prompt over the screens that stay.
+    bool hasLeft() const;
+
     // Appearance steps, for containers that move their children themselves.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
@@ -131,4 +136,5 @@ private:
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
     bool retired_ = false;
+    bool leaving_ = false; // popped, on its way off its stack
 };

@@ -143,6 +143,25 @@ QString saveScreenshot(PhoneWindow *window, const QString &name)
     return image.save(path, "PNG") ? path : QString();
 }
 
+bool waitForPaint(QWidget *widget, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [widget] {
+            if (!widget || !widget->isVisible())
+                return false;
+            const QImage image = widget->grab().toImage();
+            if (image.isNull())
+                return false;
+            const QRgb first = image.pixel(0, 0);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != first)
+                        return true;
+            return false;
+        },
+        timeoutMs);
+}
+
 void processDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

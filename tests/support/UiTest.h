@@ -47,6 +47,10 @@ void commitText(const QString &text);
 QString saveScreenshot(PhoneWindow *window, const QString &name);
 QString screenshotFolder();
 
+// Waits until the widget shows more than one colour: a web page has had its first frame painted
+// (the engine paints a moment after the load and says nothing when it has). False on time-out.
+bool waitForPaint(QWidget *widget, int timeoutMs = 10000);
+
 // Deletes the objects whose deletion is pending (screens that left, closed pop-ups).
 void processDeferredDeletes();
 

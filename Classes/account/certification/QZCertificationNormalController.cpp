@@ -17,11 +17,13 @@
 
 namespace {
 constexpr double kFormRowHeight = 45;
-// The button sits 3 points down and is 44 high; the row holds it whole.
+// The button sits 3 points down and is 44 high; the row holds it whole, as a row clips what it
+// holds (below the button the row shows the same grey as the table).
 constexpr double kSubmitRowHeight = 50;
 constexpr double kSubmitHeaderHeight = 30;
 constexpr double kFooterHeight = 0.0001;
 const char *const kAttachedProperty = "qzCertificationField";
+const char *const kTextBeforeEditProperty = "qzCertificationTextBeforeEdit";
 const char *const kSubmitCellIdentifier = "QZCertificationSubmitCell";
 
 bool isEmpty(const QVariant &value) { return Public::checkEmptyWithString(value); }
@@ -140,12 +142,14 @@ TableViewCell *QZCertificationNormalController::cellForRowAtIndexPath(TableView 
         cell->setTheIndepath(indexPath);
         cell->setDelegate(this);
         QZCertificationNormalGetCodeCell::showCertificationNormalGetCodeCell(cell, indexPath, showInputInfoSource_);
+        rememberText(cell->inputTextField());
         countdown_->applyTo(cell->getVCodeButton());
         return cell;
     }
     auto *cell = QZCertificationNormalCell::cellForTableView(tableView);
     attachField(cell->inputTextField(), row + kTagOffset);
     QZCertificationNormalCell::showCertificationNormalCell(cell, indexPath, showInputInfoSource_);
+    rememberText(cell->inputTextField());
     if (row == 1 && isReInputID_cardNumber_) {
         isReInputID_cardNumber_ = false;
         QPointer<TextField> field = cell->inputTextField();
@@ -189,6 +193,10 @@ void QZCertificationNormalController::attachField(TextField *field, int tag)
         if (guard)
             textFieldDidChange(guard, text);
     });
+    connect(field, &TextField::clearButtonClicked, this, [this, guard] {
+        if (guard && !QZCertificationNormalCell::keyForTag(guard->tag()).isEmpty())
+            setCanClickSubmitButton(false);
+    });
     connect(field, &TextField::editingDidEnd, this, [this, guard] {
         if (guard)
             textFieldDidEndEditing(guard);
@@ -196,7 +204,8 @@ void QZCertificationNormalController::attachField(TextField *field, int tag)
     connect(field, &QLineEdit::returnPressed, this, &QZCertificationNormalController::dismissKeyboard);
 }
 
-bool QZCertificationNormalController::canSubmit(const QVariantMap &form, int tag, const QString &text)
+bool QZCertificationNormalController::canSubmit(const QVariantMap &form, int tag, const QString &currentText,
+                                                const QString &replacement)
 {
     const QString changedKey = QZCertificationNormalCell::keyForTag(tag);
     if (changedKey.isEmpty())
@@ -206,14 +215,36 @@ bool QZCertificationNormalController::canSubmit(const QVariantMap &form, int tag
         if (key != changedKey && isEmpty(form.value(key)))
             return false;
     }
-    return !text.isEmpty();
+    return !replacement.isEmpty() || currentText.size() >= 2;
+}
+
+QString QZCertificationNormalController::replacementOf(const QString &before, const QString &after)
+{
+    // What lies between the common start and the common end of the two texts.
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before.at(start) == after.at(start))
+        ++start;
+    qsizetype endBefore = before.size();
+    qsizetype endAfter = after.size();
+    while (endBefore > start && endAfter > start && before.at(endBefore - 1) == after.at(endAfter - 1)) {
+        --endBefore;
+        --endAfter;
+    }
+    return after.mid(start, endAfter - start);
+}
+
+void QZCertificationNormalController::rememberText(TextField *field)
+{
+    field->setProperty(kTextBeforeEditProperty, field->text());
 }
 
 void QZCertificationNormalController::textFieldDidChange(TextField *field, const QString &text)
 {
+    const QString before = field->property(kTextBeforeEditProperty).toString();
+    rememberText(field);
     if (QZCertificationNormalCell::keyForTag(field->tag()).isEmpty())
         return;
-    setCanClickSubmitButton(canSubmit(showInputInfoSource_, field->tag(), text));
+    setCanClickSubmitButton(canSubmit(showInputInfoSource_, field->tag(), before, replacementOf(before, text)));
 }
 
 void QZCertificationNormalController::setCanClickSubmitButton(bool can)
@@ -228,7 +259,8 @@ void QZCertificationNormalController::textFieldDidEndEditing(TextField *field)
     if (key.isEmpty())
         return;
     showInputInfoSource_.insert(key, field->text());
-    // The row shows what was stored; the others did not change.
+    // The row shows what was stored; the others did not change. Only this row: redrawing them all
+    // would hide the field tapped next for a moment, and it would lose the focus it was just given.
     theTableView_->reloadRowsAtIndexPaths({IndexPath(0, field->tag() - kTagOffset)});
 }
 

@@ -26,7 +26,7 @@ public:
 
 // The certification form inside the certification screen: the legal name, the ID-card number, the
 // bank-card number and an SMS code sent to the driver's mobile, then "Tc/Certification". The submit
-// button is enabled only while all four fields hold something.
+// button follows each edit (canSubmit); the checks on submit stay the judge of what is sent.
 class QZCertificationNormalController : public QZBaseViewController,
                                         public TableViewDataSource,
                                         public TableViewDelegate,
@@ -54,9 +54,12 @@ public:
     // The field of a form row while the row is shown, or nullptr.
     TextField *fieldAtRow(int row) const;
 
-    // What enables the submit button after a field of `tag` changes to `text`: the other three
-    // fields' stored values are all non-empty and `text` is non-empty.
-    static bool canSubmit(const QVariantMap &form, int tag, const QString &text);
+    // What enables the submit button when the field of `tag`, holding `currentText`, has a part of it
+    // replaced by `replacement`: the other three fields' stored values are all non-empty, and the
+    // replacement is non-empty or the current text has at least two characters.
+    static bool canSubmit(const QVariantMap &form, int tag, const QString &currentText, const QString &replacement);
+    // The text an edit put in place of what it removed, from the texts before and after it.
+    static QString replacementOf(const QString &before, const QString &after);
 
     // TableViewDataSource / TableViewDelegate
     int numberOfSectionsInTableView(TableView *tableView) override;
@@ -85,6 +88,8 @@ protected:
 private:
     void attachField(TextField *field, int tag);
     void textFieldDidChange(TextField *field, const QString &text);
+    // The field's text as this form last saw it: when the row was drawn, or after the last edit.
+    static void rememberText(TextField *field);
     void textFieldDidEndEditing(TextField *field);
     void setCanClickSubmitButton(bool can);
     void requestCertificationWithRealname(const QString &realname, const QString &idCard, const QString &bankCard,

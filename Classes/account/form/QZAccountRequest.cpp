@@ -2,11 +2,11 @@
 
 #include "Public.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ValueText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 std::optional<QVariantMap> QZAccountRequest::replyObject(const QByteArray &body)
 {
@@ -23,23 +23,27 @@ void QZAccountRequest::post(const QString &path, const QStringList &signedValues
     const QString sign = Public::getSign(signedValues);
     parameters.insert(QStringLiteral("timestamp"), Public::getTimestamp());
     parameters.insert(QStringLiteral("sign"), sign);
-    QPointer<QObject> guard(context);
+    const ScreenGuard guard(context);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(path), parameters,
         [guard, handlers = std::move(handlers)](const QByteArray &body, const HttpResponse &) {
             const auto reply = replyObject(body);
+            if (reply && ValueText::intValue(reply->value(QStringLiteral("error"))) == 0 && handlers.succeededEvenIfGone)
+                handlers.succeededEvenIfGone(*reply);
+            if (!guard)
+                return;
             if (!reply) {
-                if (guard && handlers.unreadable)
+                if (handlers.unreadable)
                     handlers.unreadable();
                 return;
             }
             if (ValueText::intValue(reply->value(QStringLiteral("error"))) != 0) {
                 Public::showErrorMessage(ValueText::describe(*reply, QStringLiteral("errormsg")));
-                if (guard && handlers.rejected)
+                if (handlers.rejected)
                     handlers.rejected(*reply);
                 return;
             }
-            if (guard && handlers.succeeded)
+            if (handlers.succeeded)
                 handlers.succeeded(*reply);
         },
         [](const RequestError &, const HttpResponse &) {}, true, loadingTitle);

@@ -12,6 +12,9 @@
 class QZAccountRequest {
 public:
     struct Handlers {
+        // A success, before `succeeded`, whether or not the screen is still there: what must
+        // follow it anyway (the driver record the reply carries).
+        std::function<void(const QVariantMap &reply)> succeededEvenIfGone;
         std::function<void(const QVariantMap &reply)> succeeded;
         // After "errormsg" was shown.
         std::function<void(const QVariantMap &reply)> rejected;
@@ -20,8 +23,9 @@ public:
     };
 
     // Signs `signedValues` in their order, adds "timestamp" and "sign" to `parameters` and posts
-    // them to the business-API path under the loading overlay. The handlers run only while
-    // `context` lives; the error message shows either way. Transport failures show nothing.
+    // them to the business-API path under the loading overlay. The handlers, and the error message,
+    // come only while `context` lives and its screen has not left (ScreenGuard), except
+    // `succeededEvenIfGone`. Transport failures show nothing.
     static void post(const QString &path, const QStringList &signedValues, QVariantMap parameters,
                      const QString &loadingTitle, QObject *context, Handlers handlers);
 

@@ -179,8 +179,8 @@ void QZPersonalInformationController::submitPersonalInfoDataWithName(const QStri
     const QString id = user_info_.user_id;
     const QString card;
     QZAccountRequest::Handlers handlers;
-    handlers.succeeded = [this](const QVariantMap &reply) {
-        Public::handingPersonalInformationSource(reply);
+    handlers.succeededEvenIfGone = [](const QVariantMap &reply) { Public::handingPersonalInformationSource(reply); };
+    handlers.succeeded = [this](const QVariantMap &) {
         if (!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
             return;
         Public::showSuccessMessage(QStringLiteral("提交成功"));

@@ -241,7 +241,8 @@ void QZUserLoginController::passwordLoginWithMobile(const QString &mobile, const
     const QString deviceId = Public::getCurrentDeviceUUID();
     QZAccountRequest::Handlers handlers;
     // A reply that is no JSON object logs nobody in.
-    handlers.succeeded = [this](const QVariantMap &reply) { loginSucceeded(reply); };
+    handlers.succeededEvenIfGone = [](const QVariantMap &reply) { storeLogin(reply); };
+    handlers.succeeded = [this](const QVariantMap &) { loginSucceeded(); };
     QZAccountRequest::post(QStringLiteral("Tc/login"), {mobile, password, deviceId},
                            {{QStringLiteral("mobile"), mobile},
                             {QStringLiteral("pwd"), password},
@@ -260,9 +261,13 @@ void QZUserLoginController::verificationCodeLoginWithMobile(const QString &mobil
             cityId = user->city_id;
     QZAccountRequest::Handlers handlers;
     handlers.unreadable = [] { Public::showErrorMessage(QStringLiteral("亲，您手机号码验证失败了！")); };
+    handlers.succeededEvenIfGone = [](const QVariantMap &reply) {
+        if (isRegisteredReply(reply))
+            storeLogin(reply);
+    };
     handlers.succeeded = [this](const QVariantMap &reply) {
         if (isRegisteredReply(reply))
-            loginSucceeded(reply);
+            loginSucceeded();
         else
             clickRegistRightBarButtonAction();
     };
@@ -285,12 +290,16 @@ bool QZUserLoginController::isRegisteredReply(const QVariantMap &reply)
     return !Public::checkEmptyWithString(id) && !id.isEmpty();
 }
 
-void QZUserLoginController::loginSucceeded(const QVariantMap &reply)
+void QZUserLoginController::storeLogin(const QVariantMap &reply)
 {
     Public::handingPersonalInformationSource(reply);
     auto &defaults = UserDefaults::standard();
     defaults.setValue(rememberedMobileKey(), ValueText::describe(reply, QStringLiteral("mobile")));
     defaults.synchronize();
+}
+
+void QZUserLoginController::loginSucceeded()
+{
     if (!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
         return;
     StatusOverlay::shared().setDefaultMask(StatusOverlay::Mask::Black);

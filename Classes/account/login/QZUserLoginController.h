@@ -48,7 +48,10 @@ private:
     void showLoginWay();
     void passwordLoginWithMobile(const QString &mobile, const QString &password);
     void verificationCodeLoginWithMobile(const QString &mobile, const QString &vcode);
-    void loginSucceeded(const QVariantMap &reply);
+    // The login reply's driver record, and the mobile number for the next login.
+    static void storeLogin(const QVariantMap &reply);
+    // After storeLogin: the success text, then the root screen.
+    void loginSucceeded();
     TextField *makeField(QWidget *box, const QString &icon, const QString &objectName, const QString &placeholder);
 
     bool isPasswordLogin_ = true;

@@ -245,8 +245,8 @@ void QZUserRegistController::submitRegistDataWithMobile(const QString &mobile, c
                              {QStringLiteral("pwd"), pwd},
                              {QStringLiteral("city_id"), cityid}};
     QZAccountRequest::Handlers handlers;
-    handlers.succeeded = [this](const QVariantMap &reply) {
-        Public::handingPersonalInformationSource(reply);
+    handlers.succeededEvenIfGone = [](const QVariantMap &reply) { Public::handingPersonalInformationSource(reply); };
+    handlers.succeeded = [this](const QVariantMap &) {
         if (!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
             return;
         StatusOverlay::shared().setDefaultMask(StatusOverlay::Mask::Black);

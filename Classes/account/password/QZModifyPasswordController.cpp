@@ -86,8 +86,8 @@ void QZModifyPasswordController::submitModifyPwdDataWithOldpwd(const QString &ol
     const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo();
     const QString id = driver ? driver->user_id : QString();
     QZAccountRequest::Handlers handlers;
-    handlers.succeeded = [this](const QVariantMap &reply) {
-        Public::handingPersonalInformationSource(reply);
+    handlers.succeededEvenIfGone = [](const QVariantMap &reply) { Public::handingPersonalInformationSource(reply); };
+    handlers.succeeded = [this](const QVariantMap &) {
         if (!QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
             return;
         Public::showSuccessMessage(QStringLiteral("修改成功，下次可以用新密码登录啦"));

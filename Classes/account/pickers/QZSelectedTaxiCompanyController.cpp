@@ -4,6 +4,7 @@
 #include "NavigationController.h"
 #include "Public.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ViewHelpers.h"
 
 #include <QJsonDocument>
@@ -19,10 +20,11 @@ void QZSelectedTaxiCompanyController::lookUpCompanies(const QString &cityId, Vie
     const QVariantMap params{{QStringLiteral("city_id"), cityId},
                              {QStringLiteral("timestamp"), Public::getTimestamp()},
                              {QStringLiteral("sign"), sign}};
-    QPointer<ViewController> guard(opener);
+    QPointer<ViewController> screen(opener);
+    const ScreenGuard guard(opener);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Tc/getCompanysByCity")), params,
-        [guard, delegate](const QByteArray &body, const HttpResponse &) {
+        [screen, guard, delegate](const QByteArray &body, const HttpResponse &) {
             if (!guard)
                 return;
             QJsonParseError error;
@@ -34,7 +36,7 @@ void QZSelectedTaxiCompanyController::lookUpCompanies(const QString &cityId, Vie
                 Public::showErrorMessage(QStringLiteral("找不到公司，请手动输入公司代码"));
                 return;
             }
-            NavigationController *nav = guard->navigationController();
+            NavigationController *nav = screen->navigationController();
             if (!nav)
                 return;
             auto *picker = new QZSelectedTaxiCompanyController();

@@ -225,7 +225,7 @@ QString AppDelegate::calculateMetersBetweenMapPointsWithOrderSource(const QVaria
     const double startLat = ValueText::doubleValue(ValueText::describe(order.value(QStringLiteral("start_lat")))) / 1000000.0;
     const double startLng = ValueText::doubleValue(ValueText::describe(order.value(QStringLiteral("start_lng")))) / 1000000.0;
     const MapPoint pickup = MapGeometry::mapPointForCoordinate({startLat, startLng});
-    return QString::asprintf("%.f", std::ceil(MapGeometry::metersBetweenMapPoints(driver, pickup)));
+    return ValueText::fixedText(std::ceil(MapGeometry::metersBetweenMapPoints(driver, pickup)), 0);
 }
 
 void AppDelegate::presentReminder(const QVariantMap &order, const QString &assign)

@@ -19,6 +19,9 @@ void QZBaseBackTableViewController::initializeAppearance()
 
 void QZBaseBackTableViewController::clickBackBtn()
 {
+    // A screen already on its way out would pop the one below it instead.
+    if (hasLeft())
+        return;
     if (NavigationController *nav = navigationController())
         nav->popViewController(true);
 }

@@ -19,6 +19,9 @@ void QZBaseBackViewController::initializeAppearance()
 
 void QZBaseBackViewController::clickBackBtn()
 {
+    // A screen already on its way out would pop the one below it instead.
+    if (hasLeft())
+        return;
     if (NavigationController *nav = navigationController())
         nav->popViewController(true);
 }

@@ -14,6 +14,7 @@
 #include "QZHighlightButton.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "UserModelInRun.h"
 
 #include <QBuffer>
@@ -206,12 +207,12 @@ void FaceToFacePayViewController::uploadFacePayImageToServerWithImage(const QIma
     image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", kJpegQuality);
     const KJUploadFile file(QStringLiteral("file"), alipay ? QStringLiteral("alipayCode.jpg") : QStringLiteral("wxpayCode.jpg"),
                             jpeg);
-    QPointer<FaceToFacePayViewController> self(this);
+    const ScreenGuard self(this);
     FacePayTypeView *page = alipay ? alipayView_ : wxpayView_;
     QPointer<FacePayTypeView> pageGuard(page);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Tc/uploadCodeImg")), parameters, {file},
-        [alipay, image, pageGuard](const QByteArray &body, const HttpResponse &) {
+        [self, alipay, image, pageGuard](const QByteArray &body, const HttpResponse &) {
             const QJsonObject reply = QJsonDocument::fromJson(body).object();
             const QJsonValue error = reply.value(QStringLiteral("error"));
             const QJsonValue url = reply.value(QStringLiteral("url"));
@@ -220,6 +221,8 @@ void FaceToFacePayViewController::uploadFacePayImageToServerWithImage(const QIma
             const bool stored = numeric && code == 0 && url.isString() && !url.toString().isEmpty();
             // Only an accepted upload replaces the stored code; otherwise the old one stays.
             if (!stored) {
+                if (!self)
+                    return;
                 const QString message = reply.value(QStringLiteral("errormsg")).toString();
                 Public::showErrorMessage(message.isEmpty() ? QStringLiteral("上传失败，请重试") : message);
                 return;
@@ -229,12 +232,14 @@ void FaceToFacePayViewController::uploadFacePayImageToServerWithImage(const QIma
                 run.setAlipay_qr(url.toString());
             else
                 run.setWx_qr(url.toString());
-            if (pageGuard)
+            // The stored code is the driver's whatever became of the screen; only a screen still
+            // there shows it.
+            if (self && pageGuard)
                 pageGuard->showUploadedImage(image);
         },
         [self](const RequestError &, const HttpResponse &) {
             if (self)
-                after(0.2, self, [] { Public::showErrorMessage(QStringLiteral("网络原因上传失败")); });
+                after(0.2, self.context(), [] { Public::showErrorMessage(QStringLiteral("网络原因上传失败")); });
         },
         true, QStringLiteral("正在上传,请稍等..."));
 }

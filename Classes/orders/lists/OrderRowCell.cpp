@@ -16,7 +16,7 @@ const QColor kFeeRed(230, 60, 50);
 
 double OrderRowCell::heightFor(const OrderRecord &order)
 {
-    return order.fen(QStringLiteral("money")) != 0 ? kHeightWithFee : kHeight;
+    return order.number(QStringLiteral("money")) != 0 ? kHeightWithFee : kHeight;
 }
 
 QList<QPixmap> OrderRowCell::voiceAnimationFrames()
@@ -123,8 +123,8 @@ void OrderRowCell::showAddressesVoiceAndFee(const OrderRecord &order, const QLis
     }
     startPlaceLabel_->setText(order.text(QStringLiteral("start_addr")));
     endPlaceLabel_->setText(order.text(QStringLiteral("end_addr")));
-    const qint64 fee = order.fen(QStringLiteral("money"));
-    tipFeeLabel_->setVisible(fee != 0);
-    tipFeeLabel_->setText(fee != 0 ? tipFeeText(OrderRecord::yuanText(fee, 1), feeColour) : QString());
+    const bool hasFee = order.number(QStringLiteral("money")) != 0;
+    tipFeeLabel_->setVisible(hasFee);
+    tipFeeLabel_->setText(hasFee ? tipFeeText(order.oneDecimalText(QStringLiteral("money")), feeColour) : QString());
     layoutSubviews();
 }

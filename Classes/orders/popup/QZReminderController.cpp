@@ -20,6 +20,7 @@
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ScrollView.h"
 #include "ServerMessageDispatch.h"
 #include "UIImageQW.h"
@@ -261,7 +262,14 @@ void QZReminderController::layoutContent()
         typeBox_->setGeometry(kMargin, y, inner, kTypeRowHeight);
         typeIcon_->move(14, (kTypeRowHeight - typeIcon_->height()) / 2);
         typeLabel_->setGeometry(44, 0, 120, kTypeRowHeight);
-        useTimeLabel_->setGeometry(150, 0, inner - 150 - 14, kTypeRowHeight);
+        // The use time is right-aligned from x 150; on a narrow screen that leaves too little room
+        // and its first characters would be cut off, so it then reaches left as far as its text
+        // needs, up to a gap after the type's text.
+        const int timeRight = inner - 14;
+        const int typeTextRight = typeLabel_->x() + typeLabel_->fontMetrics().horizontalAdvance(typeLabel_->text());
+        const int timeWidth = useTimeLabel_->fontMetrics().horizontalAdvance(useTimeLabel_->text());
+        const int timeLeft = std::max(typeTextRight + 10, std::min(150, timeRight - timeWidth));
+        useTimeLabel_->setGeometry(timeLeft, 0, timeRight - timeLeft, kTypeRowHeight);
         y += kTypeRowHeight + 10;
     }
 
@@ -329,7 +337,7 @@ void QZReminderController::fillContent()
     typeBox_->show();
 
     const double metres = ValueText::doubleValue(AppDelegate::calculateMetersBetweenMapPointsWithOrderSource(order_.map()));
-    distanceLabel_->setText(QString::asprintf("%.f", metres) + QStringLiteral("米"));
+    distanceLabel_->setText(ValueText::fixedText(metres, 0) + QStringLiteral("米"));
     auto *prefix = scrollView_->contentView()->findChild<QLabel *>(QStringLiteral("distancePrefixLabel"));
     const bool showDistance = type != OrderRecord::Appointment;
     distanceLabel_->setVisible(showDistance);
@@ -339,7 +347,7 @@ void QZReminderController::fillContent()
     endAddressLabel_->setText(order_.text(QStringLiteral("end_addr")));
     addressBox_->show();
 
-    const QString money = OrderRecord::yuanText(order_.fen(QStringLiteral("money")), 1);
+    const QString money = order_.oneDecimalText(QStringLiteral("money"));
     moneyLabel_->setText(money);
     moneyBox_->setVisible(money != QLatin1String("0.0"));
 
@@ -371,7 +379,7 @@ void QZReminderController::readAloud(double metres)
     QString cue;
     switch (order_.intValue(QStringLiteral("order_type"))) {
     case OrderRecord::Immediate:
-        soundString_ = QStringLiteral("%1,据您%2米,从%3到%4").arg(prefix, QString::asprintf("%.f", metres), start, end);
+        soundString_ = QStringLiteral("%1,据您%2米,从%3到%4").arg(prefix, ValueText::fixedText(metres, 0), start, end);
         cue = QStringLiteral("new_now_order");
         break;
     case OrderRecord::Appointment:
@@ -594,10 +602,12 @@ void QZReminderController::clickHandleOrderButton()
                                  {QStringLiteral("sign"), sign}};
     grabbing_ = true;
     QPointer<QZReminderController> self(this);
+    // A pop-up already on its way out (a newer order replaced it) shows no refusal and closes no more.
+    const ScreenGuard inPlace(this);
     QPointer<ViewController> root = phoneWindow() ? phoneWindow()->rootViewController() : nullptr;
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(QStringLiteral("Order/takeOrder4")), parameters,
-        [self, root](const QByteArray &body, const HttpResponse &) {
+        [self, inPlace, root](const QByteArray &body, const HttpResponse &) {
             bool parsed = false;
             const OrderRecord reply = OrderRecord::fromReply(body, &parsed);
             if (parsed && reply.intValue(QStringLiteral("error")) == 0) {
@@ -612,12 +622,12 @@ void QZReminderController::clickHandleOrderButton()
                     presentOrderScreen(root, reply.text(QStringLiteral("order_id")));
                 return;
             }
-            if (self)
+            if (inPlace)
                 self->grabRefused(parsed ? reply : OrderRecord());
         },
-        [self](const RequestError &, const HttpResponse &) {
+        [self, inPlace](const RequestError &, const HttpResponse &) {
             // Nothing reached the server's answer: the pop-up stays, and closes now if its time ran out.
-            if (!self)
+            if (!inPlace)
                 return;
             self->grabbing_ = false;
             if (self->expired_)

@@ -155,11 +155,16 @@ void EnterMoneyViewController::submit()
                 Public::showErrorMessage(QStringLiteral("提交失败,请重试!"));
                 return;
             }
-            NotificationCenter &center = NotificationCenter::defaultCenter();
-            center.post(QStringLiteral("ShouldRefreshCurrentOrder"));
-            center.post(QStringLiteral("TripEndingShouldRefresh"));
             if (NavigationController *nav = navigationController())
                 nav->popViewController(true);
         },
-        [] { Public::showErrorMessage(QStringLiteral("提交失败,请重试!")); });
+        [] { Public::showErrorMessage(QStringLiteral("提交失败,请重试!")); },
+        [](const QZOrderReply &reply) {
+            // The fare is in: the lists and the trip end learn it even when this screen has gone.
+            if (reply.kind != QZOrderReply::Accepted)
+                return;
+            NotificationCenter &center = NotificationCenter::defaultCenter();
+            center.post(QStringLiteral("ShouldRefreshCurrentOrder"));
+            center.post(QStringLiteral("TripEndingShouldRefresh"));
+        });
 }

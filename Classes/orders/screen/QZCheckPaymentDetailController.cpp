@@ -58,7 +58,9 @@ double QZCheckPaymentDetailController::heightForRowAtIndexPath(TableView *, cons
 
 TableViewCell *QZCheckPaymentDetailController::cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
 {
-    return PayDetailViewController::amountCell(tableView, cellTitleList_.value(indexPath.row),
-                                               QStringLiteral("%1元").arg(cellSubTitleList_.value(indexPath.row)), 15,
-                                               Look::textGrey(), Look::grey(236));
+    TableViewCell *cell = PayDetailViewController::amountCell(
+        tableView, cellTitleList_.value(indexPath.row), QStringLiteral("%1元").arg(cellSubTitleList_.value(indexPath.row)),
+        15, Look::textGrey(), Look::grey(236));
+    cell->setLayoutMargins(Look::zeroInsets());
+    return cell;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 constexpr double kWidthFraction = 0.86;
-constexpr int kRowHeight = 50;
+constexpr int kChoiceRowHeight = 50;
 constexpr int kTitleArea = 56;
 constexpr int kButtonArea = 74;
 } // namespace
@@ -82,7 +82,7 @@ void QZChoiceListView::showChoices(int rowsInView, bool firstChosen)
 
 int QZChoiceListView::numberOfRowsInSection(TableView *, int) { return int(showDataSource_.size()); }
 
-double QZChoiceListView::heightForRowAtIndexPath(TableView *, const IndexPath &) { return kRowHeight; }
+double QZChoiceListView::heightForRowAtIndexPath(TableView *, const IndexPath &) { return kChoiceRowHeight; }
 
 TableViewCell *QZChoiceListView::cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
 {

@@ -323,12 +323,9 @@ void QZGrabOrderDetailController::grapOrder()
          {QStringLiteral("take_lat"), QString::asprintf("%f", run.latitude() * 1000000)},
          {QStringLiteral("take_lng"), QString::asprintf("%f", run.longitude() * 1000000)},
          {QStringLiteral("assign"), QStringLiteral("0")}},
-        {id, userId, QStringLiteral("0")},
-        [this](const QVariantMap &reply) {
-            reloadAfter(reply);
-            NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
-        },
-        [] { Public::iflySpeekStartPlayTTS(QStringLiteral("抢单失败")); });
+        {id, userId, QStringLiteral("0")}, [this](const QVariantMap &reply) { reloadAfter(reply); },
+        [] { Public::iflySpeekStartPlayTTS(QStringLiteral("抢单失败")); },
+        [](const QVariantMap &) { NotificationCenter::defaultCenter().post(kRefreshCurrentOrder); });
 }
 
 void QZGrabOrderDetailController::takeThePassager()
@@ -341,12 +338,13 @@ void QZGrabOrderDetailController::takeThePassager()
 void QZGrabOrderDetailController::finishOrder()
 {
     const QString id = OrderRecord(showOrderDataSource_).idText();
-    QZOrderRequest::postStep(this, QStringLiteral("Order/pay"), {{QStringLiteral("order_id"), id}}, {id},
-                             [this](const QVariantMap &reply) {
-                                 reloadAfter(reply);
-                                 NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
-                                 after(0.05, this, [this] { clickBackBtn(); });
-                             });
+    QZOrderRequest::postStep(
+        this, QStringLiteral("Order/pay"), {{QStringLiteral("order_id"), id}}, {id},
+        [this](const QVariantMap &reply) {
+            reloadAfter(reply);
+            after(0.05, this, [this] { clickBackBtn(); });
+        },
+        {}, [](const QVariantMap &) { NotificationCenter::defaultCenter().post(kRefreshCurrentOrder); });
 }
 
 void QZGrabOrderDetailController::evaluatePassenger()
@@ -378,10 +376,8 @@ void QZGrabOrderDetailController::cancelOrderView(QZCancelOrderView *view, const
     const QString reason = ValueText::describe(dataSource.value(QStringLiteral("cancelReason")));
     QZOrderRequest::postStep(this, QStringLiteral("Order/cancelOrderByTcer"),
                              {{QStringLiteral("order_id"), id}, {QStringLiteral("reason"), reason}}, {id, reason},
-                             [this](const QVariantMap &reply) {
-                                 reloadAfter(reply);
-                                 NotificationCenter::defaultCenter().post(kRefreshCurrentOrder);
-                             });
+                             [this](const QVariantMap &reply) { reloadAfter(reply); }, {},
+                             [](const QVariantMap &) { NotificationCenter::defaultCenter().post(kRefreshCurrentOrder); });
 }
 
 void QZGrabOrderDetailController::checkPaymentDetails()
@@ -423,6 +419,10 @@ void QZGrabOrderDetailController::tripEnding()
 
 void QZGrabOrderDetailController::clickBackBtn()
 {
+    // Leaving twice (a payment reply and the order's state push each schedule the back action)
+    // would take the screen below along.
+    if (hasLeft())
+        return;
     if (isDialogEnter)
         dismissViewController(true);
     if (delegate)

@@ -271,8 +271,8 @@ QString QZGrabOrderDetailController::distanceText(double meters)
 {
     const double whole = std::ceil(meters);
     if (whole <= 1000)
-        return QString::asprintf("%.f", whole) + QStringLiteral("米");
-    return QString::asprintf("%.1f", whole / 1000.0) + QStringLiteral("公里");
+        return ValueText::fixedText(whole, 0) + QStringLiteral("米");
+    return ValueText::fixedText(whole / 1000.0, 1) + QStringLiteral("公里");
 }
 
 QString QZGrabOrderDetailController::showDifferentTextWithNormalTitle(const QString &normalTitle, const QColor &normalColor,

@@ -3,9 +3,8 @@
 #include "OrderRecord.h"
 #include "Public.h"
 #include "RequestClass.h"
+#include "ScreenGuard.h"
 #include "ValueText.h"
-
-#include <QPointer>
 
 QString QZOrderReply::orderId(const QString &fallbackId) const
 {
@@ -14,11 +13,9 @@ QString QZOrderReply::orderId(const QString &fallbackId) const
     return id.isEmpty() ? fallbackId : id;
 }
 
-QZOrderReply QZOrderRequest::classify(const QByteArray &body, int httpStatus)
+QZOrderReply QZOrderRequest::classify(const QByteArray &body)
 {
     QZOrderReply reply;
-    if (httpStatus != 0 && (httpStatus < 200 || httpStatus >= 300))
-        return reply;
     bool ok = false;
     const OrderRecord record = OrderRecord::fromReply(body, &ok);
     if (!ok)
@@ -34,7 +31,8 @@ QZOrderReply QZOrderRequest::classify(const QByteArray &body, int httpStatus)
 }
 
 void QZOrderRequest::post(QObject *context, const QString &interface, const Params &params,
-                          const QStringList &signedValues, const QString &loadingTitle, Done done, Failed failed)
+                          const QStringList &signedValues, const QString &loadingTitle, Done done, Failed failed,
+                          Done evenIfGone)
 {
     const QString sign = Public::getSign(signedValues);
     QVariantMap parameters;
@@ -42,12 +40,15 @@ void QZOrderRequest::post(QObject *context, const QString &interface, const Para
         parameters.insert(param.first, param.second);
     parameters.insert(QStringLiteral("timestamp"), Public::getTimestamp());
     parameters.insert(QStringLiteral("sign"), sign);
-    QPointer<QObject> guard(context);
+    const ScreenGuard guard(context);
     RequestClass::RequestWithURL(
         Public::getURLWithInterface(interface), parameters,
-        [guard, done](const QByteArray &body, const HttpResponse &response) {
+        [guard, done, evenIfGone](const QByteArray &body, const HttpResponse &) {
+            const QZOrderReply reply = classify(body);
+            if (evenIfGone)
+                evenIfGone(reply);
             if (guard && done)
-                done(classify(body, response.statusCode));
+                done(reply);
         },
         [guard, failed](const RequestError &, const HttpResponse &) {
             if (guard && failed)
@@ -57,17 +58,25 @@ void QZOrderRequest::post(QObject *context, const QString &interface, const Para
 }
 
 void QZOrderRequest::postStep(QObject *context, const QString &interface, const Params &params,
-                              const QStringList &signedValues, Accepted accepted, std::function<void()> rejected)
+                              const QStringList &signedValues, Accepted accepted, std::function<void()> rejected,
+                              Accepted acceptedEvenIfGone)
 {
-    post(context, interface, params, signedValues, kQueryingTitle, [accepted, rejected](const QZOrderReply &reply) {
-        if (reply.kind == QZOrderReply::Rejected) {
-            if (rejected)
-                rejected();
-            Public::showErrorMessage(reply.errormsg);
-        } else if (reply.kind == QZOrderReply::Accepted && accepted) {
-            accepted(reply.object);
-        }
-    });
+    post(
+        context, interface, params, signedValues, kQueryingTitle,
+        [accepted, rejected](const QZOrderReply &reply) {
+            if (reply.kind == QZOrderReply::Rejected) {
+                if (rejected)
+                    rejected();
+                Public::showErrorMessage(reply.errormsg);
+            } else if (reply.kind == QZOrderReply::Accepted && accepted) {
+                accepted(reply.object);
+            }
+        },
+        {},
+        [acceptedEvenIfGone](const QZOrderReply &reply) {
+            if (reply.kind == QZOrderReply::Accepted && acceptedEvenIfGone)
+                acceptedEvenIfGone(reply.object);
+        });
 }
 
 void QZOrderRequest::evalOrderByTcer(QObject *context, const QString &orderId, int score, Accepted accepted)

@@ -13,7 +13,7 @@ struct QZOrderReply {
     enum Kind {
         Accepted,    // a JSON object whose "error" reads as 0
         Rejected,    // a JSON object with another "error"; `errormsg` is its text
-        Unreadable,  // not a JSON object, or an HTTP error status
+        Unreadable,  // no JSON object
     };
     Kind kind = Unreadable;
     QVariantMap object;
@@ -24,7 +24,9 @@ struct QZOrderReply {
 
 // The signed business-API requests of the order screens: signs the values, adds "timestamp" and
 // "sign", posts, and hands the classified reply to `done` (or a transport failure to `failed`)
-// only while `context` lives.
+// only while `context` lives and its screen has not left (ScreenGuard). What the rest of the app
+// must learn of a reply whatever became of the screen (a notification) goes to `evenIfGone`,
+// which runs first, for every reply.
 class QZOrderRequest {
 public:
     using Params = QList<QPair<QString, QString>>;
@@ -35,14 +37,18 @@ public:
 
     // An empty `loadingTitle` shows no loading overlay.
     static void post(QObject *context, const QString &interface, const Params &params, const QStringList &signedValues,
-                     const QString &loadingTitle, Done done, Failed failed = {});
-    static QZOrderReply classify(const QByteArray &body, int httpStatus);
+                     const QString &loadingTitle, Done done, Failed failed = {}, Done evenIfGone = {});
+    // The body read as a reply whatever the HTTP status: the server may send its rejection with an
+    // error status, and the app reads JSON the same way everywhere.
+    static QZOrderReply classify(const QByteArray &body);
     using Accepted = std::function<void(const QVariantMap &reply)>;
     // A step of the order under the loading overlay "正在查询，请稍候...": an accepted reply goes to
     // `accepted`; a rejected one runs `rejected` (when given) and then shows its "errormsg"; an
-    // unreadable reply and a transport failure change nothing.
+    // unreadable reply and a transport failure change nothing. An accepted reply also goes to
+    // `acceptedEvenIfGone`, first, whether or not the screen is still there.
     static void postStep(QObject *context, const QString &interface, const Params &params,
-                         const QStringList &signedValues, Accepted accepted, std::function<void()> rejected = {});
+                         const QStringList &signedValues, Accepted accepted, std::function<void()> rejected = {},
+                         Accepted acceptedEvenIfGone = {});
     // The driver's rating of the passenger ("Order/evalOrderByTcer").
     static void evalOrderByTcer(QObject *context, const QString &orderId, int score, Accepted accepted);
 

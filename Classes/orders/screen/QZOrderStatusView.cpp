@@ -145,7 +145,7 @@ void QZOrderStatusView::showOrderDetailWithDatasource(const QVariantMap &order)
         tipView_->hide();
     } else {
         tipView_->show();
-        const QString price = OrderRecord::yuanText(record.fen(QStringLiteral("money")), 1);
+        const QString price = record.oneDecimalText(QStringLiteral("money"));
         tipLabel_->setText(setPrice(price, QColor(230, 67, 64), 15, QStringLiteral("调度费%1元").arg(price), Look::grey(153), 11));
     }
 

@@ -7,6 +7,18 @@
 
 QString QZPassengerCall::callWithOrder(const QVariantMap &order)
 {
+    // The device first: one that cannot call says so whatever the number.
+    const QString model = Telephone::deviceModel();
+    if (model == QLatin1String("iPod touch")) {
+        Public::showErrorMessage(QStringLiteral("iPod touch不支持通话功能"));
+        return {};
+    }
+    if (model == QLatin1String("iPhone Simulator")) {
+        Public::showErrorMessage(QStringLiteral("模拟器不支持通话功能"));
+        return {};
+    }
+    if (model != QLatin1String("iPhone"))
+        return {};
     const QVariant mobile = order.value(QStringLiteral("ycer_mobile"));
     QString number;
     if (Public::checkEmptyWithString(ValueText::describe(mobile))) {
@@ -19,16 +31,5 @@ QString QZPassengerCall::callWithOrder(const QVariantMap &order)
             return {};
         }
     }
-    const QString model = Telephone::deviceModel();
-    if (model == QLatin1String("iPod touch")) {
-        Public::showErrorMessage(QStringLiteral("iPod touch不支持通话功能"));
-        return {};
-    }
-    if (model == QLatin1String("iPhone Simulator")) {
-        Public::showErrorMessage(QStringLiteral("模拟器不支持通话功能"));
-        return {};
-    }
-    if (model != QLatin1String("iPhone"))
-        return {};
     return Telephone::shared().openURL(QStringLiteral("telprompt:%1").arg(number)) ? number : QString();
 }

@@ -47,7 +47,8 @@ using namespace OuxunOperator;
 
 // Orders worked through on the order screen against ouxun-operator: taken, passenger aboard, trip
 // end with the fare entry, the passenger's online payment announced by the real-time channel, the
-// rating and the payment details; a cash order; each paid order credits the driver's wallet once; a
+// rating and the payment details; a cash order; each online payment credits the driver's wallet once
+// (a cash order only its award); a
 // cancellation; a state push for another order; the map with the route from the pickup to the
 // destination and the guidance to the pickup.
 class OrderWalkEndToEnd : public QObject {
@@ -285,7 +286,7 @@ void OrderWalkEndToEnd::cashWalk()
     auto *tripEnd = qobject_cast<TripEndingAndPayWayController *>(presentedTop());
     QVERIFY(tripEnd);
 
-    // Cash without a fare entry: the wallet gets the award.
+    // Cash without a fare entry: the driver holds the cash, the wallet gets only the operator's award.
     const qsizetype rowsBefore = walletRows().size();
     QVERIFY(UiTest::click(tripEnd->hadCashPayButton()));
     settle();
@@ -294,7 +295,7 @@ void OrderWalkEndToEnd::cashWalk()
     QTRY_COMPARE(tripEnd->payStateLabel()->text(), QStringLiteral("现金支付"));
     QCOMPARE(walletRows().size(), rowsBefore + 1);
     QCOMPARE(walletRows().first().toObject().value("money").toString(), QStringLiteral("3.00"));
-    QCOMPARE(walletRows().first().toObject().value("account_des").toString(), QStringLiteral("订单收入(现金支付)"));
+    QCOMPARE(walletRows().first().toObject().value("account_des").toString(), QStringLiteral("鸥迅奖励"));
     QVERIFY(!tripEnd->seePayDetailButton()->isEnabled());
     tripEnd->clickBackBtn();
     settle(1);
@@ -414,11 +415,16 @@ void OrderWalkEndToEnd::mapShowsTheRouteAndGuidesToThePickup()
     QCOMPARE(map->zoomLevel(), 16.0);
     const QPointF centre = QRectF(map->rect()).center();
     QVERIFY((map->convertCoordinate(driver) - centre).manhattanLength() < 2);
-    const double meters = MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver),
+    // The card measures from the device's fix, which the log holds to a fraction of a metre: the
+    // expected text comes from that same fix, read together with the card.
+    const QString card = plain(screen->bottomOrderStatusView()->distanceLabel()->text());
+    const MapCoordinate fix = screen->myselfCurrentCoordinate();
+    QVERIFY(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix),
+                                                MapGeometry::mapPointForCoordinate(driver)) < 1);
+    const double meters = MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix),
                                                               MapGeometry::mapPointForCoordinate(pickup));
-    QVERIFY(meters >= 300 && meters <= 1501);
-    QCOMPARE(plain(screen->bottomOrderStatusView()->distanceLabel()->text()),
-             QStringLiteral("距上车地点直线距离") + QZGrabOrderDetailController::distanceText(meters));
+    QVERIFY(meters >= 299 && meters <= 1502);
+    QCOMPARE(card, QStringLiteral("距上车地点直线距离") + QZGrabOrderDetailController::distanceText(meters));
     UiTest::saveScreenshot(window_.get(), QStringLiteral("e2e-order-map-driver"));
 
     // Guidance to the pickup: its own landscape window, which speaks the first instruction.

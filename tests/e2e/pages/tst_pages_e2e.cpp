@@ -71,9 +71,6 @@ private:
         return screen;
     }
     static bool awaitLoad(WebView *view);
-    // The engine paints a loaded page a moment after the load, and says nothing when it has: a short
-    // wait before a screenshot.
-    static void awaitFirstFrame() { QTest::qWait(100); }
     // A text the page works out (its whole text by default), handed over through its title, which
     // is then put back.
     static QString pageText(WebView *view, const QString &expression = QStringLiteral("document.body.innerText"));
@@ -275,7 +272,7 @@ void PagesEndToEnd::statisticsPageIsSignedAndShowsTheFigures()
     const QString text = pageText(stats->webView());
     QVERIFY2(text.contains(QStringLiteral("张师傅的统计信息")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("累计完成订单")));
-    awaitFirstFrame();
+    QVERIFY(UiTest::waitForPaint(stats->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-statistics").isEmpty());
     back(menuStack());
     e2e_.clock().advance(0.5);
@@ -318,7 +315,7 @@ void PagesEndToEnd::shareLinkSharesWithItsPlatform()
     QTRY_VERIFY(!share->webView()->url().isEmpty());
     QVERIFY(awaitLoad(share->webView()));
     QVERIFY(share->title() != QString("分享"));
-    awaitFirstFrame();
+    QVERIFY(UiTest::waitForPaint(share->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-share").isEmpty());
 
     // The page's moments button is an "app_share" link.
@@ -343,7 +340,7 @@ void PagesEndToEnd::questionsAndAgreementPages()
     QVERIFY(faq);
     QVERIFY(awaitLoad(faq->webView()));
     QCOMPARE(faq->webView()->title(), QString("常见问题"));
-    awaitFirstFrame();
+    QVERIFY(UiTest::waitForPaint(faq->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-questions").isEmpty());
     // The driver taps the first question, and goes back to the list.
     const QStringList where = pageText(faq->webView(),
@@ -370,7 +367,7 @@ void PagesEndToEnd::questionsAndAgreementPages()
     QVERIFY(agreement);
     QVERIFY(awaitLoad(agreement->webView()));
     QCOMPARE(agreement->webView()->url().path(), QString("/driver_agreement.html"));
-    awaitFirstFrame();
+    QVERIFY(UiTest::waitForPaint(agreement->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-agreement").isEmpty());
 }
 

@@ -94,13 +94,9 @@ void WalletEndToEnd::cleanupTestCase()
 
 bool WalletEndToEnd::waitFor(const std::function<bool()> &condition, double seconds)
 {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-        if (condition())
-            return true;
-        QTest::qWait(5);
-        e2e_.clock().advance(0.05);
-    }
-    return condition();
+    // The clock moves only while no request is out: a slow reply on a busy machine must not use up
+    // the time the condition is given.
+    return e2e_.waitFor(condition, seconds);
 }
 
 void WalletEndToEnd::settle(double seconds)
@@ -140,7 +136,7 @@ TextField *WalletEndToEnd::passwordRow(QZSetWithdrawalPasswordController *screen
 
 void WalletEndToEnd::walletPasswordCardAndWithdrawals()
 {
-    e2e_.op().addWalletEntry(driver_, 3000, 1, QStringLiteral("订单收入(现金支付)"));
+    e2e_.op().addWalletEntry(driver_, 3000, 1, QStringLiteral("鸥迅奖励"));
     e2e_.op().addWalletEntry(driver_, -1000, 2, QStringLiteral("提现到支付宝(13****00)"));
     e2e_.op().addWalletEntry(driver_, 7050, 1, QStringLiteral("订单收入(在线支付)"));
     window_ = std::make_unique<PhoneWindow>();

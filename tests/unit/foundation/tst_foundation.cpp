@@ -25,6 +25,8 @@ private slots:
     void describe();
     void numericReadings_data();
     void numericReadings();
+    void fixedTexts_data();
+    void fixedTexts();
     void propertyListRoundTripsBothFormats();
     void userDefaultsSurviveReopen();
     void userDefaultsReachTheDiskOffTheEventLoop();
@@ -186,6 +188,31 @@ void FoundationTest::numericReadings()
     QFETCH(double, doubleValue);
     QCOMPARE(ValueText::intValue(value), intValue);
     QCOMPARE(ValueText::doubleValue(value), doubleValue);
+}
+
+void FoundationTest::fixedTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    // Exact ties go to the even digit; values just off a tie go the way their binary value lies.
+    QTest::newRow("12.25, a tie: down to even") << 12.25 << 1 << "12.2";
+    QTest::newRow("0.25, a tie: down to even") << 0.25 << 1 << "0.2";
+    QTest::newRow("0.75, a tie: up to even") << 0.75 << 1 << "0.8";
+    QTest::newRow("12.35 lies below the tie") << 12.35 << 1 << "12.3";
+    QTest::newRow("0.05 lies above the tie") << 0.05 << 1 << "0.1";
+    QTest::newRow("2.5 whole: to even") << 2.5 << 0 << "2";
+    QTest::newRow("two decimals") << 1234.5 << 2 << "1234.50";
+    QTest::newRow("small negative keeps its sign") << -0.04 << 1 << "-0.0";
+    QTest::newRow("large") << 1e15 << 1 << "1000000000000000.0";
+}
+
+void FoundationTest::fixedTexts()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::fixedText(value, decimals), text);
 }
 
 void FoundationTest::propertyListRoundTripsBothFormats()

@@ -25,6 +25,56 @@ const QString kOther = QStringLiteral("13800000001");
 QJsonObject object(const QJsonDocument &document) { return document.object(); }
 int errorOf(const QJsonDocument &document) { return document.object().value(QStringLiteral("error")).toInt(-1); }
 
+// The body limit of the server in the limit tests.
+constexpr qint64 kBodyLimit = 64 * 1024;
+
+// A request to the business API as it goes on the wire.
+QByteArray head(const QByteArray &headers)
+{
+    return "POST /taxi/index.php/Mobile/Yc/sendMsg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n" + headers + "\r\n";
+}
+QByteArray withLength(qint64 bodyBytes)
+{
+    return head("Content-Length: " + QByteArray::number(bodyBytes) + "\r\n") + "mobile=" + QByteArray(bodyBytes - 7, '1');
+}
+// With `decorated`, the chunk sizes carry extensions and the body a trailer.
+QByteArray chunked(qint64 bodyBytes, bool decorated = false)
+{
+    QByteArray wire = head("Transfer-Encoding: chunked\r\n");
+    QByteArray body = "mobile=" + QByteArray(bodyBytes - 7, '1');
+    for (qsizetype at = 0; at < body.size(); at += 16 * 1024) {
+        const QByteArray chunk = body.mid(at, 16 * 1024);
+        wire += QByteArray::number(chunk.size(), 16) + (decorated ? ";note=x\r\n" : "\r\n") + chunk + "\r\n";
+    }
+    return wire + (decorated ? "0\r\nX-Trailer: 1\r\n\r\n" : "0\r\n\r\n");
+}
+
+// The status codes of the answers read from a raw connection, in order; stops at the first answer
+// without a Content-Length or once `count` answers are complete.
+QList<int> statuses(const QByteArray &received, int count)
+{
+    QList<int> codes;
+    qsizetype at = 0;
+    while (codes.size() < count) {
+        const qsizetype end = received.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        const QByteArray answerHead = received.mid(at, end - at);
+        const QList<QByteArray> statusLine = answerHead.left(answerHead.indexOf("\r\n")).split(' ');
+        qint64 length = -1;
+        for (const QByteArray &line : answerHead.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (statusLine.size() < 2 || length < 0 || end + 4 + length > received.size())
+            break;
+        codes.append(statusLine.at(1).toInt());
+        at = end + 4 + length;
+    }
+    return codes;
+}
+
 QByteArray pngBytes()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -79,6 +129,9 @@ private slots:
     void controlShowsNoSecret();
     void controlSetsAFixedReply();
     void logsKeepTheNewestEntries();
+    void bodiesAboveTheLimitAreRefused_data();
+    void bodiesAboveTheLimitAreRefused();
+    void requestLogStaysWithinItsBytes();
     void demoMakesOrdersOnceTheDriverReports();
 
 private:
@@ -1229,6 +1282,115 @@ void OperatorServerTest::logsKeepTheNewestEntries()
     socket.acknowledge(driver, messages.at(3));
     QTRY_VERIFY(server.acknowledgements().last().messageId == messages.at(3));
     QCOMPARE(server.acknowledgements().size(), 3);
+}
+
+void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
+{
+    // What goes on one connection, each part once the answers to the parts before it have come; the
+    // answers expected in order; whether the operator closes the connection by itself (it waits for
+    // the rest of a refused body, and throws it away, before it closes).
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("closes");
+    const QByteArray large = withLength(kBodyLimit * 4);
+    QTest::newRow("declared above the limit") << QList<QByteArray>{withLength(kBodyLimit + 1)} << QList<int>{413} << true;
+    QTest::newRow("declared far above, only the head sent")
+        << QList<QByteArray>{head("Content-Length: 1000000000000\r\n")} << QList<int>{413} << false;
+    QTest::newRow("declared with more digits than a number holds")
+        << QList<QByteArray>{head("Content-Length: 99999999999999999999999\r\n")} << QList<int>{413} << true;
+    QTest::newRow("chunks above the limit") << QList<QByteArray>{chunked(kBodyLimit + 1, true)} << QList<int>{413} << true;
+    QTest::newRow("at the limit, then above, on a kept connection")
+        << QList<QByteArray>{withLength(kBodyLimit), withLength(kBodyLimit + 1)} << QList<int>{200, 413} << true;
+    QTest::newRow("chunks at the limit, then above")
+        << QList<QByteArray>{chunked(kBodyLimit), chunked(kBodyLimit + 1)} << QList<int>{200, 413} << true;
+    QTest::newRow("refused head right behind another request")
+        << QList<QByteArray>{withLength(20) + large.left(2000), large.mid(2000)} << QList<int>{200, 413} << true;
+    QTest::newRow("another transfer coding") << QList<QByteArray>{head("Transfer-Encoding: gzip\r\n") + "abc"}
+                                             << QList<int>{400} << true;
+}
+
+void OperatorServerTest::bodiesAboveTheLimitAreRefused()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, closes);
+    Options options = Options::forTests();
+    options.maxBodyBytes = kBodyLimit;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    QStringList log;
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, server.apiPort());
+    QVERIFY(socket.waitForConnected(5000));
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(statuses(received, int(expected.size())).size() >= i, 10000);
+        if (socket.state() == QAbstractSocket::ConnectedState)
+            socket.write(writes.at(i));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(received, int(expected.size())), expected, 10000);
+    if (closes)
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+    socket.abort();
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("refused")); }));
+
+    // Only what was answered 200 reached the business API, and the next request is served at once.
+    const QList<RequestRecord> requests = server.requests();
+    QCOMPARE(requests.size(), expected.count(200));
+    for (const RequestRecord &request : requests)
+        QVERIFY(request.rawBody.size() <= kBodyLimit);
+    OperatorTestClient client(server.apiHost(), options.signSalt);
+    bool ok = false;
+    QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile}, &ok)), 0);
+    QVERIFY(ok);
+}
+
+void OperatorServerTest::requestLogStaysWithinItsBytes()
+{
+    Options options = Options::forTests();
+    options.logBytes = 512 * 1024;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    OperatorTestClient client(server.apiHost(), options.signSalt);
+    // What the log holds, counted as the operator counts it at the least: bodies, files, replies, and
+    // the decoded fields at two bytes a character.
+    auto held = [&server] {
+        qint64 bytes = 0;
+        for (const RequestRecord &request : server.requests()) {
+            bytes += request.rawBody.size() + request.replyBody.size();
+            for (const auto &field : request.fields)
+                bytes += 2 * (field.first.size() + field.second.size());
+            for (const UploadedFile &file : request.files)
+                bytes += file.data.size();
+        }
+        return bytes;
+    };
+    const QString pad(40 * 1024, QLatin1Char('p'));
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}, {"pad", pad}}, {kMobile})), 0);
+        QVERIFY2(held() <= options.logBytes, qPrintable(QString::number(held())));
+    }
+    // Older requests went; the newest are kept whole.
+    const QList<RequestRecord> kept = server.requests();
+    QVERIFY(kept.size() < 20);
+    QVERIFY(kept.size() >= 2);
+    QCOMPARE(kept.last().id, 20);
+    QCOMPARE(kept.last().field(QStringLiteral("pad")), pad);
+    QVERIFY(!kept.last().contentDropped);
+
+    // A request larger than the whole bound on its own is kept without its contents.
+    const QString huge(300 * 1024, QLatin1Char('h'));
+    QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}, {"pad", huge}}, {kMobile})), 0);
+    QVERIFY(held() <= options.logBytes);
+    const RequestRecord last = server.requests().last();
+    QCOMPARE(last.id, 21);
+    QVERIFY(last.contentDropped);
+    QVERIFY(last.rawBody.isEmpty());
+    QCOMPARE(last.status, 200);
+    QCOMPARE(last.signature, SignatureCheck::Valid);
 }
 
 void OperatorServerTest::demoMakesOrdersOnceTheDriverReports()

@@ -1,5 +1,6 @@
-// The operator's wallets: the "Pay/" operations as the app sends them, the ledger that paid orders
-// credit, withdrawals under review, the bank card and the withdrawal password.
+// The operator's wallets: the "Pay/" operations as the app sends them, the ledger that online payments
+// (and the awards of cash orders) credit, withdrawals under review, the bank card and the withdrawal
+// password.
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
 #include "WalletService.h"
@@ -29,7 +30,9 @@ private slots:
     void fenOfYuanText_data();
     void fenOfYuanText();
     void balanceAndLogPages();
-    void paidOrdersCreditOnce();
+    void onlineFareCreditsOnce();
+    void cashFareStaysOutOfTheWallet_data();
+    void cashFareStaysOutOfTheWallet();
     void passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone();
     void withdrawals_data();
     void withdrawals();
@@ -42,6 +45,8 @@ private:
     QJsonArray log(const QString &minId);
     QJsonDocument setPassword(const QString &operation, const QString &mobile, const QString &code, const QString &pwd);
     QString sendCode(const QString &mobile);
+    // An order of the driver's with the passenger aboard (state 2); 0 when it did not get there.
+    qint64 orderAboard(double award);
 
     std::unique_ptr<OperatorServer> server_;
     std::unique_ptr<OperatorTestClient> client_;
@@ -150,12 +155,12 @@ void OperatorWalletTest::balanceAndLogPages()
     QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("78.60"));
 }
 
-void OperatorWalletTest::paidOrdersCreditOnce()
+qint64 OperatorWalletTest::orderAboard(double award)
 {
     OrderSpec spec;
     spec.nearDriverId = driver_;
     spec.dispatch = false;
-    spec.award = 2;
+    spec.award = award;
     const qint64 order = server_->makeOrder(spec);
     const QString id = QString::number(order);
     const QString driverId = QString::number(driver_);
@@ -163,48 +168,78 @@ void OperatorWalletTest::paidOrdersCreditOnce()
                   {{"order_id", id}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
                   {id, driverId, "0"});
     client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", id}}, {id});
+    return server_->order(order).value(QStringLiteral("state")).toInt() == 2 ? order : 0;
+}
+
+void OperatorWalletTest::onlineFareCreditsOnce()
+{
+    const qint64 order = orderAboard(2);
+    QVERIFY(order);
+    const QString id = QString::number(order);
     QCOMPARE(errorOf(client_->call(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", "30.1"}, {"extra_price", "0.2"}}, {id})), 0);
     QVERIFY(server_->passengerPays(order));
+    // The payment repeated, by the passenger or as the driver's cash confirmation, changes nothing.
     QVERIFY(!server_->passengerPays(order));
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", id}}, {id})), 5);
+    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", id}}, {id})), 5);
     // 30.10 + 0.20 + the award of 2 yuan, exactly, once.
     QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("32.30"));
     const QJsonArray rows = log(QStringLiteral("9223372036854775807"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().toObject().value(QStringLiteral("account_des")).toString(), QStringLiteral("订单收入(在线支付)"));
     QCOMPARE(rows.first().toObject().value(QStringLiteral("money")).toString(), QStringLiteral("32.30"));
+    QCOMPARE(rows.first().toObject().value(QStringLiteral("state")).toInt(), 1);
 
-    // Cash without a fare entry credits only the award.
-    const qint64 cash = server_->makeOrder(spec);
-    const QString cashId = QString::number(cash);
-    client_->call(QStringLiteral("Order/takeOrder4"),
-                  {{"order_id", cashId}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
-                  {cashId, driverId, "0"});
-    client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", cashId}}, {cashId});
-    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", cashId}}, {cashId})), 0);
-    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay1"), {{"order_id", cashId}}, {cashId})), 5);
-    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("34.30"));
-    QCOMPARE(log(QStringLiteral("9223372036854775807")).first().toObject().value(QStringLiteral("account_des")).toString(),
-             QStringLiteral("订单收入(现金支付)"));
-
-    // Cash for a fare entered: the total and the award, once.
-    const qint64 fare = server_->makeOrder(spec);
-    const QString fareId = QString::number(fare);
-    client_->call(QStringLiteral("Order/takeOrder4"),
-                  {{"order_id", fareId}, {"tcer_id", driverId}, {"bd", "0"}, {"take_lat", "1"}, {"take_lng", "1"}, {"assign", "0"}},
-                  {fareId, driverId, "0"});
-    client_->call(QStringLiteral("Order/startHaul2"), {{"order_id", fareId}}, {fareId});
-    client_->call(QStringLiteral("Order/endHaul"), {{"order_id", fareId}, {"pay", "15"}, {"extra_price", ""}}, {fareId});
-    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", fareId}}, {fareId})), 0);
-    QCOMPARE(errorOf(client_->call(QStringLiteral("Order/pay"), {{"order_id", fareId}}, {fareId})), 5);
-    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("51.30"));
-    QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 3);
-
-    // A finished order placed in the driver's hands (a seeded history) was paid too, once.
+    // A finished order placed in the driver's hands (a seeded history) was paid online too, once.
+    OrderSpec spec;
+    spec.nearDriverId = driver_;
+    spec.dispatch = false;
     const qint64 past = server_->makeOrder(spec);
     QVERIFY(server_->placeOrderWithDriver(past, driver_, 101, 24.5, 5));
     QVERIFY(server_->placeOrderWithDriver(past, driver_, 101, 24.5, 5));
-    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("75.80"));
-    QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 4);
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), QStringLiteral("56.80"));
+    QCOMPARE(log(QStringLiteral("9223372036854775807")).size(), 2);
+}
+
+void OperatorWalletTest::cashFareStaysOutOfTheWallet_data()
+{
+    QTest::addColumn<QString>("fare");  // empty: cash before any fare entry ("Order/pay1")
+    QTest::addColumn<double>("award");
+    QTest::addColumn<QString>("expectedBalance");
+    QTest::addColumn<QStringList>("newRows");
+    // The driver already holds 10.00 in the wallet.
+    QTest::newRow("fare entered") << "45.5" << 0.0 << "10.00" << QStringList();
+    QTest::newRow("before a fare entry") << "" << 0.0 << "10.00" << QStringList();
+    QTest::newRow("fare entered, with an award") << "15" << 2.0 << "12.00" << QStringList{"鸥迅奖励 2.00"};
+    QTest::newRow("before a fare entry, with an award") << "" << 3.0 << "13.00" << QStringList{"鸥迅奖励 3.00"};
+}
+
+void OperatorWalletTest::cashFareStaysOutOfTheWallet()
+{
+    QFETCH(QString, fare);
+    QFETCH(double, award);
+    QFETCH(QString, expectedBalance);
+    QFETCH(QStringList, newRows);
+    QVERIFY(server_->addWalletEntry(driver_, 1000, 1, QStringLiteral("收入")));
+    const qint64 order = orderAboard(award);
+    QVERIFY(order);
+    const QString id = QString::number(order);
+    const QString operation = fare.isEmpty() ? QStringLiteral("Order/pay1") : QStringLiteral("Order/pay");
+    if (!fare.isEmpty())
+        QCOMPARE(errorOf(client_->call(QStringLiteral("Order/endHaul"), {{"order_id", id}, {"pay", fare}, {"extra_price", ""}}, {id})), 0);
+    QCOMPARE(errorOf(client_->call(operation, {{"order_id", id}}, {id})), 0);
+    QCOMPARE(errorOf(client_->call(operation, {{"order_id", id}}, {id})), 5);
+    QCOMPARE(server_->order(order).value(QStringLiteral("state")).toInt(), 100);
+    QCOMPARE(server_->order(order).value(QStringLiteral("pay_mode")).toInt(-1), 0);
+    // The passenger's online payment cannot follow a cash one.
+    QVERIFY(!server_->passengerPays(order));
+
+    QCOMPARE(balance().value(QStringLiteral("left_money_1")).toString(), expectedBalance);
+    QStringList rows;
+    for (const QJsonValue &row : log(QStringLiteral("9223372036854775807")))
+        rows.append(row.toObject().value(QStringLiteral("account_des")).toString() + QLatin1Char(' ')
+                    + row.toObject().value(QStringLiteral("money")).toString());
+    QCOMPARE(rows, newRows + QStringList{QStringLiteral("收入 10.00")});
 }
 
 void OperatorWalletTest::passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone()

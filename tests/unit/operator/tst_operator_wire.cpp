@@ -16,6 +16,9 @@ private slots:
     void formValuesComeBackAsTyped();
     void formBodyKeepsEveryPairInOrder();
     void multipartBodyOfTheApp();
+    void multipartLineBreaks_data();
+    void multipartLineBreaks();
+    void multipartOfManyTinyParts();
     void multipartBodyErrors_data();
     void multipartBodyErrors();
     void signatureDigest();
@@ -82,6 +85,44 @@ void OperatorWireTest::multipartBodyOfTheApp()
     QCOMPARE(form.files.first().fieldName, QStringLiteral("file"));
     QCOMPARE(form.files.first().fileName, QStringLiteral("wxpayCode.jpg"));
     QCOMPARE(form.files.first().data, file);
+}
+
+void OperatorWireTest::multipartLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("CRLF") << QByteArray("--B\r\nContent-Disposition:form-data;name=\"a\"\r\n\r\nv\r\n--B--\r\n") << "v";
+    QTest::newRow("bare LF") << QByteArray("--B\nContent-Disposition:form-data;name=\"a\"\n\nv\n--B--\n") << "v";
+    QTest::newRow("empty line in the content after CRLF headers")
+        << QByteArray("--B\r\nContent-Disposition:form-data;name=\"a\"\r\n\r\nline\n\nnext\r\n\r\nend\r\n--B--") << "line\n\nnext\r\n\r\nend";
+    QTest::newRow("bare empty line before a CRLF one in the content")
+        << QByteArray("--B\nContent-Disposition:form-data;name=\"a\"\n\nx\r\n\r\ny\n--B--") << "x\r\n\r\ny";
+    QTest::newRow("empty content") << QByteArray("--B\r\nContent-Disposition:form-data;name=\"a\"\r\n\r\n\r\n--B--") << "";
+}
+
+void OperatorWireTest::multipartLineBreaks()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, value);
+    const DecodedForm form = WireForm::decodeMultipart(body, "B");
+    QVERIFY2(form.ok, qPrintable(form.error));
+    QCOMPARE(form.fields.size(), 1);
+    QCOMPARE(form.value(QStringLiteral("a")), value);
+}
+
+void OperatorWireTest::multipartOfManyTinyParts()
+{
+    // Parts of a few bytes each, every one read, in order.
+    QByteArray body;
+    for (int i = 0; i < 20000; ++i)
+        body += "--KJBOUNDARY\r\nContent-Disposition:form-data;name=\"f" + QByteArray::number(i) + "\"\r\n\r\n"
+            + QByteArray::number(i % 7) + "\r\n";
+    body += "--KJBOUNDARY--\r\n";
+    const DecodedForm form = WireForm::decode("multipart/form-data;charset=utf-8;boundary=KJBOUNDARY", body);
+    QVERIFY2(form.ok, qPrintable(form.error));
+    QCOMPARE(form.fields.size(), 20000);
+    QCOMPARE(form.fields.at(12345), qMakePair(QStringLiteral("f12345"), QString::number(12345 % 7)));
+    QCOMPARE(form.fields.last(), qMakePair(QStringLiteral("f19999"), QString::number(19999 % 7)));
 }
 
 void OperatorWireTest::multipartBodyErrors_data()

@@ -118,6 +118,8 @@ void MessagesTest::timeTexts_data()
     QTest::newRow("in the future") << timeBefore(-600) << "刚刚";
     QTest::newRow("60 s ago") << timeBefore(60) << "1分钟前";
     QTest::newRow("90 s ago: 1.5 rounds to 2") << timeBefore(90) << "2分钟前";
+    QTest::newRow("150 s ago: 2.5 goes to the even 2") << timeBefore(150) << "2分钟前";
+    QTest::newRow("210 s ago: 3.5 goes to the even 4") << timeBefore(210) << "4分钟前";
     QTest::newRow("3599 s ago") << timeBefore(3599) << "60分钟前";
     QTest::newRow("an hour ago: the time only") << timeBefore(3600) << "14:30";
     QTest::newRow("this morning") << "2016-11-24 08:05:00" << "08:05";

@@ -133,7 +133,7 @@ void WebPagesTest::questionsBackStepsThroughThePagesFollowed()
     QVERIFY(!StatusOverlay::shared().isShowing());
 
     // The driver taps the question (a tap of the driver's own counts in the page's history).
-    QTest::qWait(100); // the first painted frame comes after the load
+    QVERIFY(UiTest::waitForPaint(faq->webView())); // a page takes taps once it is painted
     QVERIFY(UiTest::click(faq->webView()));
     QVERIFY(awaitLoad(faq->webView()));
     QCOMPARE(faq->webView()->url().path(), QString("/answer/q2.html"));
@@ -285,7 +285,10 @@ void WebPagesTest::sharePageLoadsOnlyWebAddresses_data()
     QTest::newRow("local file") << QByteArray(R"({"title":"D","url_from":"file:///etc/passwd"})") << "D" << false;
     QTest::newRow("no host") << QByteArray(R"({"title":"E","url_from":"http:///x"})") << "E" << false;
     QTest::newRow("a number") << QByteArray(R"({"title":"F","url_from":12})") << "F" << false;
-    QTest::newRow("no title: stays") << QByteArray(R"({"url_from":""})") << "分享" << false;
+    QTest::newRow("no title: none") << QByteArray(R"({"url_from":""})") << "" << false;
+    QTest::newRow("empty title") << QByteArray(R"({"title":"","url_from":""})") << "" << false;
+    QTest::newRow("null title") << QByteArray(R"({"title":null})") << "" << false;
+    QTest::newRow("number title") << QByteArray(R"({"title":2017})") << "2017" << false;
     QTest::newRow("unreadable") << QByteArray("<html>") << "分享" << false;
     QTest::newRow("a list") << QByteArray("[1]") << "分享" << false;
 }

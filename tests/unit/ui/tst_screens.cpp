@@ -7,6 +7,7 @@
 #include "NavigationItem.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
+#include "ScreenGuard.h"
 #include "QZBaseNavigationController.h"
 #include "QZWarmPromptView.h"
 #include "StatusOverlay.h"
@@ -32,6 +33,9 @@ private slots:
     void presentedStackDismissesItselfFromInside();
     void replacingTheRootDestroysItsWholeWorld();
     void edgeSwipeLeavesBackScreenOnce();
+    void leavingIsKnownFromItsFirstStep_data();
+    void leavingIsKnownFromItsFirstStep();
+    void backActionOfAScreenOnItsWayOutPopsNothingMore();
     void edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens_data();
     void edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens();
     void navigationDelegateHearsEveryShownScreen();
@@ -281,6 +285,81 @@ void ScreensTest::edgeSwipeLeavesBackScreenOnce()
     QCOMPARE(c->backTaps, 1);
     clock().advance(0.5);
     QCOMPARE(nav->viewControllers(), (QList<ViewController *>{a}));
+}
+
+void ScreensTest::leavingIsKnownFromItsFirstStep_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("popped") << "pop" << true;
+    QTest::newRow("popped to the root from above it") << "popToRoot" << true;
+    QTest::newRow("its presented stack dismissed") << "dismiss" << true;
+    QTest::newRow("the window's root replaced") << "root" << true;
+    QTest::newRow("covered by a pushed screen") << "push" << false;
+    QTest::newRow("covered by a presented screen") << "present" << false;
+}
+
+void ScreensTest::leavingIsKnownFromItsFirstStep()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, leaves);
+    // B, with a child screen C holding a label, on the root stack or in a stack presented over it.
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *rootStack = new QZBaseNavigationController(a);
+    window_->setRootViewController(rootStack);
+    auto *b = new BackProbe(QStringLiteral("B"), &log_);
+    auto *c = new Probe(QStringLiteral("C"), &log_);
+    b->addChildViewController(c);
+    c->setParent(b);
+    auto *label = new QLabel(c);
+    if (how == QLatin1String("dismiss"))
+        QVERIFY(a->presentViewController(new QZBaseNavigationController(b), false));
+    else
+        rootStack->pushViewController(b, false);
+    const ScreenGuard guard(label);
+    QVERIFY(!b->hasLeft() && !c->hasLeft() && guard);
+
+    if (how == QLatin1String("pop"))
+        rootStack->popViewController(true);
+    else if (how == QLatin1String("popToRoot")) {
+        rootStack->pushViewController(new Probe(QStringLiteral("D"), &log_), false);
+        rootStack->popToRootViewController(true);
+    } else if (how == QLatin1String("dismiss"))
+        b->dismissViewController(true);
+    else if (how == QLatin1String("root"))
+        window_->setRootViewController(new Probe(QStringLiteral("X"), &log_));
+    else if (how == QLatin1String("push"))
+        rootStack->pushViewController(new Probe(QStringLiteral("D"), &log_), true);
+    else
+        QVERIFY(b->presentViewController(new Probe(QStringLiteral("D"), &log_), true));
+
+    // From the first step of the transition to its end, and after.
+    for (double step : {0.0, 0.1, 1.0}) {
+        clock().advance(step);
+        QCOMPARE(b->hasLeft(), leaves);
+        QCOMPARE(c->hasLeft(), leaves);
+        QCOMPARE(bool(guard), !leaves);
+    }
+    UiTest::processDeferredDeletes();
+    QCOMPARE(bool(guard), !leaves);
+}
+
+void ScreensTest::backActionOfAScreenOnItsWayOutPopsNothingMore()
+{
+    auto *a = new Probe(QStringLiteral("A"), &log_);
+    auto *nav = new QZBaseNavigationController(a);
+    window_->setRootViewController(nav);
+    auto *b = new Probe(QStringLiteral("B"), &log_);
+    nav->pushViewController(b, false);
+    auto *c = new BackProbe(QStringLiteral("C"), &log_);
+    nav->pushViewController(c, false);
+    // Two late calls of the back action (a reply, a push): the second comes during the pop.
+    c->clickBackBtn();
+    clock().advance(0.1);
+    c->clickBackBtn();
+    clock().advance(1);
+    QCOMPARE(c->backTaps, 2);
+    QCOMPARE(nav->viewControllers(), (QList<ViewController *>{a, b}));
 }
 
 void ScreensTest::edgeSwipeOnlyFromTheEdgeAndNotOnTableScreens_data()

@@ -1,11 +1,13 @@
 // The wallet's account log through its pull-down header and pull-up footer, against a loopback
 // server that holds every reply until the test gives it: the cursors each pull sends, when the
-// header and footer let go, and which page wins when pulls overlap.
+// header and footer let go, and which page wins when pulls overlap; and what each kind of balance
+// reply does to the balance shown.
 #include "Clock.h"
 #include "LoopbackHttpServer.h"
 #include "PhoneWindow.h"
 #include "QZBaseNavigationController.h"
 #include "QZBaseTableView.h"
+#include "QZHighlightButton.h"
 #include "QZMyWalletController.h"
 #include "QZUserInformationTool.h"
 #include "RefreshControl.h"
@@ -57,6 +59,8 @@ private slots:
     void pullDownDuringPullUpKeepsOnlyTheFirstPage_data();
     void pullDownDuringPullUpKeepsOnlyTheFirstPage();
     void reportBackDuringALoadStartsOver();
+    void balanceReplies_data();
+    void balanceReplies();
 
 private:
     ManualClock &clock() { return **clock_; }
@@ -291,6 +295,59 @@ void WalletLogTest::reportBackDuringALoadStartsOver()
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
     QCOMPARE(ids(wallet->accountFlowDataSource()), (QStringList{"5000000030", "5000000029"}));
+}
+
+void WalletLogTest::balanceReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("review");
+    QTest::addColumn<bool>("canWithdraw");
+    QTest::addColumn<bool>("message");  // "系统繁忙" shown as an error
+    QTest::newRow("error 0") << QByteArray(R"({"error":0,"left_money_1":"8","check_money":1.5})") << "8.00" << "1.50"
+                             << true << false;
+    // A reply without "error" reads it as 0, as every missing integer: its amounts are shown.
+    QTest::newRow("no error") << QByteArray(R"({"left_money_1":"8","check_money":"1.5"})") << "8.00" << "1.50" << true
+                              << false;
+    QTest::newRow("no error, no amounts") << QByteArray("{}") << "0.00" << "0.00" << false << false;
+    QTest::newRow("error 1: its message") << QByteArray(R"({"error":1,"errormsg":"系统繁忙","left_money_1":"8"})")
+                                          << "37.50" << "2.00" << true << true;
+    QTest::newRow("error 2: silent") << QByteArray(R"({"error":2,"errormsg":"系统繁忙","left_money_1":"8"})")
+                                     << "37.50" << "2.00" << true << false;
+    QTest::newRow("not JSON") << QByteArray("<html>502</html>") << "37.50" << "2.00" << true << false;
+}
+
+void WalletLogTest::balanceReplies()
+{
+    QFETCH(QByteArray, reply);
+    auto *wallet = showWallet();
+    QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 10, 10)));
+    for (int i = 0; i < server_->requests.size(); ++i)
+        if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2"))
+            QVERIFY(answer(i, R"({"error":0,"left_money_1":"37.50","check_money":"2","draw_state":1})"));
+    QTRY_COMPARE(wallet->canBeWithdrawalLabel()->text(), QString("37.50"));
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+
+    pullDown(wallet);
+    QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 10, 10)));
+    QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
+    int balanceRequest = -1;
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < server_->requests.size(); ++i)
+            if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2") && !answered_.contains(i))
+                balanceRequest = i;
+        return balanceRequest >= 0;
+    }());
+    QVERIFY(answer(balanceRequest, reply));
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    clock().advance(0.6);  // a message shows half a second after it is asked for
+
+    QTEST(wallet->canBeWithdrawalLabel()->text(), "balance");
+    QTEST(wallet->reviewMoneyLabel()->text(), "review");
+    QTEST(wallet->withdrawalButton()->isEnabled(), "canWithdraw");
+    QTEST(StatusOverlay::shared().mode() == StatusOverlay::Mode::Error
+              && StatusOverlay::shared().text() == QStringLiteral("系统繁忙"),
+          "message");
 }
 
 QTEST_MAIN(WalletLogTest)

@@ -168,7 +168,7 @@ void WalletRulesTest::withdrawalChecks_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::newRow("alipay, no account") << true << "" << "1" << "10" << "pw" << "请输入支付宝账号！";
-    QTest::newRow("alipay, blank account") << true << "  " << "1" << "10" << "pw" << "请输入支付宝账号！";
+    QTest::newRow("alipay, blanks are an account") << true << "  " << "1" << "10" << "pw" << "";
     QTest::newRow("card ignores the account") << false << "" << "1" << "10" << "pw" << "";
     QTest::newRow("no amount") << false << "" << "" << "10" << "pw" << "请输入提现金额！";
     QTest::newRow("zero") << true << "a@b.cn" << "0" << "10" << "pw" << "请输入提现金额！";

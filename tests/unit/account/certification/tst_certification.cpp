@@ -36,9 +36,12 @@ class CertificationTest : public AccountScreenTest {
 private slots:
     void init();
     void cleanup();
-    void submitEnabledOnlyWithAllFour_data();
-    void submitEnabledOnlyWithAllFour();
+    void submitEnabling_data();
+    void submitEnabling();
+    void replacements_data();
+    void replacements();
     void clearButtonDisablesSubmit();
+    void tappingTheNextFieldKeepsTheTyping();
     void checks_data();
     void checks();
     void badIdCardNoticeLeadsBackToTheField();
@@ -109,34 +112,60 @@ void CertificationTest::submit()
     form()->clickSubmitButton();
 }
 
-void CertificationTest::submitEnabledOnlyWithAllFour_data()
+void CertificationTest::submitEnabling_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<int>("tag");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("replacement");
     QTest::addColumn<bool>("enabled");
     const QVariantMap three{{"realName", "王芳"}, {"ID_card", kIdCard}, {"VCode", "1234"}, {"bank_card", ""}};
-    QTest::newRow("first digit of the card") << three << 12 << "6" << true;
-    QTest::newRow("card deleted again") << three << 12 << "" << false;
+    QTest::newRow("first digit of the card") << three << 12 << "" << "6" << true;
+    QTest::newRow("deleting the only digit") << three << 12 << "6" << "" << false;
+    QTest::newRow("deleting one of two digits") << three << 12 << "62" << "" << true;
+    // The text before the edit decides a deletion: all of a longer text deleted at once still counts.
+    QTest::newRow("a long text deleted at once") << three << 12 << kBankCard << "" << true;
     QTest::newRow("a second field empty") << QVariantMap{{"realName", "王芳"}, {"ID_card", ""}, {"VCode", "1234"},
                                                         {"bank_card", ""}}
-                                          << 12 << "6" << false;
+                                          << 12 << "" << "6" << false;
     QTest::newRow("(null) counts as empty") << QVariantMap{{"realName", "(null)"}, {"ID_card", kIdCard},
                                                            {"VCode", "1234"}, {"bank_card", ""}}
-                                            << 12 << "6" << false;
-    QTest::newRow("the changed field's old value does not count")
+                                            << 12 << "" << "6" << false;
+    QTest::newRow("the changed field's stored value does not count")
         << QVariantMap{{"realName", "王芳"}, {"ID_card", kIdCard}, {"VCode", "1234"}, {"bank_card", kBankCard}}
-        << 12 << "" << false;
-    QTest::newRow("another form field") << QVariantMap{} << 20 << "x" << false;
+        << 12 << "6" << "" << false;
+    QTest::newRow("another form field") << QVariantMap{} << 20 << "" << "x" << false;
 }
 
-void CertificationTest::submitEnabledOnlyWithAllFour()
+void CertificationTest::submitEnabling()
 {
     QFETCH(QVariantMap, stored);
     QFETCH(int, tag);
-    QFETCH(QString, text);
+    QFETCH(QString, current);
+    QFETCH(QString, replacement);
     QFETCH(bool, enabled);
-    QCOMPARE(QZCertificationNormalController::canSubmit(stored, tag, text), enabled);
+    QCOMPARE(QZCertificationNormalController::canSubmit(stored, tag, current, replacement), enabled);
+}
+
+void CertificationTest::replacements_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("typed at the end") << "62" << "622" << "2";
+    QTest::newRow("a repeated character") << "66" << "666" << "6";
+    QTest::newRow("typed in the middle") << "6222" << "62522" << "5";
+    QTest::newRow("one deleted") << "622" << "62" << "";
+    QTest::newRow("all deleted") << "6222" << "" << "";
+    QTest::newRow("all replaced") << "王芳" << "李" << "李";
+    QTest::newRow("nothing changed") << "62" << "62" << "";
+}
+
+void CertificationTest::replacements()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QTEST(QZCertificationNormalController::replacementOf(before, after), "replacement");
 }
 
 void CertificationTest::clearButtonDisablesSubmit()
@@ -155,6 +184,12 @@ void CertificationTest::clearButtonDisablesSubmit()
     UiTest::commitText(kBankCard);
     QVERIFY(form()->submitButton()->isEnabled());
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "account-certification-form").isEmpty());
+    // The whole number selected and deleted: the text before the edit had two characters or more.
+    field(2)->selectAll();
+    QTest::keyClick(field(2), Qt::Key_Backspace);
+    QCOMPARE(field(2)->text(), "");
+    QVERIFY(form()->submitButton()->isEnabled());
+    UiTest::commitText(kBankCard);
     // The field's clear button disables it too.
     auto *clear = field(2)->findChild<QToolButton *>();
     QVERIFY(clear);
@@ -162,6 +197,23 @@ void CertificationTest::clearButtonDisablesSubmit()
     QCOMPARE(field(2)->text(), "");
     QVERIFY(!form()->submitButton()->isEnabled());
     QVERIFY(!form()->isCanClickSubmitButton());
+}
+
+void CertificationTest::tappingTheNextFieldKeepsTheTyping()
+{
+    // Ending an edit redraws only its own row: the field tapped next keeps the focus it was given.
+    presentCertification();
+    const QStringList texts{"王芳", kIdCard, kBankCard, "1234"};
+    QVERIFY(UiTest::typeText(field(0), texts[0]));
+    for (int row : {1, 2, 3}) {
+        QVERIFY(UiTest::click(field(row)));
+        QCOMPARE(QApplication::focusWidget(), field(row));
+        UiTest::commitText(texts[row]);
+    }
+    form()->dismissKeyboard();
+    QCOMPARE(form()->showInputInfoSource(), (QVariantMap{{"realName", texts[0]}, {"ID_card", texts[1]},
+                                                         {"bank_card", texts[2]}, {"VCode", texts[3]}}));
+    QVERIFY(form()->submitButton()->isEnabled());
 }
 
 void CertificationTest::checks_data()

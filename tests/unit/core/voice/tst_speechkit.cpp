@@ -8,6 +8,8 @@
 #include "SpeechSynthesizer.h"
 #include "TestHome.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -40,6 +42,8 @@ private slots:
     void synthesizerReportsEveryUtteranceOnce();
     void parametersStayOnTheirScales_data();
     void parametersStayOnTheirScales();
+    // Runs before any other sound of this process: it sees the first one.
+    void noAudioOutputIsSaidOnce();
     void shippedCuesPlayToTheirEnd_data();
     void shippedCuesPlayToTheirEnd();
     void playerGoesWhilePlaying();
@@ -174,6 +178,32 @@ void SpeechKitTest::parametersStayOnTheirScales()
     const QString before = synth.parameter(key);
     QCOMPARE(synth.setParameter(key, value), accepted);
     QCOMPARE(synth.parameter(key), accepted ? value : before);
+}
+
+namespace {
+QStringList loggedWhilePlaying;
+void keepLogged(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    loggedWhilePlaying << QStringLiteral("%1: %2").arg(QLatin1String(context.category), message);
+}
+} // namespace
+
+// On a machine without an audio output (a server, CI) the first sound says so in one line, and
+// that is all the log gets: no sound-server or media back-end warnings; the sounds still end.
+void SpeechKitTest::noAudioOutputIsSaidOnce()
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        QSKIP("this machine has an audio output");
+    loggedWhilePlaying.clear();
+    const auto previous = qInstallMessageHandler(keepLogged);
+    for (const char *cue : {"take_suc", "order_complete"}) {
+        MediaAudioPlayer player;
+        QSignalSpy finished(&player, &AudioPlayer::finished);
+        QVERIFY(player.playFile(KJAudioHelper::resourcePath(cue)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(loggedWhilePlaying, QStringList{QStringLiteral("ouxun.audio: no audio output: sounds play silently")});
 }
 
 void SpeechKitTest::shippedCuesPlayToTheirEnd_data()

@@ -206,6 +206,8 @@ void OrderListsTest::rowShowsTheOrder_data()
     QTest::newRow("current: immediate, fee 2.5") << "current" << QJsonObject{{"order_type", "1"}, {"money", "2.5"}}
                                                   << 161.0 << "2.5" << false << "即时订单" << "12-14 18:30" << "" << ""
                                                   << "";
+    QTest::newRow("current: fee 12.25 prints to even") << "current" << QJsonObject{{"money", 12.25}} << 161.0 << "12.2"
+                                                      << false << "预约订单" << "12-14 18:30" << "" << "" << "";
     QTest::newRow("current: fee text 0.00 is no fee") << "current" << QJsonObject{{"money", "0.00"}} << 141.0 << ""
                                                       << false << "预约订单" << "12-14 18:30" << "" << "" << "";
     QTest::newRow("history: cancelled without rating")

@@ -8,6 +8,7 @@
 #include "LoopbackHttpServer.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZBaseNavigationController.h"
@@ -81,6 +82,8 @@ private slots:
     void useTimePhrase();
     void content_data();
     void content();
+    void useTimeShowsWhole_data();
+    void useTimeShowsWhole();
     void cueThenSentenceThenClip();
     void appointmentSentenceCarriesTheDay();
     void soundOffReadsNothingButPrefetches();
@@ -143,6 +146,7 @@ void ReminderTest::init()
     UserModelInRun::SharedModel().reset();
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
+    PhoneScreen::setMain(PhoneScreen());
     window_ = std::make_unique<PhoneWindow>();
     window_->setRootViewController(new ViewController);
     QVERIFY(UiTest::showWindow(window_.get()));
@@ -238,7 +242,7 @@ void ReminderTest::content_data()
     other["order_type"] = 3;
     other["money"] = 12.25;
     other["sound_url"] = "";
-    QTest::newRow("other type") << other << "预约订单" << true << "用车时间 12-15 10:00" << "12.3" << "" << false;
+    QTest::newRow("other type") << other << "预约订单" << true << "用车时间 12-15 10:00" << "12.2" << "" << false;
 
     QVariantMap noType = immediateOrder();
     noType.remove("order_type");
@@ -292,6 +296,49 @@ void ReminderTest::content()
     QCOMPARE(label("startAddressLabel")->text(), order.value("start_addr").toString());
     QCOMPARE(label("endAddressLabel")->text(), order.value("end_addr").toString());
     QVERIFY(reminder_->soundString().isEmpty());
+}
+
+void ReminderTest::useTimeShowsWhole_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("useTime");
+    for (const QSize screen : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        const QString size = QString("%1x%2").arg(screen.width()).arg(screen.height());
+        QTest::newRow(qPrintable(size + " month, day and time")) << screen << "2026-12-16 08:30:00";
+        // A use time too short for its fixed places shows whole, and is the widest the label gets.
+        QTest::newRow(qPrintable(size + " short use time")) << screen << "2026-12-16";
+    }
+}
+
+// The use time sits right-aligned beside the order type: on a narrow screen its text must neither
+// be clipped at its left end nor run into the type.
+void ReminderTest::useTimeShowsWhole()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, useTime);
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    QVERIFY(UiTest::showWindow(window_.get()));
+    setSound("0");
+    QVariantMap order = appointmentOrder();
+    order["use_time"] = useTime;
+    present(order);
+    advance(QZReminderController::kContentFillDelay);
+
+    QLabel *time = label("useTimeLabel");
+    QLabel *type = label("orderTypeLabel");
+    QVERIFY(time->isVisible());
+    QVERIFY(time->text().startsWith("用车时间 "));
+    const int textWidth = time->fontMetrics().horizontalAdvance(time->text());
+    QVERIFY2(textWidth <= time->contentsRect().width(),
+             qPrintable(QString("%1 wide in %2").arg(textWidth).arg(time->contentsRect().width())));
+    QVERIFY(time->geometry().right() < time->parentWidget()->width());
+    const int typeRight = type->x() + type->fontMetrics().horizontalAdvance(type->text());
+    const int timeLeft = time->x() + time->contentsRect().right() + 1 - textWidth;
+    QVERIFY2(typeRight < timeLeft, qPrintable(QString("type ends at %1, use time starts at %2").arg(typeRight).arg(timeLeft)));
+    if (useTime.size() > 10)
+        QVERIFY(!UiTest::saveScreenshot(window_.get(), QString("reminder-appointment-%1x%2").arg(screen.width()).arg(screen.height())).isEmpty());
 }
 
 void ReminderTest::cueThenSentenceThenClip()

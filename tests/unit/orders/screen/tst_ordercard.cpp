@@ -137,6 +137,9 @@ void OrderCardTest::dispatchFee_data()
     QTest::newRow("12 as text") << R"({"money":"12"})" << true << "12.0";
     QTest::newRow("0.00 still shows") << R"({"money":"0.00"})" << true << "0.0";
     QTest::newRow("8.5") << R"({"money":8.5})" << true << "8.5";
+    // Printed from the number: an exact tie goes to the even digit.
+    QTest::newRow("12.25") << R"({"money":12.25})" << true << "12.2";
+    QTest::newRow("12.35 as text") << R"({"money":"12.35"})" << true << "12.3";
 }
 
 void OrderCardTest::dispatchFee()

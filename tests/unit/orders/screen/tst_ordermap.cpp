@@ -344,6 +344,8 @@ void OrderMapTest::distanceLine_data()
     QTest::newRow("1000 m") << 1000.0 << QStringLiteral("1000米");
     QTest::newRow("1000.4 m") << 1000.4 << QStringLiteral("1.0公里");
     QTest::newRow("2.5 km") << 2500.0 << QStringLiteral("2.5公里");
+    QTest::newRow("1250 m: 1.25 goes to the even 1.2") << 1250.0 << QStringLiteral("1.2公里");
+    QTest::newRow("1750 m: 1.75 goes to the even 1.8") << 1750.0 << QStringLiteral("1.8公里");
 }
 
 void OrderMapTest::distanceLine()
@@ -357,8 +359,11 @@ void OrderMapTest::distanceLine()
     driverAt({driver});
     QZGrabOrderDetailController *screen = openOrder(id);
     clock().advance(1.0); // the device's next fix, now that the order is there
+    // The log holds the place to a fraction of a metre: the card measures from the fix it got.
+    const MapCoordinate fix = screen->myselfCurrentCoordinate();
+    QVERIFY(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix), MapGeometry::mapPointForCoordinate(driver)) < 1);
     const QString expected = QZGrabOrderDetailController::distanceText(
-        MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(driver), MapGeometry::mapPointForCoordinate(kPickup)));
+        MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(fix), MapGeometry::mapPointForCoordinate(kPickup)));
     QLabel *line = screen->bottomOrderStatusView()->distanceLabel();
     QVERIFY(line->isVisible());
     QTextDocument doc;

@@ -44,8 +44,10 @@ private slots:
     void panelByRecord_data();
     void panelByRecord();
     void walkFromTakeToTripEnd();
+    void rejectedTakeSpeaksThenShowsMessage_data();
     void rejectedTakeSpeaksThenShowsMessage();
     void paymentConfirmedClosesScreen();
+    void paymentReplyAndStatePushLeaveOnce();
     void actionReplyWithoutOrderIdReloadsOwnOrder();
     void anotherDriverHoldsTheOrder();
     void pushesForOtherOrdersChangeNothing();
@@ -195,11 +197,21 @@ void OrderScreenTestCase::walkFromTakeToTripEnd()
     QCOMPARE(tripEnd->orderDataDictionary.value("state").toInt(), 2);
 }
 
+void OrderScreenTestCase::rejectedTakeSpeaksThenShowsMessage_data()
+{
+    // The server may send its rejection with an error status: the JSON body is read all the same.
+    QTest::addColumn<int>("status");
+    QTest::newRow("200") << 200;
+    QTest::newRow("400") << 400;
+    QTest::newRow("500") << 500;
+}
+
 void OrderScreenTestCase::rejectedTakeSpeaksThenShowsMessage()
 {
+    QFETCH(int, status);
     const qint64 id = orderInState(0);
     QZGrabOrderDetailController *screen = open(id);
-    op().setFault("Order/takeOrder4", Fault::error(3, QStringLiteral("订单已被其他司机抢走")));
+    op().setFault("Order/takeOrder4", Fault::error(3, QStringLiteral("订单已被其他司机抢走"), status));
     QVERIFY(UiTest::click(screen->bottomOrderStatusView()->handleButton()));
     settle();
     QVERIFY(UiTest::click(shownPrompt()->confirmButton()));
@@ -232,6 +244,34 @@ void OrderScreenTestCase::paymentConfirmedClosesScreen()
     settle(1);
     QVERIFY(!window_->rootViewController()->presentedViewController());
     QCOMPARE(delegate.refreshes, 1);
+}
+
+void OrderScreenTestCase::paymentReplyAndStatePushLeaveOnce()
+{
+    // The confirmed payment's reply and the order's state push both ask the screen to go back;
+    // the screen it was pushed from stays.
+    OrderSpec spec;
+    spec.paysOnline = false;
+    const qint64 id = orderInState(3, spec);
+    QVERIFY(id);
+    QPointer<ViewController> list = new ViewController();
+    rootStack()->pushViewController(list, false);
+    QZGrabOrderDetailController *screen = open(id);
+    QVERIFY(UiTest::click(screen->bottomOrderStatusView()->handleButton()));
+    settle();
+    int refreshes = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, "ShouldRefreshCurrentOrder", nullptr,
+                                                    [&](const Notification &) { ++refreshes; });
+    QVERIFY(UiTest::click(shownPrompt()->confirmButton()));
+    postStatePush(id, 100);
+    settle(1);
+    UiTest::processDeferredDeletes();
+    QVERIFY(!screen_);
+    QVERIFY(list);
+    QCOMPARE(rootStack()->viewControllers().size(), 2);
+    QCOMPARE(rootStack()->topViewController(), list.data());
+    QCOMPARE(refreshes, 1);
 }
 
 void OrderScreenTestCase::actionReplyWithoutOrderIdReloadsOwnOrder()
@@ -422,6 +462,10 @@ void OrderScreenTestCase::call_data()
     QTest::newRow("iPod touch") << "iPod touch" << "13900000001" << "" << "iPod touch不支持通话功能";
     QTest::newRow("simulator") << "iPhone Simulator" << "13900000001" << "" << "模拟器不支持通话功能";
     QTest::newRow("tablet: nothing") << "iPad" << "13900000001" << "" << "";
+    // The device is asked before the number is looked at.
+    QTest::newRow("iPod touch, not a phone number") << "iPod touch" << "110;tel:120" << "" << "iPod touch不支持通话功能";
+    QTest::newRow("simulator, not a phone number") << "iPhone Simulator" << "110;tel:120" << "" << "模拟器不支持通话功能";
+    QTest::newRow("tablet, not a phone number: nothing") << "iPad" << "110;tel:120" << "" << "";
 }
 
 void OrderScreenTestCase::call()

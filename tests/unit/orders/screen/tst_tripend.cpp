@@ -373,18 +373,21 @@ void TripEndTest::fareConfirmation()
 void TripEndTest::fareSubmission_data()
 {
     QTest::addColumn<int>("fault");  // -1 none
+    QTest::addColumn<int>("status"); // of a JSON reply; an error page is always 500
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("message");
-    QTest::newRow("accepted") << -1 << true << "";
-    QTest::newRow("rejected") << int(Fault::ErrorReply) << false << "服务器繁忙，请稍后再试";
-    QTest::newRow("not JSON") << int(Fault::NonJson) << false << "提交失败,请重试!";
-    QTest::newRow("error page") << int(Fault::Http500) << false << "提交失败,请重试!";
-    QTest::newRow("transport failure") << int(Fault::Drop) << false << "提交失败,请重试!";
+    QTest::newRow("accepted") << -1 << 200 << true << "";
+    QTest::newRow("rejected") << int(Fault::ErrorReply) << 200 << false << "服务器繁忙，请稍后再试";
+    QTest::newRow("rejected with status 400") << int(Fault::ErrorReply) << 400 << false << "服务器繁忙，请稍后再试";
+    QTest::newRow("not JSON") << int(Fault::NonJson) << 200 << false << "提交失败,请重试!";
+    QTest::newRow("error page") << int(Fault::Http500) << 200 << false << "提交失败,请重试!";
+    QTest::newRow("transport failure") << int(Fault::Drop) << 200 << false << "提交失败,请重试!";
 }
 
 void TripEndTest::fareSubmission()
 {
     QFETCH(int, fault);
+    QFETCH(int, status);
     QFETCH(bool, accepted);
     QFETCH(QString, message);
     const qint64 id = orderInState(2);
@@ -393,6 +396,7 @@ void TripEndTest::fareSubmission()
     if (fault >= 0) {
         Fault f;
         f.kind = Fault::Kind(fault);
+        f.httpStatus = status;
         op().setFault("Order/endHaul", f);
     }
     QStringList posted;

@@ -1,0 +1,223 @@
+// The screen view of the headless app: every page lies below the run's secret token; anything else
+// is refused and does nothing to the app.
+#include "PhoneWindow.h"
+#include "ScreenViewServer.h"
+#include "TestHome.h"
+#include "UiTest.h"
+#include "ViewController.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+namespace {
+struct Answer {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+} // namespace
+
+class ScreenViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void requestsWithoutTheTokenAreRefusedAndDoNothing_data();
+    void requestsWithoutTheTokenAreRefusedAndDoNothing();
+    void withTheTokenItTapsTypesAndShowsTheScreen();
+    void livePageUsesOnlyAddressesBelowTheToken();
+    void everyServerHasATokenOfItsOwn();
+
+private:
+    // A GET of that target (path and query as they stand) on the server's port, or another one.
+    Answer get(const QByteArray &target, quint16 port = 0);
+    QByteArray token() const;
+    QPoint buttonCentre() const;
+
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<PhoneWindow> window_;
+    std::unique_ptr<ScreenViewServer> server_;
+    QNetworkAccessManager network_;
+    QPointer<QPushButton> button_;
+    QPointer<QLineEdit> field_;
+    int clicks_ = 0;
+};
+
+void ScreenViewTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    auto *root = new ViewController;
+    window_->setRootViewController(root);
+    button_ = new QPushButton(QStringLiteral("tap me"), root);
+    button_->setGeometry(40, 100, 200, 60);
+    button_->show();
+    clicks_ = 0;
+    connect(button_, &QPushButton::clicked, this, [this] { ++clicks_; });
+    field_ = new QLineEdit(QStringLiteral("keep"), root);
+    field_->setGeometry(40, 200, 200, 40);
+    field_->show();
+    field_->setFocus();
+    QTRY_VERIFY(field_->hasFocus());
+    server_ = std::make_unique<ScreenViewServer>(window_.get());
+    QVERIFY(server_->listen(0));
+}
+
+void ScreenViewTest::cleanup()
+{
+    server_.reset();
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    home_.reset();
+}
+
+Answer ScreenViewTest::get(const QByteArray &target, quint16 port)
+{
+    const qsizetype question = target.indexOf('?');
+    QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(port ? port : server_->port()));
+    url.setPath(QString::fromLatin1(question < 0 ? target : target.left(question)), QUrl::TolerantMode);
+    if (question >= 0)
+        url.setQuery(QString::fromLatin1(target.mid(question + 1)), QUrl::TolerantMode);
+    std::unique_ptr<QNetworkReply> reply(network_.get(QNetworkRequest(url)));
+    Answer answer;
+    answer.status = -1;  // no answer in time
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
+    if (!reply->isFinished())
+        return answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    answer.body = reply->readAll();
+    return answer;
+}
+
+QByteArray ScreenViewTest::token() const
+{
+    // The base address is "http://127.0.0.1:<port>/<token>/".
+    const QString base = server_->baseAddress();
+    const QString prefix = QStringLiteral("http://127.0.0.1:%1/").arg(server_->port());
+    if (!base.startsWith(prefix) || !base.endsWith(QLatin1Char('/')))
+        return {};
+    return base.mid(prefix.size()).chopped(1).toLatin1();
+}
+
+QPoint ScreenViewTest::buttonCentre() const { return button_->mapTo(window_.get(), button_->rect().center()); }
+
+void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing_data()
+{
+    // {token} is the server's token, {other} a token of the same length that differs in its last
+    // character, {x} and {y} the centre of the button in points.
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("tap without a token") << QByteArray("/tap?x={x}&y={y}");
+    QTest::newRow("tap with another token") << QByteArray("/{other}/tap?x={x}&y={y}");
+    QTest::newRow("tap with the token cut short") << QByteArray("/{short}/tap?x={x}&y={y}");
+    QTest::newRow("tap with the token and more") << QByteArray("/{token}0/tap?x={x}&y={y}");
+    QTest::newRow("tap with the token in the query") << QByteArray("/tap?x={x}&y={y}&token={token}");
+    QTest::newRow("tap with an empty token") << QByteArray("//tap?x={x}&y={y}");
+    QTest::newRow("type without a token") << QByteArray("/type?text=abc");
+    QTest::newRow("type with another token") << QByteArray("/{other}/type?text=abc");
+    QTest::newRow("key without a token") << QByteArray("/key?name=backspace");
+    QTest::newRow("picture without a token") << QByteArray("/");
+    QTest::newRow("picture under another token") << QByteArray("/{other}/");
+    QTest::newRow("live page without a token") << QByteArray("/live");
+    QTest::newRow("script without a token") << QByteArray("/scale.js");
+}
+
+void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing()
+{
+    QFETCH(QByteArray, target);
+    const QByteArray secret = token();
+    QVERIFY(!secret.isEmpty());
+    QByteArray other = secret;
+    other.back() = other.back() == '0' ? '1' : '0';
+    const QPoint centre = buttonCentre();
+    target.replace("{token}", secret)
+        .replace("{other}", other)
+        .replace("{short}", secret.left(secret.size() - 1))
+        .replace("{x}", QByteArray::number(centre.x()))
+        .replace("{y}", QByteArray::number(centre.y()));
+
+    const Answer answer = get(target);
+    QCOMPARE(answer.status, 403);
+    QVERIFY(!answer.body.contains(secret));
+    QVERIFY(!answer.body.startsWith("\x89PNG"));
+    QCOMPARE(clicks_, 0);
+    QCOMPARE(field_->text(), QStringLiteral("keep"));
+}
+
+void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
+{
+    const QByteArray base = '/' + token() + '/';
+    const QPoint centre = buttonCentre();
+    Answer answer = get(base + "tap?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(clicks_, 1);
+
+    field_->setFocus();
+    QTRY_VERIFY(field_->hasFocus());
+    answer = get(base + "type?text=" + QUrl::toPercentEncoding(QStringLiteral("上车")));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(field_->text(), QStringLiteral("keep上车"));
+    answer = get(base + "key?name=backspace");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(field_->text(), QStringLiteral("keep上"));
+
+    answer = get(base);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.contentType, QByteArray("image/png"));
+    const QImage picture = QImage::fromData(answer.body, "PNG");
+    QCOMPARE(picture.size(), window_->snapshot().size());
+}
+
+void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
+{
+    const QString base = QLatin1Char('/') + QString::fromLatin1(token()) + QLatin1Char('/');
+    const Answer answer = get(base.toLatin1() + "live");
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.contentType.startsWith("text/html"));
+    // Every address the page names is a quoted path from the server's root: each one lies below the
+    // token, and together they reach the picture, the taps, the typing, the keys and the scale.
+    QStringList addresses;
+    static const QRegularExpression quoted(QStringLiteral("[\"'](/[^\"']*)"));
+    for (auto it = quoted.globalMatch(QString::fromUtf8(answer.body)); it.hasNext();)
+        addresses.append(it.next().captured(1));
+    for (const QString &address : std::as_const(addresses))
+        QVERIFY2(address.startsWith(base), qPrintable(address));
+    QVERIFY(addresses.contains(base));
+    for (const QString &page : {QStringLiteral("tap?x="), QStringLiteral("type?text="), QStringLiteral("key?name="),
+                                QStringLiteral("scale.js")}) {
+        const bool named = std::any_of(addresses.cbegin(), addresses.cend(),
+                                       [&](const QString &address) { return address.startsWith(base + page); });
+        QVERIFY2(named, qPrintable(page));
+    }
+    const Answer script = get(base.toLatin1() + "scale.js");
+    QCOMPARE(script.status, 200);
+    QVERIFY(script.body.startsWith("window.scale = "));
+}
+
+void ScreenViewTest::everyServerHasATokenOfItsOwn()
+{
+    const QByteArray first = token();
+    // 128 bits, in hex.
+    QCOMPARE(first.size(), 32);
+    QCOMPARE(QByteArray::fromHex(first).toHex(), first);
+    ScreenViewServer another(window_.get());
+    QVERIFY(another.listen(0));
+    QVERIFY(!another.baseAddress().contains(QString::fromLatin1(first)));
+    // The first server's token opens nothing on the second.
+    const QPoint centre = buttonCentre();
+    const Answer answer = get('/' + first + "/tap?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()),
+                              another.port());
+    QCOMPARE(answer.status, 403);
+    QCOMPARE(clicks_, 0);
+}
+
+QTEST_MAIN(ScreenViewTest)
+#include "tst_screenview.moc"
