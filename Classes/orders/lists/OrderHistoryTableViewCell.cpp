@@ -1,6 +1,7 @@
 #include "OrderHistoryTableViewCell.h"
 
 #include "Images.h"
+#include "KJVioceView.h"
 #include "LookValues.h"
 
 #include <QLabel>
@@ -35,4 +36,22 @@ void OrderHistoryTableViewCell::layoutSubviews()
     // The stamp leans over the card's lower right corner.
     isCompletedImageView_->setGeometry(right - 76, height() - 84, 72, 72);
     isCompletedImageView_->raise();
+    // A voice clip, which stands at the right of the destination row, moves left of the stamp.
+    const bool stamped = !isCompletedImageView_->pixmap().isNull();
+    if (stamped && voicePlayView()->isVisibleTo(this)) {
+        const QRect clip = voicePlayView()->geometry();
+        const int clipLeft = isCompletedImageView_->x() - 4 - clip.width();
+        voicePlayView()->setGeometry(clipLeft, clip.y(), clip.width(), clip.height());
+        const QRect end = endPlaceLabel()->geometry();
+        endPlaceLabel()->setGeometry(end.x(), end.y(), std::max(0, clipLeft - 6 - end.x()), end.height());
+    }
+}
+
+void OrderHistoryTableViewCell::showStamp(const QString &imageName)
+{
+    if (imageName.isEmpty())
+        isCompletedImageView_->clear();
+    else
+        isCompletedImageView_->setPixmap(imageNamed(imageName));
+    layoutSubviews();
 }

@@ -13,6 +13,8 @@ public:
     QLabel *averageStarNumLabel() const { return averageStarNumLabel_; }
     QLabel *waitingEvaluateLabel() const { return waitingEvaluateLabel_; }
     QLabel *isCompletedImageView() const { return isCompletedImageView_; }
+    // Shows the stamp of that image, or none for an empty name; the voice clip makes room for it.
+    void showStamp(const QString &imageName);
 
 protected:
     void layoutSubviews() override;

@@ -121,6 +121,7 @@ void ImagesTest::everyImageNameResolves_data()
     call("account form icons", {}, "addIconAndField", {1});
     call("pop-up icons", "QZReminderController.cpp", "makeIcon", {2});
     call("certification states", "QZCertificationController.cpp", "showStatus", {0});
+    call("history stamps", "OrderHistoryViewController.cpp", "showStamp", {0});
     call("login fields", "QZUserLoginController.cpp", "makeField", {1});
     call("forgotten-password fields", "QZForgotPasswordController.cpp", "field", {1});
     pattern("image-name members", {}, R"re([A-Za-z]*[iI]mageName_?\s*=\s*([^;]+);)re");
