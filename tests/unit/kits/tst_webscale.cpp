@@ -11,15 +11,17 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QtTest>
 #include <memory>
 
 namespace {
 // A white page titled with its pixel ratio, with a black bar half a point wide at x 20.5 from y 10
-// to 50 (points).
+// to 50 (points), and a line of text to hold beside the same text drawn natively.
 const QByteArray kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
-<style>html,body{margin:0;background:#fff}#bar{position:absolute;left:20.5px;top:10px;width:0.5px;height:40px;background:#000}</style>
-</head><body><div id="bar"></div><script>document.title = String(window.devicePixelRatio);</script></body></html>)";
+<style>html,body{margin:0;background:#fff}#bar{position:absolute;left:20.5px;top:10px;width:0.5px;height:40px;background:#000}
+#words{position:absolute;left:40px;top:20px;font-size:15px;color:#333}</style>
+</head><body><div id="bar"></div><div id="words">常见问题 Questions 12:30</div><script>document.title = String(window.devicePixelRatio);</script></body></html>)";
 } // namespace
 
 class WebScaleTest : public QObject {
@@ -40,7 +42,14 @@ void WebScaleTest::pageIsDrawnAtTheScreensScale()
     auto *root = new ViewController;
     window.setRootViewController(root);
     auto *view = new WebView(root);
-    view->setGeometry(0, 0, 200, 100);
+    view->setGeometry(0, 0, 375, 100);
+    // The native text beside the page, for the picture.
+    auto *native = new QLabel(QStringLiteral("常见问题 Questions 12:30"), root);
+    native->setGeometry(40, 110, 300, 30);
+    QFont font = native->font();
+    font.setPixelSize(15);
+    native->setFont(font);
+    native->show();
     view->show();
     QSignalSpy finished(view, &WebView::didFinishLoad);
     view->loadURL(server.url(QStringLiteral("/page.html")));
@@ -56,6 +65,7 @@ void WebScaleTest::pageIsDrawnAtTheScreensScale()
     QVERIFY2(qGray(shown.pixel(41, y)) < 60, qPrintable(QString::number(qGray(shown.pixel(41, y)))));
     QVERIFY2(qGray(shown.pixel(40, y)) > 200, qPrintable(QString::number(qGray(shown.pixel(40, y)))));
     QVERIFY2(qGray(shown.pixel(42, y)) > 200, qPrintable(QString::number(qGray(shown.pixel(42, y)))));
+    UiTest::saveScreenshot(&window, QStringLiteral("web-scale"));
 }
 
 int main(int argc, char **argv)

@@ -9,8 +9,10 @@
 #include "QZWithdrawalAlipayController.h"
 #include "QZWithdrawalFormController.h"
 #include "TestHome.h"
+#include "UiTest.h"
 #include "UserDefaults.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QtTest>
 
@@ -118,6 +120,10 @@ void WalletRulesTest::rowTitleFitsOrEndsInAnEllipsis()
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
     // Clear of the amount on its right.
     QVERIFY(label->geometry().right() < cell.moneyLabel()->geometry().left());
+    if (!whole) {
+        QDir().mkpath(UiTest::screenshotFolder());
+        cell.grab().save(QDir(UiTest::screenshotFolder()).filePath(QStringLiteral("wallet-row-%1.png").arg(width)));
+    }
     if (whole) {
         QCOMPARE(shown, title);
     } else {
