@@ -382,8 +382,14 @@ void ReminderTest::passengerWordsScrollIntoView()
              qPrintable(QString("%1 high in %2").arg(needed).arg(text->contentsRect().height())));
     QWidget *box = reminder_->findChild<QWidget *>("wordsBox");
     QVERIFY(box->geometry().contains(text->geometry().translated(box->pos())));
+    // The driver's finger pushes the content up as far as it goes.
     auto *scroll = reminder_->findChild<ScrollView *>("reminderScrollView");
-    scroll->setContentOffset(scroll->maximumContentOffset());
+    for (int i = 0; i < 3; ++i) {
+        const QPoint from = scroll->mapTo(window_.get(), QPoint(scroll->width() / 2, scroll->height() - 20));
+        UiTest::drag(window_.get(), from, from - QPoint(0, scroll->height() - 60), 12);
+        advance(1.0);
+    }
+    QCOMPARE(scroll->contentOffset().y(), scroll->maximumContentOffset().y());
     QWidget *button = reminder_->findChild<QWidget *>("handleOrderButton");
     const QRect boxOnScreen(box->mapTo(reminder_.data(), QPoint(0, 0)), box->size());
     QVERIFY2(boxOnScreen.bottom() < button->y(),
