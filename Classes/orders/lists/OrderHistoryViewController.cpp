@@ -115,7 +115,7 @@ TableViewCell *OrderHistoryViewController::cellForOrder(const OrderRecord &order
     } else {
         cell->showStamp(QString());
     }
-    cell->useTaxiTimeLabel()->setText(QStringLiteral("用车时间 %1").arg(order.useTimeShort()));
+    cell->showUseTime(QStringLiteral("用车时间 %1").arg(order.useTimeShort()));
     return cell;
 }
 

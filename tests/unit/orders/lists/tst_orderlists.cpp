@@ -296,7 +296,7 @@ void OrderListsTest::historyRowsKeepClipAndStampApart_data()
 }
 
 // A finished or cancelled order's stamp and its voice clip both sit at the right of the row: the
-// clip stands clear of the stamp, and the destination clear of the clip.
+// clip stands clear of the stamp, and the destination clear of the clip; the use time shows whole.
 void OrderListsTest::historyRowsKeepClipAndStampApart()
 {
     QFETCH(QString, screen);
@@ -320,6 +320,15 @@ void OrderListsTest::historyRowsKeepClipAndStampApart()
         QVERIFY2(!voice.intersects(row->isCompletedImageView()->geometry()), qPrintable(screen));
         QVERIFY(voice.left() >= row->endPlaceLabel()->geometry().right());
         QVERIFY(voice.left() > row->startPlaceLabel()->x());
+    }
+    // The use time shows whole between the order type and the rating.
+    for (int section = 0; section < 3; ++section) {
+        auto *row = qobject_cast<OrderHistoryTableViewCell *>(table->cellForRowAtIndexPath(IndexPath(section, 0)));
+        QLabel *time = row->useTaxiTimeLabel();
+        QVERIFY(time->text().endsWith(QStringLiteral("18:30")));
+        QVERIFY2(time->fontMetrics().horizontalAdvance(time->text()) <= time->width(), qPrintable(screen));
+        QLabel *type = row->orderTypeLabel();
+        QVERIFY(type->x() + type->fontMetrics().horizontalAdvance(type->text()) < time->x());
     }
     UiTest::saveScreenshot(window_.get(), QStringLiteral("history-rows-%1").arg(window_->width()));
 }
