@@ -2,6 +2,7 @@
 // runs headless and serves a picture of its screen on loopback.
 #include "AppDelegate.h"
 #include "Application.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "ScreenViewServer.h"
 #include "UpdateTools.h"
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-warning}warning %{endif}%{category}: %{message}"));
+    PhoneScreen::prepareProcess();
     WebView::prepareProcess();
 
     QApplication app(argc, argv);

@@ -85,6 +85,12 @@ QGeoCoordinate OrderRecord::destination() const
     return fromMillionths(integerValue(QStringLiteral("end_lat")), integerValue(QStringLiteral("end_lng")));
 }
 
+bool OrderRecord::hasPickup() const
+{
+    return !isEmpty(QStringLiteral("start_lat")) && !isEmpty(QStringLiteral("start_lng"))
+        && (integerValue(QStringLiteral("start_lat")) != 0 || integerValue(QStringLiteral("start_lng")) != 0);
+}
+
 bool OrderRecord::hasDestination() const
 {
     // Read as numbers: a text "0.5" is below 1 as well.

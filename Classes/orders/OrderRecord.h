@@ -57,6 +57,9 @@ public:
     // Pickup and destination in degrees (the record holds millionths of a degree).
     QGeoCoordinate pickup() const;
     QGeoCoordinate destination() const;
+    // Whether the record holds a pickup point at all: a record that never loaded has none, and its
+    // pickup() would read as 0°, 0°.
+    bool hasPickup() const;
     // A destination latitude or longitude below 1 means the passenger gave no destination point.
     bool hasDestination() const;
 

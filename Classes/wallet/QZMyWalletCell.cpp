@@ -6,6 +6,7 @@
 #include "ValueText.h"
 
 #include <QLabel>
+#include <cmath>
 
 namespace {
 constexpr double kTitleFont = 15;
@@ -82,7 +83,7 @@ void QZMyWalletCell::showMyWalletCell(QZMyWalletCell *cell, const IndexPath &, c
     if (!cell)
         return;
     const Rendering r = render(dataSource);
-    cell->theTitleLabel_->setText(r.title);
+    cell->title_ = r.title;
     cell->titleWidth_ = Public::calculateStringSizeWithtextstring(r.title, kTitleFont).width();
     cell->moneyLabel_->setText(r.money);
     QPalette palette = cell->moneyLabel_->palette();
@@ -101,14 +102,17 @@ void QZMyWalletCell::layoutSubviews()
     const int w = contentView()->width();
     const int h = contentView()->height();
     const int moneyWidth = 120;
-    const int titleWidth = std::min(int(titleWidth_), w - 2 * kMargin - moneyWidth - 8);
+    const int wanted = std::max(int(std::ceil(titleWidth_)), theTitleLabel_->fontMetrics().horizontalAdvance(title_));
+    const int titleWidth = std::min(wanted, w - 2 * kMargin - moneyWidth - 8);
     theTitleLabel_->setGeometry(kMargin, 14, std::max(0, titleWidth), 24);
+    // A title longer than its room ends in "…" rather than being cut through a character.
+    theTitleLabel_->setText(theTitleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, theTitleLabel_->width()));
     moneyLabel_->setGeometry(w - kMargin - moneyWidth, 14, moneyWidth, 24);
     // A long amount shrinks to fit its width rather than being cut.
-    QFont font = Look::font(18);
-    while (font.pointSizeF() > 10 && QFontMetrics(font).horizontalAdvance(moneyLabel_->text()) > moneyWidth)
-        font.setPointSizeF(font.pointSizeF() - 1);
-    moneyLabel_->setFont(font);
+    int size = 18;
+    while (size > 10 && QFontMetrics(Look::font(size)).horizontalAdvance(moneyLabel_->text()) > moneyWidth)
+        --size;
+    moneyLabel_->setFont(Look::font(size));
     timeLabel_->setGeometry(kMargin, h - 38, w / 2, 22);
     const int statusWidth = int(statusWidth_);
     statusLabel_->setGeometry(w - kMargin - statusWidth, h - 38, statusWidth, 22);

@@ -45,6 +45,7 @@ private:
     QLabel *moneyLabel_ = nullptr;
     QLabel *timeLabel_ = nullptr;
     QLabel *statusLabel_ = nullptr;
+    QString title_;
     double titleWidth_ = 0;
     double statusWidth_ = 0;
 };

@@ -163,10 +163,10 @@ void NavigationBar::layoutItems()
     const int rowTop = kStatusBarHeight;
     int leftEdge = 0;
     int rightEdge = width();
-    auto place = [&](QWidget *view, bool atLeft) {
-        QSize s = view->size();
-        if (s.isEmpty())
-            s = view->sizeHint();
+    // Each item is measured afresh: a bar laid out while it was still small (before its stack had
+    // its size) must not keep the items at the size it squeezed them to then.
+    auto place = [&](QWidget *view, BarButtonItem *item, bool atLeft) {
+        QSize s = item && item->customView() == view ? item->naturalSize() : view->sizeHint();
         s = s.boundedTo(QSize(width() / 3, kRowHeight));
         const int y = rowTop + (kRowHeight - s.height()) / 2;
         if (atLeft) {
@@ -178,13 +178,13 @@ void NavigationBar::layoutItems()
         }
     };
     if (leftView_)
-        place(leftView_, true);
+        place(leftView_, item_ ? item_->leftBarButtonItem() : nullptr, true);
     else if (backButton_->isVisible()) {
         backButton_->setGeometry(8, rowTop, 80, kRowHeight);
         leftEdge = 88;
     }
     if (rightView_)
-        place(rightView_, false);
+        place(rightView_, item_ ? item_->rightBarButtonItem() : nullptr, false);
     // The title is centred on the bar, moved aside only as far as the items need.
     QWidget *title = titleView_ ? titleView_.data() : titleLabel_;
     const int gap = 6;

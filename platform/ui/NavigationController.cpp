@@ -21,8 +21,9 @@ NavigationBar *NavigationController::navigationBar() const
     connect(bar_, &NavigationBar::backButtonClicked, self, [self] { self->popViewController(true); });
     // An opaque bar moves the screens below it, a translucent one lets them run under it.
     connect(bar_, &NavigationBar::appearanceChanged, self, [self] { self->layoutContent(); });
-    self->showTopItem();
+    // The bar gets its width before the top screen's item, which it lays out at that width.
     bar_->setGeometry(0, 0, width(), NavigationBar::kHeight);
+    self->showTopItem();
     bar_->setVisible(!barHidden_);
     bar_->raise();
     return bar_;

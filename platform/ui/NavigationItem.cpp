@@ -5,8 +5,10 @@
 
 BarButtonItem::BarButtonItem(QWidget *customView, QObject *parent) : QObject(parent), view_(customView)
 {
-    if (view_)
+    if (view_) {
+        customSize_ = view_->size().isEmpty() ? view_->sizeHint() : view_->size();
         view_->hide();
+    }
 }
 
 BarButtonItem::BarButtonItem(const QString &title, QObject *context, std::function<void()> action, QObject *parent)
@@ -24,6 +26,15 @@ BarButtonItem::BarButtonItem(const QString &title, QObject *context, std::functi
     });
     button->hide();
     view_ = button;
+}
+
+QSize BarButtonItem::naturalSize() const
+{
+    if (!view_)
+        return {};
+    if (!titleItem_)
+        return customSize_;
+    return QSize(std::max(44, view_->sizeHint().width()), 44);
 }
 
 void BarButtonItem::setTitle(const QString &title)

@@ -22,9 +22,14 @@ public:
     // Retitles a title item (its button keeps its place in the bar).
     void setTitle(const QString &title);
     bool isTitleItem() const { return titleItem_; }
+    // The size the item asks the bar for: a title item measures its title in its current font, a
+    // custom view keeps the size its screen made it with. The bar may shrink the view to fit;
+    // it measures again from here on every layout, never from the size it last gave.
+    QSize naturalSize() const;
 
 private:
     QPointer<QWidget> view_;
+    QSize customSize_;
     QString title_;
     bool titleItem_ = false;
 };

@@ -12,6 +12,15 @@ std::optional<PhoneScreen> &mainScreen()
 }
 } // namespace
 
+void PhoneScreen::prepareProcess()
+{
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen") || qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return;
+    const double scale = main().scale();
+    if (scale > 0 && scale != 1.0)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+}
+
 const PhoneScreen &PhoneScreen::main()
 {
     auto &screen = mainScreen();

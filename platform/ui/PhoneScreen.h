@@ -25,6 +25,11 @@ public:
     // Replaces it (tests; the app reads the environment). Windows made later use the new one.
     static void setMain(const PhoneScreen &screen);
     static std::optional<PhoneScreen> fromText(const QString &text);
+    // Call in main() before the application object exists. Headless (the offscreen platform), the
+    // platform's screen takes the phone's scale, so that what draws its own device pixels (the
+    // web engine's pages) is as sharp in the screen's pictures as the widgets drawn beside it. A
+    // scale factor set in the environment is left as it is; a desktop keeps its own.
+    static void prepareProcess();
 
     QSize size() const { return size_; }
     int width() const { return size_.width(); }

@@ -2,8 +2,17 @@
 
 #include "HandingButton.h"
 #include "Images.h"
+#include "LookValues.h"
+
+#include <QFontMetricsF>
 
 #include <cmath>
+
+namespace {
+constexpr int kCaptionFont = 15;
+constexpr int kSmallestCaptionFont = 11;
+constexpr double kCaptionGap = 4; // between a caption and the next option
+} // namespace
 
 QZSettingOptionCell::QZSettingOptionCell(const QString &reuseIdentifier, const QStringList &captions)
     : TableViewCell(reuseIdentifier)
@@ -60,4 +69,18 @@ void QZSettingOptionCell::layoutSubviews()
         const int right = int(std::lround(left + (i + 1) * column));
         buttons_.at(i)->setGeometry(x, top, right - x, 44);
     }
+    // A narrow screen leaves a column too little room for the image and the caption after it: the
+    // captions then get a smaller font, all alike, rather than running into the next option.
+    auto widest = [this](const QFont &f) {
+        const QFontMetricsF metrics(f);
+        double w = 0;
+        for (HandingButton *button : std::as_const(buttons_))
+            w = std::max(w, metrics.horizontalAdvance(button->titleForState(Button::Normal)));
+        return w;
+    };
+    int size = kCaptionFont;
+    while (size > kSmallestCaptionFont && HandingButton::kTitleLeft + widest(Look::font(size)) + kCaptionGap > column)
+        --size;
+    for (HandingButton *button : std::as_const(buttons_))
+        button->setFont(Look::font(size));
 }

@@ -17,10 +17,10 @@ void HandingButton::configureBasicattributes()
 
 QRectF HandingButton::imageRectForContentRect(const QRectF &content) const
 {
-    return QRectF(content.left(), content.top() + (content.height() - 25) / 2, 25, 25);
+    return QRectF(content.left(), content.top() + (content.height() - kImageSide) / 2, kImageSide, kImageSide);
 }
 
 QRectF HandingButton::titleRectForContentRect(const QRectF &content) const
 {
-    return QRectF(content.left() + 31, content.top(), content.width() - 25, content.height());
+    return QRectF(content.left() + kTitleLeft, content.top(), content.width() - kImageSide, content.height());
 }

@@ -7,6 +7,9 @@
 class HandingButton : public Button {
     Q_OBJECT
 public:
+    static constexpr double kImageSide = 25;
+    static constexpr double kTitleLeft = 31; // the title starts 6 points after the image
+
     explicit HandingButton(QWidget *parent = nullptr);
     // Left-aligned title in the system font 15, grey 51; no highlighting.
     void configureBasicattributes();

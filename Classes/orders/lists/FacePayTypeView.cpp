@@ -1,6 +1,8 @@
 #include "FacePayTypeView.h"
 
 #include "AppSettings.h"
+#include "PhoneWindow.h"
+#include "Application.h"
 #include "Button.h"
 #include "ImageLoader.h"
 #include "LookValues.h"
@@ -63,6 +65,13 @@ FacePayTypeView::FacePayTypeView(QWidget *parent) : QWidget(parent)
     layoutPage();
 }
 
+FacePayTypeView::~FacePayTypeView()
+{
+    // The loader says nothing more once the page is gone: its load ends here.
+    if (loading_)
+        Application::shared().setNetworkActivityIndicatorVisible(false);
+}
+
 void FacePayTypeView::setViewAppearence()
 {
     const QVariant &path = imageURLString_;
@@ -72,12 +81,14 @@ void FacePayTypeView::setViewAppearence()
         codeImageView_->show();
         codeFrame_->show();
         loading_ = true;
+        Application::shared().setNetworkActivityIndicatorVisible(true);
         const QUrl url(QStringLiteral("http://%1/taxi/%2").arg(AppSettings::apiHost(), path.toString()));
         QPointer<FacePayTypeView> self(this);
         ImageLoader::shared().setImage(codeImageView_, url, QPixmap(),
                                        [self](const QImage &, const QString &, ImageLoader::CacheType, const QUrl &) {
                                            if (self)
                                                self->loading_ = false;
+                                           Application::shared().setNetworkActivityIndicatorVisible(false);
                                        });
     } else {
         codeImageView_->hide();

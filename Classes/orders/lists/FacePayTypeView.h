@@ -19,12 +19,13 @@ public:
 
 // One page of the face-to-face payment screen (its buttons carry the page's number in their "tag"
 // property): the driver's payment QR code loaded from the business
-// API server, or an upload button while there is none, and a help button. Tapping the code image
-// uploads a new one too.
+// API server (the status bar's network-activity mark shows while it loads), or an upload button
+// while there is none, and a help button. Tapping the code image uploads a new one too.
 class FacePayTypeView : public QWidget {
     Q_OBJECT
 public:
     explicit FacePayTypeView(QWidget *parent = nullptr);
+    ~FacePayTypeView() override;
 
     Button *helpButton() const { return helpButton_; }
     QZHighlightButton *uploadButton() const { return uploadButton_; }

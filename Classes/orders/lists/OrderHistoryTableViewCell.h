@@ -13,6 +13,10 @@ public:
     QLabel *averageStarNumLabel() const { return averageStarNumLabel_; }
     QLabel *waitingEvaluateLabel() const { return waitingEvaluateLabel_; }
     QLabel *isCompletedImageView() const { return isCompletedImageView_; }
+    // Shows the stamp of that image, or none for an empty name; the voice clip makes room for it.
+    void showStamp(const QString &imageName);
+    // "用车时间 MM-dd HH:mm", fitted between the order type and the rating.
+    void showUseTime(const QString &text);
 
 protected:
     void layoutSubviews() override;

@@ -108,14 +108,14 @@ TableViewCell *OrderHistoryViewController::cellForOrder(const OrderRecord &order
     cell->averageStarNumLabel()->setText(rated ? order.text(QStringLiteral("tcer_score")) : QString());
     const int state = order.state();
     if (OrderRecord::isCancelledState(state)) {
-        cell->isCompletedImageView()->setPixmap(imageNamed(QStringLiteral("order_cancel")));
+        cell->showStamp(QStringLiteral("order_cancel"));
         cell->waitingEvaluateLabel()->setText(QStringLiteral("已取消"));
     } else if (state == OrderRecord::Finished || state == OrderRecord::RatedByPassenger) {
-        cell->isCompletedImageView()->setPixmap(imageNamed(QStringLiteral("order_complete")));
+        cell->showStamp(QStringLiteral("order_complete"));
     } else {
-        cell->isCompletedImageView()->clear();
+        cell->showStamp(QString());
     }
-    cell->useTaxiTimeLabel()->setText(QStringLiteral("用车时间 %1").arg(order.useTimeShort()));
+    cell->showUseTime(QStringLiteral("用车时间 %1").arg(order.useTimeShort()));
     return cell;
 }
 

@@ -286,8 +286,14 @@ void QZGrabOrderDetailController::calculateDistanceFromDriverToPassenger()
 {
     if (!bottomOrderStatusView_)
         return;
+    // Until the order has come (or when it never does) there is no pickup to measure to.
+    const OrderRecord order(showOrderDataSource_);
+    if (!order.hasPickup()) {
+        bottomOrderStatusView_->distanceLabel()->clear();
+        return;
+    }
     const MapPoint driver = MapGeometry::mapPointForCoordinate(myselfCurrentCoordinate_);
-    const MapPoint pickup = MapGeometry::mapPointForCoordinate(coordinateOf(OrderRecord(showOrderDataSource_).pickup()));
+    const MapPoint pickup = MapGeometry::mapPointForCoordinate(coordinateOf(order.pickup()));
     const QString distance = distanceText(MapGeometry::metersBetweenMapPoints(driver, pickup));
     bottomOrderStatusView_->distanceLabel()->setText(
         showDifferentTextWithNormalTitle(QStringLiteral("距上车地点直线距离"), Look::grey(102), 13, distance, QColor(255, 0, 0), 15));

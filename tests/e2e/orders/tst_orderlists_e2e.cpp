@@ -1,7 +1,9 @@
 #include "AlertController.h"
 #include "AppDelegate.h"
+#include "Application.h"
 #include "E2eFixture.h"
 #include "E2eOperator.h"
+#include "FacePayHelpViewController.h"
 #include "FacePayTypeView.h"
 #include "FaceToFacePayViewController.h"
 #include "ImagePicker.h"
@@ -10,6 +12,7 @@
 #include "OrderHistoryViewController.h"
 #include "OrderListTableView.h"
 #include "PhoneWindow.h"
+#include "QZHighlightButton.h"
 #include "Public.h"
 #include "QZAppointmentController.h"
 #include "QZBaseNavigationController.h"
@@ -19,6 +22,7 @@
 #include "QZUserInformationTool.h"
 #include "RefreshControl.h"
 #include "RequestClass.h"
+#include "ScrollView.h"
 #include "ServerMessageDispatch.h"
 #include "NotificationCenter.h"
 #include "StatusOverlay.h"
@@ -62,7 +66,9 @@ private slots:
     void currentOrdersSortedAndReloadedByAStateMessage();
     void hallSignsItsPositionAndReloadsOnItsNotices();
     void historyPagesAndStartsOver();
-    void paymentCodeUploadedAsJpeg();
+    void paymentCodeUploadedThroughItsPage_data();
+    void paymentCodeUploadedThroughItsPage();
+    void codeImageLoadShowsTheActivityMark();
 
 private:
     void settle();
@@ -290,8 +296,26 @@ void OrderListsEndToEnd::historyPagesAndStartsOver()
     QCOMPARE(history->itemArray().size(), 10);
 }
 
-void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
+void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage_data()
 {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<double>("helpHeight");
+    QTest::newRow("Alipay") << 0 << "1" << "alipayCode.jpg" << FacePayHelpViewController::kAlipayHelpHeight;
+    QTest::newRow("WeChat") << 1 << "2" << "wxpayCode.jpg" << FacePayHelpViewController::kWXpayHelpHeight;
+}
+
+// Each page's own buttons, tapped through the window: the page they sit on decides the
+// instructions shown and how the code is sent ("type" and the file's name).
+void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, type);
+    QFETCH(QString, fileName);
+    QFETCH(double, helpHeight);
+    UserModelInRun::SharedModel().setAlipay_qr(QVariant());
+    UserModelInRun::SharedModel().setWx_qr(QVariant());
     // The picked file is a PNG; the operator receives it as JPEG.
     QImage code(240, 240, QImage::Format_RGB32);
     code.fill(Qt::white);
@@ -300,15 +324,30 @@ void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
             for (int dy = 0; dy < 20; ++dy)
                 for (int dx = 0; dx < 20; ++dx)
                     code.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    const QString file = e2e_.home().path() + "/wechat-code.png";
+    const QString file = e2e_.home().path() + "/payment-code.png";
     QVERIFY(code.save(file, "PNG"));
     ImagePicker::resetForTests();
     ImagePicker::setNextPickedFile(file);
 
     auto *pay = push(new FaceToFacePayViewController);
-    pay->payTypeTapAction(window_->width() * 0.75);
+    auto *stack = qobject_cast<NavigationController *>(window_->rootViewController());
+    FacePayTypeView *shown = page == 0 ? pay->alipayView() : pay->wxpayView();
+    if (page == 1) {
+        const QWidget *bar = pay->payTypeView();
+        UiTest::clickAt(window_.get(), bar->mapTo(window_.get(), QPoint(bar->width() * 3 / 4, bar->height() / 2)));
+        settle();
+    }
+
+    QVERIFY(UiTest::click(shown->helpButton()));
     settle();
-    pay->upLoadActionWithTag(1);
+    auto *help = qobject_cast<FacePayHelpViewController *>(stack->topViewController());
+    QVERIFY(help);
+    QCOMPARE(help->helpButtoonTag(), page);
+    QCOMPARE(help->scrollView()->contentSize().height(), helpHeight);
+    stack->popViewController(false);
+    settle();
+
+    QVERIFY(UiTest::click(shown->uploadButton()));
     settle();
     auto *sheet = qobject_cast<AlertController *>(pay->presentedViewController());
     QVERIFY(sheet);
@@ -318,16 +357,36 @@ void OrderListsEndToEnd::paymentCodeUploadedAsJpeg()
     settle();
     const auto upload = *e2e_.op().lastRequest("Tc/uploadCodeImg");
     QCOMPARE(upload.signature, SignatureCheck::Valid);
-    QCOMPARE(upload.field("type"), QStringLiteral("2"));
+    QCOMPARE(upload.field("type"), type);
     QCOMPARE(upload.files.size(), 1);
-    QCOMPARE(upload.files.first().fileName, QStringLiteral("wxpayCode.jpg"));
+    QCOMPARE(upload.files.first().fileName, fileName);
     QVERIFY(upload.files.first().data.startsWith("\xFF\xD8\xFF"));
     QCOMPARE(QImage::fromData(upload.files.first().data).size(), QSize(240, 240));
-    // Stored for the session, and shown on the WeChat page.
-    QVERIFY(UserModelInRun::SharedModel().wx_qr().toString().startsWith("upload/qr/"));
-    QVERIFY(!pay->wxpayView()->codeImageView()->pixmap().isNull());
-    QVERIFY(pay->wxpayView()->codeImageView()->isVisible());
-    UiTest::saveScreenshot(window_.get(), "lists-face-to-face");
+    // Stored for the session under its own kind only, and shown on its own page.
+    const UserModelInRun &run = UserModelInRun::SharedModel();
+    QVERIFY((page == 0 ? run.alipay_qr() : run.wx_qr()).toString().startsWith("upload/qr/"));
+    QVERIFY((page == 0 ? run.wx_qr() : run.alipay_qr()).isNull());
+    QVERIFY(!shown->codeImageView()->pixmap().isNull());
+    QVERIFY(shown->codeImageView()->isVisible());
+    QVERIFY(!shown->uploadButton()->isVisible());
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("lists-face-to-face-%1").arg(page));
+}
+
+// A stored code is fetched with the status bar's network-activity mark on, and the mark goes when
+// the fetch ends, here with an image the server does not have.
+void OrderListsEndToEnd::codeImageLoadShowsTheActivityMark()
+{
+    UserModelInRun::SharedModel().setAlipay_qr(QStringLiteral("upload/qr/none-such.jpg"));
+    UserModelInRun::SharedModel().setWx_qr(QVariant());
+    Application::shared().setNetworkActivityIndicatorVisible(false);
+    auto *pay = new FaceToFacePayViewController;
+    window_->setRootViewController(new QZBaseNavigationController(pay));
+    QCoreApplication::processEvents();
+    QVERIFY(pay->alipayView()->isLoadingImage());
+    QVERIFY(Application::shared().isNetworkActivityIndicatorVisible());
+    QTRY_VERIFY(!pay->alipayView()->isLoadingImage());
+    QVERIFY(!Application::shared().isNetworkActivityIndicatorVisible());
+    QVERIFY(!pay->alipayView()->uploadButton()->isVisible());
 }
 
 QTEST_MAIN(OrderListsEndToEnd)

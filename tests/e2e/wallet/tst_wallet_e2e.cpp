@@ -19,12 +19,15 @@
 #include "QZVcodeCountdown.h"
 #include "QZWarmPromptView.h"
 #include "QZWithdrawalController.h"
+#include "QZWithdrawalFormController.h"
 #include "RefreshControl.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
 #include "TextField.h"
 #include "UiTest.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QtTest>
 #include <functional>
@@ -47,6 +50,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void walletPasswordCardAndWithdrawals();
+    void forgottenPasswordIsReplacedWithoutTellingTheWallet();
 
 private:
     bool waitFor(const std::function<bool()> &condition, double seconds = 10);
@@ -296,6 +300,63 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     QVERIFY(waitFor([&] { return wallet->reviewMoneyLabel()->text() == "123.38"; }));
     QCOMPARE(QZWithdrawalAlipayController::rememberedAccount(kLicence), QString("13911112222"));
     settle(2);
+}
+
+// Runs after the walk above, which set the password "8888" with its protecting phone.
+void WalletEndToEnd::forgottenPasswordIsReplacedWithoutTellingTheWallet()
+{
+    e2e_.op().addWalletEntry(driver_, 1500, 1, QStringLiteral("订单收入(在线支付)"));
+    window_ = std::make_unique<PhoneWindow>();
+    auto *wallet = new QZMyWalletController();
+    nav_ = new QZBaseNavigationController(wallet);
+    window_->setRootViewController(nav_);
+    QVERIFY(UiTest::showWindow(window_.get()));
+    QVERIFY(waitFor([&] { return wallet->accountInfo() && wallet->withdrawalButton()->isEnabled(); }));
+    settle(1);
+    QVERIFY(UiTest::click(wallet->withdrawalButton()));
+    QVERIFY(waitFor([&] { return top<QZWithdrawalController>() != nullptr; }));
+    auto *withdrawal = top<QZWithdrawalController>();
+    settle(1);
+    auto *form = qobject_cast<QZWithdrawalFormController *>(withdrawal->shownChild());
+    QVERIFY(form);
+    QVERIFY(UiTest::click(form->forgotWithdrawalPwdView()));
+    QVERIFY(waitFor([&] { return top<QZSetWithdrawalPasswordController>() != nullptr; }));
+    auto *password = top<QZSetWithdrawalPasswordController>();
+    QVERIFY(password->isForgotPassword());
+    settle(1);
+    const int balanceRequests = requests("Pay/getLeftMoneyByTcer2");
+    const int logRequests = requests("Pay/getAccountLog");
+
+    type(passwordRow(password, 0), kProtectingPhone);
+    password->dismissKeyboard();
+    settle(0.3);
+    auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(password->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QVERIFY(codeCell);
+    const int codeRequests = requests("Yc/sendMsg");
+    QVERIFY(UiTest::click(codeCell->getVcodeButton()));
+    QVERIFY(waitFor([&] { return requests("Yc/sendMsg") == codeRequests + 1 && password->isBeingSentVcode(); }));
+    settle(3);
+    type(passwordRow(password, 1), e2e_.op().lastSmsCode(kProtectingPhone));
+    type(passwordRow(password, 2), QStringLiteral("6666"));
+    type(passwordRow(password, 3), QStringLiteral("6666"));
+    password->dismissKeyboard();
+    settle(0.5);
+    QVERIFY(UiTest::click(password->submitButton()));
+
+    // Back on the withdrawal screen; the wallet below was not told and loads nothing.
+    QVERIFY(waitFor([&] { return top<QZWithdrawalController>() == withdrawal; }));
+    const auto change = e2e_.op().lastRequest("Pay/changeTcerDrawPwd2");
+    QVERIFY(change);
+    QCOMPARE(change->signature, SignatureCheck::Valid);
+    QCOMPARE(change->field("driving_licence"), kLicence);
+    QCOMPARE(change->field("draw_mobile"), kProtectingPhone);
+    QCOMPARE(change->field("draw_pwd"), QStringLiteral("6666"));
+    QCOMPARE(QJsonDocument::fromJson(change->replyBody).object().value("error").toInt(-1), 0);
+    QCOMPARE(requests("Pay/setTcerDrawPwd2"), 1);
+    settle(2);
+    QCOMPARE(requests("Pay/getLeftMoneyByTcer2"), balanceRequests);
+    QCOMPARE(requests("Pay/getAccountLog"), logRequests);
+    QCOMPARE(nav_->viewControllers(), (QList<ViewController *>{wallet, withdrawal}));
 }
 
 QTEST_MAIN(WalletEndToEnd)

@@ -9,8 +9,11 @@
 #include "QZWithdrawalAlipayController.h"
 #include "QZWithdrawalFormController.h"
 #include "TestHome.h"
+#include "UiTest.h"
 #include "UserDefaults.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QtTest>
 
 class WalletRulesTest : public QObject {
@@ -19,6 +22,8 @@ private slots:
     void initTestCase();
     void rowRendering_data();
     void rowRendering();
+    void rowTitleFitsOrEndsInAnEllipsis_data();
+    void rowTitleFitsOrEndsInAnEllipsis();
     void pagingCursor_data();
     void pagingCursor();
     void cardField_data();
@@ -83,6 +88,48 @@ void WalletRulesTest::rowRendering()
     QCOMPARE(cell.statusLabel()->isVisibleTo(&cell), statusShown);
     // No time in the row: the current time shows.
     QCOMPARE(cell.timeLabel()->text().size(), 19);
+}
+
+void WalletRulesTest::rowTitleFitsOrEndsInAnEllipsis_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("whole");
+    const QString longTitle = QStringLiteral("提现到支付宝(driver.account@example.com)");
+    const QString shortTitle = QStringLiteral("鸥迅奖励");
+    for (int width : {320, 375, 414}) {
+        QTest::addRow("long title at %d", width) << width << longTitle << false;
+        QTest::addRow("short title at %d", width) << width << shortTitle << true;
+    }
+}
+
+void WalletRulesTest::rowTitleFitsOrEndsInAnEllipsis()
+{
+    QFETCH(int, width);
+    QFETCH(QString, title);
+    QFETCH(bool, whole);
+    QZMyWalletCell cell;
+    cell.resize(width, 80);
+    QZMyWalletCell::showMyWalletCell(&cell, IndexPath(0, 0),
+                                     {{"account_des", title}, {"money", "-123456789012.00"}, {"state", 0}});
+    // A long amount shrinks to its width rather than being cut.
+    QLabel *money = cell.moneyLabel();
+    QVERIFY(money->fontMetrics().horizontalAdvance(money->text()) <= money->width());
+    QLabel *label = cell.theTitleLabel();
+    const QString shown = label->text();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    // Clear of the amount on its right.
+    QVERIFY(label->geometry().right() < cell.moneyLabel()->geometry().left());
+    if (!whole) {
+        QDir().mkpath(UiTest::screenshotFolder());
+        cell.grab().save(QDir(UiTest::screenshotFolder()).filePath(QStringLiteral("wallet-row-%1.png").arg(width)));
+    }
+    if (whole) {
+        QCOMPARE(shown, title);
+    } else {
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(title.startsWith(shown.chopped(1)));
+    }
 }
 
 void WalletRulesTest::pagingCursor_data()

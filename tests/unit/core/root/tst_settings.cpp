@@ -13,6 +13,7 @@
 #include "TestHome.h"
 #include "UiTest.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QtTest>
 
@@ -33,6 +34,8 @@ private slots:
     void touchingTheChosenOptionStoresAgain();
     void tableScrollsOnlyOnShortScreens_data();
     void tableScrollsOnlyOnShortScreens();
+    void optionsFitBesideEachOther_data();
+    void optionsFitBesideEachOther();
 
 private:
     QZSettingController *openSettings();
@@ -246,6 +249,38 @@ void SettingsTest::tableScrollsOnlyOnShortScreens()
     PhoneScreen::setMain(*PhoneScreen::fromText(screen));
     openSettings();
     QCOMPARE(settings_->tableView()->isScrollEnabled(), scrolls);
+}
+
+void SettingsTest::optionsFitBesideEachOther_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("320 x 480") << "320x480@2";
+    QTest::newRow("375 x 667") << "375x667@2";
+    QTest::newRow("414 x 736") << "414x736@3";
+}
+
+// Each option's caption ends before the next option's image, and the last one clear of the edge.
+void SettingsTest::optionsFitBesideEachOther()
+{
+    QFETCH(QString, screen);
+    PhoneScreen::setMain(*PhoneScreen::fromText(screen));
+    openSettings();
+    (**clock_).advance(0.5);
+    for (int rowIndex : {1, 3, 5}) {
+        QZSettingOptionCell *cell = optionRow(rowIndex);
+        QVERIFY(cell);
+        const auto buttons = cell->optionButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            HandingButton *button = buttons.at(i);
+            const QString caption = button->titleForState(Button::Normal);
+            const double captionEnd =
+                button->x() + HandingButton::kTitleLeft + QFontMetricsF(button->font()).horizontalAdvance(caption);
+            const double limit = i + 1 < buttons.size() ? buttons.at(i + 1)->x() : cell->contentView()->width() - 10;
+            QVERIFY2(captionEnd <= limit, qPrintable(QStringLiteral("%1 ends at %2, room to %3").arg(caption).arg(captionEnd).arg(limit)));
+            QVERIFY(button->font().pixelSize() >= 11);
+        }
+    }
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("settings-%1").arg(window_->width()));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -8,6 +8,7 @@
 #include "OrderHistoryTableViewCell.h"
 #include "OrderHistoryViewController.h"
 #include "OrderListTableView.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZAppointmentController.h"
@@ -74,6 +75,8 @@ private slots:
 
     void rowShowsTheOrder_data();
     void rowShowsTheOrder();
+    void historyRowsKeepClipAndStampApart_data();
+    void historyRowsKeepClipAndStampApart();
     void currentOrdersAreSortedByUseTime();
     void hallSendsItsPositionInHundredThousandths();
     void hallReloadsOnEachOfItsNotifications_data();
@@ -126,6 +129,7 @@ void OrderListsTest::init()
 void OrderListsTest::cleanup()
 {
     window_.reset();
+    PhoneScreen::setMain(PhoneScreen());
     UiTest::processDeferredDeletes();
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     server_.reset();
@@ -259,6 +263,9 @@ void OrderListsTest::rowShowsTheOrder()
     }
     QCOMPARE(cell->voicePlayView()->isVisibleTo(cell), voice);
     QCOMPARE(cell->endPlaceImageView()->isVisibleTo(cell), !voice);
+    // The pickup marker, and the destination marker where no clip takes its place, are drawn.
+    QVERIFY(!cell->findChild<QLabel *>(QStringLiteral("startPlaceImageView"))->pixmap().isNull());
+    QVERIFY(!cell->endPlaceImageView()->pixmap().isNull());
     QCOMPARE(cell->orderTypeLabel()->text(), type);
     QCOMPARE(cell->useTaxiTimeLabel()->text(), time);
     QCOMPARE(cell->startPlaceLabel()->text(), QStringLiteral("朝阳门外大街7号"));
@@ -278,6 +285,52 @@ void OrderListsTest::rowShowsTheOrder()
         QCOMPARE(history->waitingEvaluateLabel()->text(), evaluate);
     QCOMPARE(history->starImageView()->isVisibleTo(history), !stars.isEmpty());
     QCOMPARE(history->averageStarNumLabel()->text(), stars);
+}
+
+void OrderListsTest::historyRowsKeepClipAndStampApart_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("320 x 480") << "320x480@2";
+    QTest::newRow("375 x 667") << "375x667@2";
+    QTest::newRow("414 x 736") << "414x736@3";
+}
+
+// A finished or cancelled order's stamp and its voice clip both sit at the right of the row: the
+// clip stands clear of the stamp, and the destination clear of the clip; the use time shows whole.
+void OrderListsTest::historyRowsKeepClipAndStampApart()
+{
+    QFETCH(QString, screen);
+    PhoneScreen::setMain(*PhoneScreen::fromText(screen));
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    const QString clip = QStringLiteral("upload/voice/9.amr");
+    server_->reply = QJsonDocument(QJsonArray{order(9, {{"state", 100}, {"sound_url", clip}}),
+                                              order(8, {{"state", 98}, {"sound_url", clip}, {"money", "5"}}),
+                                              order(7, {{"state", 101}, {"tcer_score", "5"}})})
+                         .toJson(QJsonDocument::Compact);
+    OrderListTableView *table = show(new OrderHistoryViewController)->tableView();
+    QTRY_COMPARE(table->numberOfSections(), 3);
+    clock().advance(1);
+    for (int section = 0; section < 2; ++section) {
+        auto *row = qobject_cast<OrderHistoryTableViewCell *>(table->cellForRowAtIndexPath(IndexPath(section, 0)));
+        QVERIFY(row);
+        const QRect voice = row->voicePlayView()->geometry();
+        QVERIFY(row->voicePlayView()->isVisibleTo(row));
+        QVERIFY(!row->isCompletedImageView()->pixmap().isNull());
+        QVERIFY2(!voice.intersects(row->isCompletedImageView()->geometry()), qPrintable(screen));
+        QVERIFY(voice.left() >= row->endPlaceLabel()->geometry().right());
+        QVERIFY(voice.left() > row->startPlaceLabel()->x());
+    }
+    // The use time shows whole between the order type and the rating.
+    for (int section = 0; section < 3; ++section) {
+        auto *row = qobject_cast<OrderHistoryTableViewCell *>(table->cellForRowAtIndexPath(IndexPath(section, 0)));
+        QLabel *time = row->useTaxiTimeLabel();
+        QVERIFY(time->text().endsWith(QStringLiteral("18:30")));
+        QVERIFY2(time->fontMetrics().horizontalAdvance(time->text()) <= time->width(), qPrintable(screen));
+        QLabel *type = row->orderTypeLabel();
+        QVERIFY(type->x() + type->fontMetrics().horizontalAdvance(type->text()) < time->x());
+    }
+    UiTest::saveScreenshot(window_.get(), QStringLiteral("history-rows-%1").arg(window_->width()));
 }
 
 void OrderListsTest::currentOrdersAreSortedByUseTime()

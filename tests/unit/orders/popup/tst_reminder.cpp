@@ -23,6 +23,7 @@
 #include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
 #include "TestHome.h"
+#include "ScrollView.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 #include "VoiceClipCache.h"
@@ -84,6 +85,8 @@ private slots:
     void content();
     void useTimeShowsWhole_data();
     void useTimeShowsWhole();
+    void passengerWordsScrollIntoView_data();
+    void passengerWordsScrollIntoView();
     void cueThenSentenceThenClip();
     void appointmentSentenceCarriesTheDay();
     void soundOffReadsNothingButPrefetches();
@@ -339,6 +342,60 @@ void ReminderTest::useTimeShowsWhole()
     QVERIFY2(typeRight < timeLeft, qPrintable(QString("type ends at %1, use time starts at %2").arg(typeRight).arg(timeLeft)));
     if (useTime.size() > 10)
         QVERIFY(!UiTest::saveScreenshot(window_.get(), QString("reminder-appointment-%1x%2").arg(screen.width()).arg(screen.height())).isEmpty());
+}
+
+void ReminderTest::passengerWordsScrollIntoView_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("words");
+    const QString shortWords = QStringLiteral("行李比较多，麻烦师傅帮忙放一下后备箱，谢谢！");
+    const QString longWords = QStringLiteral("我在小区北门等您，门口有一家便利店，车停在便利店对面就行。"
+                                             "行李比较多，有两个大箱子和一个婴儿车，麻烦师傅帮忙放一下后备箱，谢谢！");
+    for (const QSize screen : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        const QString size = QString("%1x%2").arg(screen.width()).arg(screen.height());
+        QTest::newRow(qPrintable(size + " one line or two")) << screen << shortWords;
+        QTest::newRow(qPrintable(size + " several lines")) << screen << longWords;
+    }
+}
+
+// The passenger's words show whole in their box, and the content scrolls far enough to bring the
+// whole box out from behind the grab button.
+void ReminderTest::passengerWordsScrollIntoView()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, words);
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    QVERIFY(UiTest::showWindow(window_.get()));
+    setSound("0");
+    QVariantMap order = appointmentOrder();
+    order["passenger_words"] = words;
+    present(order);
+    advance(QZReminderController::kContentFillDelay);
+
+    QLabel *text = label("wordsLabel");
+    QVERIFY(text->isVisible());
+    QCOMPARE(text->text(), words);
+    const int needed = text->heightForWidth(text->contentsRect().width());
+    QVERIFY2(needed <= text->contentsRect().height(),
+             qPrintable(QString("%1 high in %2").arg(needed).arg(text->contentsRect().height())));
+    QWidget *box = reminder_->findChild<QWidget *>("wordsBox");
+    QVERIFY(box->geometry().contains(text->geometry().translated(box->pos())));
+    // The driver's finger pushes the content up as far as it goes.
+    auto *scroll = reminder_->findChild<ScrollView *>("reminderScrollView");
+    for (int i = 0; i < 3; ++i) {
+        const QPoint from = scroll->mapTo(window_.get(), QPoint(scroll->width() / 2, scroll->height() - 20));
+        UiTest::drag(window_.get(), from, from - QPoint(0, scroll->height() - 60), 12);
+        advance(1.0);
+    }
+    QCOMPARE(scroll->contentOffset().y(), scroll->maximumContentOffset().y());
+    QWidget *button = reminder_->findChild<QWidget *>("handleOrderButton");
+    const QRect boxOnScreen(box->mapTo(reminder_.data(), QPoint(0, 0)), box->size());
+    QVERIFY2(boxOnScreen.bottom() < button->y(),
+             qPrintable(QString("box ends at %1, the button starts at %2").arg(boxOnScreen.bottom()).arg(button->y())));
+    if (words.size() > 30)
+        QVERIFY(!UiTest::saveScreenshot(window_.get(), QString("reminder-words-%1x%2").arg(screen.width()).arg(screen.height())).isEmpty());
 }
 
 void ReminderTest::cueThenSentenceThenClip()

@@ -71,6 +71,8 @@ private slots:
     void pauseAndDragDieWithTheScreen();
     void distanceLine_data();
     void distanceLine();
+    void noDistanceLineWithoutAPickup_data();
+    void noDistanceLineWithoutAPickup();
     void chooser_data();
     void chooser();
     void guidanceSpeaksItsFirstInstruction();
@@ -369,6 +371,31 @@ void OrderMapTest::distanceLine()
     QTextDocument doc;
     doc.setHtml(line->text());
     QCOMPARE(doc.toPlainText(), QStringLiteral("距上车地点直线距离") + expected);
+}
+
+void OrderMapTest::noDistanceLineWithoutAPickup_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("error reply") << int(Fault::ErrorReply);
+    QTest::newRow("not JSON") << int(Fault::NonJson);
+    QTest::newRow("no answer") << int(Fault::Drop);
+}
+
+void OrderMapTest::noDistanceLineWithoutAPickup()
+{
+    QFETCH(int, fault);
+    const qint64 id = orderInState(0);
+    Fault failure;
+    failure.kind = Fault::Kind(fault);
+    failure.times = 1;
+    op().setFault(QStringLiteral("Order/getOrderById"), failure);
+    driverAt({MapCoordinate{kPickup.latitude + 0.02, kPickup.longitude}});
+    QZGrabOrderDetailController *screen = openOrder(id);
+    clock().advance(1.0); // a fix comes while the screen still has no order
+    QVERIFY(screen->myselfCurrentCoordinate().latitude > 0);
+    QTextDocument doc;
+    doc.setHtml(screen->bottomOrderStatusView()->distanceLabel()->text());
+    QCOMPARE(doc.toPlainText(), QString());
 }
 
 void OrderMapTest::chooser_data()
