@@ -1,8 +1,10 @@
 #include "NavigationGuideWindow.h"
 
+#include "Application.h"
 #include "Clock.h"
 #include "LocationService.h"
 #include "PhoneScreen.h"
+#include "PhoneWindow.h"
 #include "SystemFont.h"
 
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -210,6 +213,9 @@ void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
 
 void NavigationGuideWindow::start()
 {
+    // Guidance is part of the phone: the app stays active while it has the focus.
+    Application::shared().addOwnWindow(this);
+    phone_ = PhoneWindow::keyWindow();
     show();
     activateWindow();
     map_->viewWillAppear();
@@ -229,7 +235,12 @@ void NavigationGuideWindow::endNavigation()
     map_->viewWillDisappear();
     queue_.clear();
     voice_->stopSpeaking();
+    const bool hadFocus = isActiveWindow() || (windowHandle() && windowHandle()->isActive());
     hide();
+    // Back to the phone's window, which gets the focus back when guidance had it: typing reaches
+    // its fields again.
+    if (hadFocus && phone_ && phone_->isVisible())
+        phone_->activateWindow();
     emit ended();
     if (NaviUIDelegate *d = delegate_.get())
         d->onExitNaviUI({});

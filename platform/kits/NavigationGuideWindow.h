@@ -19,7 +19,9 @@ class QPushButton;
 // distance, the distance and time left and the arrival time, and speaks the instructions with a
 // synthesiser of its own: the opening and the first instruction at once, every further turn
 // 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end. Off the route for three fixes in a row it
-// plans again from where the driver is. It closes when the driver ends it.
+// plans again from where the driver is. It is one of the app's own windows (the app stays active
+// while it has the focus); it closes when the driver ends it, and the phone's window, which it
+// opened over, gets the focus back.
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
@@ -95,4 +97,5 @@ private:
     SpeechSynthesizer *voice_ = nullptr;
     QStringList queue_;
     QStringList spoken_;
+    QPointer<QWidget> phone_; // the window guidance opened over
 };

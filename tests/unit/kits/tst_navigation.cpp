@@ -1,5 +1,6 @@
 // The navigation kit: planning over a node list and its answers, and the guidance window that
 // follows the route from the position source and speaks.
+#include "Application.h"
 #include "Clock.h"
 #include "LocationService.h"
 #include "MapManager.h"
@@ -8,13 +9,17 @@
 #include "NavigationServices.h"
 #include "NmeaLog.h"
 #include "PhoneScreen.h"
+#include "PhoneWindow.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
 #include "TestHome.h"
 #include "UiTest.h"
+#include "ViewController.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +43,15 @@ public:
     }
     void routePlanDidUserCanceled(const QVariantMap &) override { seen << QStringLiteral("cancelled"); }
     void onExitNaviUI(const QVariantMap &) override { ++exits; }
+};
+
+// The app's state changes as its delegate is told them.
+class StateSteps : public ApplicationDelegate {
+public:
+    QStringList steps;
+    void applicationWillResignActive(Application *) override { steps << QStringLiteral("resign"); }
+    void applicationDidBecomeActive(Application *) override { steps << QStringLiteral("active"); }
+    void applicationDidEnterBackground(Application *) override { steps << QStringLiteral("background"); }
 };
 
 RoutePlanNode node(MapCoordinate c, int type = 1) { return {{c.longitude, c.latitude, type}}; }
@@ -66,6 +80,8 @@ private slots:
     void guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival();
     void guidancePlansAgainOffTheRoute();
     void driverEndsGuidance();
+    void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
+    void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
 
 private:
     void planAndWait(const QVector<RoutePlanNode> &nodes, PlanAnswers &answers);
@@ -92,6 +108,7 @@ void NavigationTest::cleanup()
 {
     if (NavigationGuideWindow *w = NavigationManager::shared().guideWindow())
         w->endNavigation();
+    Application::shared().reset();
     UiTest::processDeferredDeletes();
 }
 
@@ -283,6 +300,52 @@ void NavigationTest::driverEndsGuidance()
     UiTest::processDeferredDeletes();
     QVERIFY(!window);
     QVERIFY(!NavigationManager::shared().guideWindow());
+}
+
+void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("退出导航") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack()
+{
+    QFETCH(bool, closeWindow);
+    PhoneWindow phone;
+    auto *screen = new ViewController;
+    auto *fare = new QLineEdit(screen);
+    fare->setGeometry(20, 100, 200, 40);
+    phone.setRootViewController(screen);
+    StateSteps steps;
+    Application &app = Application::shared();
+    app.reset();
+    app.setDelegate(&steps);
+    app.launch(&phone);
+    QVERIFY(QTest::qWaitForWindowActive(&phone));
+    QTRY_COMPARE(app.applicationState(), Application::State::Active);
+    steps.steps.clear();
+
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    QPointer<NavigationGuideWindow> guide = NavigationManager::shared().guideWindow();
+    QVERIFY(QTest::qWaitForWindowActive(guide.data()));
+    QCoreApplication::processEvents(); // the state follows the focus on the next turn
+    QCOMPARE(app.applicationState(), Application::State::Active);
+
+    if (closeWindow)
+        guide->close();
+    else
+        QVERIFY(UiTest::click(UiTest::find(guide, QStringLiteral("naviExitButton"))));
+    QCOMPARE(answers.exits, 1);
+    QVERIFY(QTest::qWaitForWindowActive(&phone));
+    QCoreApplication::processEvents();
+    QCOMPARE(app.applicationState(), Application::State::Active);
+    QCOMPARE(steps.steps, QStringList());
+    // The fare field takes typing after navigating.
+    fare->setFocus();
+    QCOMPARE(QApplication::focusWidget(), fare);
 }
 
 QTEST_MAIN(NavigationTest)
