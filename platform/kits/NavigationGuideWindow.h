@@ -41,6 +41,7 @@ public:
     const DrivingRoute &route() const { return route_; }
     MapView *mapView() const { return map_; }
     int currentStep() const { return step_; }
+    // From the driver, along the route, to its end.
     double remainingDistance() const;
     bool hasArrived() const { return arrived_; }
     bool isReplanning() const { return replanning_; }
@@ -65,6 +66,8 @@ protected:
 private:
     void takeRoute(const DrivingRoute &route);
     void takeFix(const QGeoPositionInfo &fix);
+    // Metres from the driver to the point `along` metres along the route.
+    double distanceFromDriver(double along) const;
     void replanFrom(MapCoordinate here);
     void speak(const QString &text);
     void updatePanels();
@@ -75,7 +78,9 @@ private:
     QVector<MapPoint> line_;
     QVector<double> along_;     // metres along the route at each point of line_
     QVector<double> stepEnds_;  // metres along the route where each step ends
-    double progress_ = 0;
+    double progress_ = 0;       // metres along the route the driver has come, at most
+    double driverAlong_ = 0;    // metres along the route of the driver's nearest point, last fix
+    double driverOff_ = 0;      // metres from the driver to that point
     int step_ = 0;
     int announced_ = 0;         // the last step whose turn was announced
     int offRoute_ = 0;

@@ -12,6 +12,7 @@
 #include "PhoneWindow.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
+#include "StreetGrid.h"
 #include "TestHome.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 const char kKey[] = "0123456789abcdefABCDEF0123456789";
@@ -80,6 +82,8 @@ private slots:
     void guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival();
     void guidancePlansAgainOffTheRoute();
     void driverEndsGuidance();
+    void turnDistanceIsMeasuredFromTheDriver_data();
+    void turnDistanceIsMeasuredFromTheDriver();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
 
@@ -300,6 +304,53 @@ void NavigationTest::driverEndsGuidance()
     UiTest::processDeferredDeletes();
     QVERIFY(!window);
     QVERIFY(!NavigationManager::shared().guideWindow());
+}
+
+void NavigationTest::turnDistanceIsMeasuredFromTheDriver_data()
+{
+    QTest::addColumn<double>("drivenOn"); // metres the driver has gone along the first stretch; < 0: the other way
+    QTest::newRow("where the route was planned") << 0.0;
+    QTest::newRow("30 m on toward the turn") << 30.0;
+    QTest::newRow("30 m the other way") << -30.0;
+}
+
+void NavigationTest::turnDistanceIsMeasuredFromTheDriver()
+{
+    QFETCH(double, drivenOn);
+    ScopedManualClock clock;
+    // The driver is on an east-west street, mid-block, 2 m beside its line as a GPS fix puts him.
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const MapPoint start{(std::floor(near.x / StreetGrid::kLaneSpacing) + 0.5) * StreetGrid::kLaneSpacing,
+                         StreetGrid::linePosition(StreetGrid::lineIndexAt(near.y)) - 2 * perMeter};
+    const MapCoordinate from = MapGeometry::coordinateForMapPoint(start);
+    PlanAnswers answers;
+    planAndWait({node(from), node({from.latitude + 0.008, from.longitude + 0.004})}, answers);
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+
+    // The route begins at the driver and follows his street: its first manoeuvre is a real turn,
+    // not the two metres onto the street's line.
+    const DrivingStep &first = route.steps.first();
+    QVERIFY(std::abs(first.points.first().x - start.x) < 1e-6 && std::abs(first.points.first().y - start.y) < 1e-6);
+    QVERIFY2(first.direction == 3 || first.direction == 9, qPrintable(first.entranceInstruction));
+    QVERIFY2(first.distance > 50, qPrintable(first.entranceInstruction));
+    QVERIFY(route.steps.size() >= 2);
+
+    const double east = first.direction == 3 ? drivenOn : -drivenOn;
+    const MapCoordinate driver = MapGeometry::coordinateForMapPoint({start.x + east * perMeter, start.y});
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {driver, driver, driver}).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    clock->advance(1.0);
+    // From the driver to the turn along the route: what is left of the first stretch, or the way
+    // back to its start and all of it.
+    const double expected = first.distance - drivenOn;
+    const QString shown = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text();
+    QVERIFY2(shown.endsWith(QStringLiteral("米")) && std::abs(shown.chopped(1).toDouble() - expected) <= 1.5,
+             qPrintable(shown + QStringLiteral(" for ") + QString::number(expected)));
+    QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")))->text(),
+             QStringLiteral("后") + route.steps[1].entranceInstruction.section(QStringLiteral("，"), 0, 0));
 }
 
 void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack_data()
