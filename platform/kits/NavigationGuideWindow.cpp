@@ -1,8 +1,10 @@
 #include "NavigationGuideWindow.h"
 
+#include "Application.h"
 #include "Clock.h"
 #include "LocationService.h"
 #include "PhoneScreen.h"
+#include "PhoneWindow.h"
 #include "SystemFont.h"
 
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -191,6 +194,8 @@ void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
         stepEnds_.append(meters);
     }
     progress_ = 0;
+    driverAlong_ = 0;
+    driverOff_ = 0;
     step_ = 0;
     announced_ = 0;
     offRoute_ = 0;
@@ -210,6 +215,9 @@ void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
 
 void NavigationGuideWindow::start()
 {
+    // Guidance is part of the phone: the app stays active while it has the focus.
+    Application::shared().addOwnWindow(this);
+    phone_ = PhoneWindow::keyWindow();
     show();
     activateWindow();
     map_->viewWillAppear();
@@ -229,7 +237,12 @@ void NavigationGuideWindow::endNavigation()
     map_->viewWillDisappear();
     queue_.clear();
     voice_->stopSpeaking();
+    const bool hadFocus = isActiveWindow() || (windowHandle() && windowHandle()->isActive());
     hide();
+    // Back to the phone's window, which gets the focus back when guidance had it: typing reaches
+    // its fields again.
+    if (hadFocus && phone_ && phone_->isVisible())
+        phone_->activateWindow();
     emit ended();
     if (NaviUIDelegate *d = delegate_.get())
         d->onExitNaviUI({});
@@ -242,9 +255,14 @@ void NavigationGuideWindow::closeEvent(QCloseEvent *event)
     endNavigation();
 }
 
+double NavigationGuideWindow::distanceFromDriver(double along) const
+{
+    return driverOff_ + std::max(0.0, along - driverAlong_);
+}
+
 double NavigationGuideWindow::remainingDistance() const
 {
-    return std::max(0.0, (along_.isEmpty() ? 0.0 : along_.last()) - progress_);
+    return distanceFromDriver(along_.isEmpty() ? 0.0 : along_.last());
 }
 
 void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
@@ -275,11 +293,15 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
             bestAlong = along_[i] + t * (along_[i + 1] - along_[i]);
         }
     }
+    // Distances are told from where the driver is: to his nearest point of the route, then along it.
+    driverAlong_ = bestAlong;
+    driverOff_ = best;
     if (best > kOffRouteDistance) {
         if (++offRoute_ >= kOffRouteFixes) {
             speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
             replanFrom(here);
         }
+        updatePanels();
         return;
     }
     offRoute_ = 0;
@@ -290,10 +312,10 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
     // each other too fast for one sentence each.
     announced_ = std::max(announced_, step_);
     QString sentence;
-    while (announced_ + 1 < route_.steps.size() && stepEnds_[announced_] - progress_ <= kAnnounceDistance) {
+    while (announced_ + 1 < route_.steps.size() && distanceFromDriver(stepEnds_[announced_]) <= kAnnounceDistance) {
         ++announced_;
         const QString turn = manoeuvre(route_.steps[announced_].entranceInstruction);
-        sentence += sentence.isEmpty() ? QStringLiteral("前方") + RoutePlanner::distanceText(stepEnds_[announced_ - 1] - progress_)
+        sentence += sentence.isEmpty() ? QStringLiteral("前方") + RoutePlanner::distanceText(distanceFromDriver(stepEnds_[announced_ - 1]))
                 + QStringLiteral("，") + turn
                                        : QStringLiteral("，随后") + turn;
     }
@@ -351,7 +373,7 @@ void NavigationGuideWindow::updatePanels()
 {
     auto *icon = static_cast<TurnIcon *>(turnIcon_);
     const bool last = step_ + 1 >= route_.steps.size();
-    const double toTurn = std::max(0.0, stepEnds_.value(step_) - progress_);
+    const double toTurn = distanceFromDriver(stepEnds_.value(step_));
     if (arrived_) {
         icon->turn = -1;
         turnDistance_->setText(QStringLiteral("已到达"));
@@ -369,7 +391,7 @@ void NavigationGuideWindow::updatePanels()
     icon->update();
     const double left = remainingDistance();
     const double total = std::max(1.0, along_.isEmpty() ? 1.0 : along_.last());
-    const double seconds = route_.duration * left / total;
+    const double seconds = route_.duration * std::min(left, total) / total;
     remaining_->setText(QStringLiteral("剩余 ") + RoutePlanner::distanceText(left) + QStringLiteral("  ") + durationText(seconds));
     arrival_->setText(QStringLiteral("预计 ")
                       + Clock::nowDateTime().addSecs(qint64(std::ceil(seconds))).toString(QStringLiteral("HH:mm"))

@@ -19,7 +19,9 @@ class QPushButton;
 // distance, the distance and time left and the arrival time, and speaks the instructions with a
 // synthesiser of its own: the opening and the first instruction at once, every further turn
 // 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end. Off the route for three fixes in a row it
-// plans again from where the driver is. It closes when the driver ends it.
+// plans again from where the driver is. It is one of the app's own windows (the app stays active
+// while it has the focus); it closes when the driver ends it, and the phone's window, which it
+// opened over, gets the focus back.
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
     const DrivingRoute &route() const { return route_; }
     MapView *mapView() const { return map_; }
     int currentStep() const { return step_; }
+    // From the driver, along the route, to its end.
     double remainingDistance() const;
     bool hasArrived() const { return arrived_; }
     bool isReplanning() const { return replanning_; }
@@ -63,6 +66,8 @@ protected:
 private:
     void takeRoute(const DrivingRoute &route);
     void takeFix(const QGeoPositionInfo &fix);
+    // Metres from the driver to the point `along` metres along the route.
+    double distanceFromDriver(double along) const;
     void replanFrom(MapCoordinate here);
     void speak(const QString &text);
     void updatePanels();
@@ -73,7 +78,9 @@ private:
     QVector<MapPoint> line_;
     QVector<double> along_;     // metres along the route at each point of line_
     QVector<double> stepEnds_;  // metres along the route where each step ends
-    double progress_ = 0;
+    double progress_ = 0;       // metres along the route the driver has come, at most
+    double driverAlong_ = 0;    // metres along the route of the driver's nearest point, last fix
+    double driverOff_ = 0;      // metres from the driver to that point
     int step_ = 0;
     int announced_ = 0;         // the last step whose turn was announced
     int offRoute_ = 0;
@@ -95,4 +102,5 @@ private:
     SpeechSynthesizer *voice_ = nullptr;
     QStringList queue_;
     QStringList spoken_;
+    QPointer<QWidget> phone_; // the window guidance opened over
 };

@@ -281,15 +281,26 @@ std::optional<DrivingRoute> RoutePlanner::plan(const RoutePlace &from, const Rou
             return std::nullopt;
         const Leg &l = *planned;
         const bool lastLeg = leg + 2 == stops.size();
+        // A start this close to its street is on it (a fix or a pin strays that far): the few
+        // metres onto the street's line are the beginning of the first stretch, not a turn.
+        const bool onStreet = l.points.size() > 2 && l.roads[0].isEmpty() && !l.roads[1].isEmpty()
+            && MapGeometry::metersBetweenMapPoints(l.points[0], l.points[1]) < kOnStreetDistance;
         int k = 0;
         int previousDirection = -1;
         while (k + 1 < l.points.size()) {
             // One step: the segments that go on straight along the same road.
             DrivingStep st;
-            st.direction = directionCode(l.points[k], l.points[k + 1]);
-            st.roadName = l.roads[k];
             st.points.append(l.points[k]);
             int m = k;
+            if (k == 0 && onStreet) {
+                const double meters = MapGeometry::metersBetweenMapPoints(l.points[0], l.points[1]);
+                st.distance += meters;
+                st.duration += meters / l.speeds[0];
+                st.points.append(l.points[1]);
+                m = 1;
+            }
+            st.direction = directionCode(l.points[m], l.points[m + 1]);
+            st.roadName = l.roads[m];
             while (m + 1 < l.points.size() && directionCode(l.points[m], l.points[m + 1]) == st.direction
                    && l.roads[m] == st.roadName) {
                 const double meters = MapGeometry::metersBetweenMapPoints(l.points[m], l.points[m + 1]);

@@ -33,16 +33,19 @@ struct DrivingRoute {
     double duration = 0; // seconds
 };
 
-// Plans a driving route on the street grid (StreetGrid): from the start to the nearest street,
-// then the quickest way along the streets, with a cost for every turn, to the street nearest the
-// end, and on to the end; through the waypoints in their order. Plain computation, safe on any
-// thread.
+// Plans a driving route on the street grid (StreetGrid): from the start to the nearest street (a
+// start on it sets off along it), then the quickest way along the streets, with a cost for every
+// turn, to the street nearest the end, and on to the end; through the waypoints in their order.
+// Plain computation, safe on any thread.
 class RoutePlanner {
 public:
     // Farther apart than this, no route is planned (metres along the ground).
     static constexpr double kMaxDistance = 300000.0;
     // Closer than this, start and end are the same place.
     static constexpr double kMinDistance = 5.0;
+    // A start (or waypoint) closer than this to its street is on it: the route sets off along the
+    // street from there.
+    static constexpr double kOnStreetDistance = 20.0;
 
     static std::optional<DrivingRoute> plan(const RoutePlace &from, const RoutePlace &to,
                                             const QVector<RoutePlace> &wayPoints = {});

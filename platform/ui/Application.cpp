@@ -3,6 +3,7 @@
 #include "PhoneWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QWindow>
@@ -60,21 +61,56 @@ void Application::setFollowsWindow(bool follows)
     followsWindow_ = follows;
     if (!window_)
         return;
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (follows) {
         window_->installEventFilter(this);
         watchHandle();
+        // The focus moving between the app's own windows.
+        if (gui)
+            connect(gui, &QGuiApplication::focusWindowChanged, this, &Application::scheduleFollow, Qt::UniqueConnection);
         followWindow();
     } else {
         window_->removeEventFilter(this);
         if (handle_)
             handle_->disconnect(this);
         handle_ = nullptr;
+        if (gui)
+            disconnect(gui, &QGuiApplication::focusWindowChanged, this, &Application::scheduleFollow);
     }
+}
+
+void Application::addOwnWindow(QWidget *window)
+{
+    ownWindows_.removeAll(nullptr);
+    if (!window || window == window_.data())
+        return;
+    for (const QPointer<QWidget> &own : std::as_const(ownWindows_)) {
+        if (own == window)
+            return;
+    }
+    ownWindows_.append(window);
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, &Application::scheduleFollow);
+}
+
+bool Application::ownWindowIsActive() const
+{
+    for (const QPointer<QWidget> &own : ownWindows_) {
+        if (!own || !own->isVisible() || own->isMinimized())
+            continue;
+        const QWindow *handle = own->windowHandle();
+        if (handle ? handle->isActive() : own->isActiveWindow())
+            return true;
+    }
+    return false;
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_) {
+    bool own = watched == window_;
+    for (const QPointer<QWidget> &w : std::as_const(ownWindows_))
+        own = own || w == watched;
+    if (own) {
         switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
@@ -129,6 +165,19 @@ void Application::followWindow()
     State state = stateOfWindow(window_);
     if (state == State::Active)
         windowWasActive_ = true;
+    // Guidance and the like are the app too.
+    if (state != State::Active && ownWindowIsActive())
+        state = State::Active;
+    // The focus going from one of the app's windows to another passes through none for a moment
+    // (the one that had it hides before the other is activated): look again once the window
+    // system has had its turn.
+    const QWindow *focus = QGuiApplication::focusWindow();
+    if (state == State::Inactive && state_ == State::Active && (!focus || !focus->isVisible()) && !settling_) {
+        settling_ = true;
+        scheduleFollow();
+        return;
+    }
+    settling_ = false;
     // A window shown in front that the desktop has not focused yet (some window managers hold
     // the focus back from new windows) is in front all the same: it is inactive only once it has
     // had the focus and lost it.
@@ -214,6 +263,15 @@ void Application::reset()
 {
     if (window_)
         window_->removeEventFilter(this);
+    for (const QPointer<QWidget> &own : std::as_const(ownWindows_)) {
+        if (own) {
+            own->removeEventFilter(this);
+            own->disconnect(this);
+        }
+    }
+    ownWindows_.clear();
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        disconnect(gui, &QGuiApplication::focusWindowChanged, this, &Application::scheduleFollow);
     if (handle_)
         handle_->disconnect(this);
     handle_ = nullptr;
@@ -226,6 +284,7 @@ void Application::reset()
     followsWindow_ = false;
     changing_ = false;
     followScheduled_ = false;
+    settling_ = false;
     windowWasActive_ = false;
     badge_ = 0;
     networkActivity_ = false;

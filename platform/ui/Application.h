@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 
 class PhoneWindow;
+class QWidget;
 class QWindow;
 class Application;
 
@@ -34,9 +36,11 @@ public:
 
 // The app as the platform sees it: launched once, then active while its window is in front,
 // inactive while the window is shown but has lost the focus, and in the background while the window
-// is minimised or hidden. A new window counts as in front until it has had the focus and lost it. Each change of state reaches the delegate through the same steps as on
-// the phone (active -> inactive -> background and back through inactive). Tests set the state
-// directly.
+// is minimised or hidden. A new window counts as in front until it has had the focus and lost it.
+// Windows of the phone's own services that open beside the app's window (turn-by-turn guidance)
+// are part of the app: while one of them has the focus the app stays active. Each change of state
+// reaches the delegate through the same steps as on the phone (active -> inactive -> background and
+// back through inactive). Tests set the state directly.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +67,10 @@ public:
     bool followsWindow() const { return followsWindow_; }
     // The state the window's look gives: hidden or minimised, active, else inactive.
     static State stateOfWindow(const PhoneWindow *window);
+
+    // A further window of the app's own, for as long as it lives: while it has the focus the app
+    // is active.
+    void addOwnWindow(QWidget *window);
 
     // Runs the termination step once (the event loop's end does it too).
     void terminate();
@@ -92,10 +100,12 @@ private:
     void watchHandle();
     void scheduleFollow();
     void updateTitle();
+    bool ownWindowIsActive() const;
 
     ApplicationDelegate *delegate_ = nullptr;
     QPointer<PhoneWindow> window_;
     QPointer<QWindow> handle_;
+    QList<QPointer<QWidget>> ownWindows_;
     QString baseTitle_;
     State state_ = State::Inactive;
     bool launched_ = false;
@@ -103,6 +113,7 @@ private:
     bool followsWindow_ = false;
     bool changing_ = false;
     bool followScheduled_ = false;
+    bool settling_ = false;
     bool windowWasActive_ = false;
     int badge_ = 0;
     bool networkActivity_ = false;

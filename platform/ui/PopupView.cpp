@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "Clock.h"
 #include "PhoneWindow.h"
+#include "ViewController.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -42,6 +43,16 @@ protected:
         deleteLater();
     }
 };
+
+// The screen a pop-up is shown for: the object itself or the nearest screen holding it.
+ViewController *screenHolding(QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (auto *screen = qobject_cast<ViewController *>(object))
+            return screen;
+    }
+    return nullptr;
+}
 } // namespace
 
 PopupView::PopupView(QWidget *parent) : QWidget(parent)
@@ -52,7 +63,7 @@ PopupView::PopupView(QWidget *parent) : QWidget(parent)
 
 PopupView::~PopupView() = default;
 
-bool PopupView::showPopup()
+bool PopupView::showPopup(QObject *screen)
 {
     if (shown_)
         return false;
@@ -61,7 +72,21 @@ bool PopupView::showPopup()
         qWarning("No window to show %s on", metaObject()->className());
         return false;
     }
+    ViewController *owner = screenHolding(screen);
+    if (owner && owner->hasLeft()) {
+        // A late answer for a screen on its way out asks nothing of the screens that stay.
+        qWarning("Not showing %s for %s: the screen has left", metaObject()->className(), owner->metaObject()->className());
+        deleteLater();
+        return false;
+    }
     shown_ = true;
+    if (owner) {
+        screen_ = owner;
+        // A screen leaves by being hidden for good (its stack or presenter hides it, or it retires),
+        // or at the latest when it is destroyed.
+        owner->installEventFilter(this);
+        connect(owner, &QObject::destroyed, this, [this] { removeAtOnce(); });
+    }
     auto *backdrop = new PopupBackdrop(window);
     backdrop_ = backdrop;
     backdrop->setGeometry(window->rect());
@@ -91,6 +116,7 @@ void PopupView::dismissPopup(std::function<void()> completion)
     if (!shown_ || dismissing_)
         return;
     dismissing_ = true;
+    completion_ = completion;
     if (transition_)
         transition_->finish();
     auto *effect = new QGraphicsOpacityEffect(this);
@@ -101,8 +127,11 @@ void PopupView::dismissPopup(std::function<void()> completion)
     QPointer<QWidget> backdrop = backdrop_;
     QPointer<PopupView> self(this);
     auto remove = [backdrop, self, completion] {
-        if (self)
+        if (self) {
+            self->completion_ = nullptr;
+            self->removed_ = true;
             emit self->popupDismissed();
+        }
         if (backdrop) {
             if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
                 window->removeLayer(backdrop);
@@ -124,6 +153,40 @@ void PopupView::dismissPopup(std::function<void()> completion)
         after(kTransitionDuration, backdrop, remove);
     else
         remove();
+}
+
+bool PopupView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == screen_ && event->type() == QEvent::Hide && screen_->hasLeft())
+        removeAtOnce();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopupView::removeAtOnce()
+{
+    if (!shown_ || removed_)
+        return;
+    removed_ = true;
+    dismissing_ = true;
+    if (screen_)
+        screen_->removeEventFilter(this);
+    const std::function<void()> completion = std::exchange(completion_, nullptr);
+    QPointer<PopupView> self(this);
+    emit popupDismissed();
+    if (QWidget *backdrop = backdrop_) {
+        if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
+            window->removeLayer(backdrop);
+        backdrop->hide();
+        const auto timers = backdrop->findChildren<Timer *>();
+        for (Timer *t : timers)
+            t->invalidate();
+        backdrop->deleteLater();
+    } else if (self) {
+        hide();
+        deleteLater();
+    }
+    if (completion)
+        completion();
 }
 
 void PopupView::paintEvent(QPaintEvent *)

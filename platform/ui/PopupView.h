@@ -6,6 +6,7 @@
 
 class Animation;
 class PhoneWindow;
+class ViewController;
 
 // A pop-up over the whole window, shown and hidden by the app's one scheme:
 // - show: a backdrop of the window's size, black at 0.3 alpha, goes on top of the key window at
@@ -15,6 +16,9 @@ class PhoneWindow;
 //   taking the pop-up with it (both are destroyed);
 // - while shown the backdrop takes every touch and key press aimed below it and does nothing with
 //   them; a touch on the backdrop outside the pop-up does nothing either.
+// A pop-up shown for a screen goes with that screen: once the screen leaves (popped, dismissed,
+// replaced, or held by a screen that leaves) the pop-up and its backdrop are gone at once, so none
+// floats over the screens that stay with buttons that would reach nobody.
 // Subclasses set their size and content, then call showPopup().
 class PopupView : public QWidget {
     Q_OBJECT
@@ -24,8 +28,10 @@ public:
     explicit PopupView(QWidget *parent = nullptr);
     ~PopupView() override;
 
-    // Shows the pop-up on the key window (false when there is none or it shows already).
-    bool showPopup();
+    // Shows the pop-up on the key window (false when there is none or it shows already), for
+    // `screen` when given: a screen (ViewController) or a widget on one. For a screen that has
+    // left already it is not shown and is destroyed.
+    bool showPopup(QObject *screen = nullptr);
     // Starts hiding; the completion runs when the backdrop has gone. A second call while hiding
     // does nothing.
     void dismissPopup(std::function<void()> completion = {});
@@ -43,13 +49,20 @@ signals:
     void popupDismissed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // The pop-up's look: a white card with rounded corners by default.
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
     void setFillColor(const QColor &color) { fill_ = color; }
 
 private:
+    // Takes the pop-up and its backdrop off the window now, without the fade.
+    void removeAtOnce();
+
     QPointer<QWidget> backdrop_;
+    QPointer<ViewController> screen_;
+    std::function<void()> completion_; // of a hide under way
+    bool removed_ = false;
     QPointer<Animation> transition_;
     bool shown_ = false;
     bool dismissing_ = false;

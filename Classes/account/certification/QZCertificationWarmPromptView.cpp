@@ -45,11 +45,10 @@ QZCertificationWarmPromptView::QZCertificationWarmPromptView()
 void QZCertificationWarmPromptView::configCertificationWarmPromptViewWithDelegate(
     QZCertificationWarmPromptViewDelegate *delegate, QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
     confirmButton_->configureBasicattributes();
     layoutPrompt();
-    showPopup();
+    showPopup(controller);
 }
 
 void QZCertificationWarmPromptView::layoutPrompt()

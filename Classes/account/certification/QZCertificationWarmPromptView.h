@@ -31,8 +31,8 @@ public:
     QLabel *theMessageLabel() const { return theMessageLabel_; }
     QZHighlightButton *confirmButton() const { return confirmButton_; }
 
-    // Keeps the delegate (not owned) and shows the notice over the key window. The screen argument
-    // is not used.
+    // Keeps the delegate (not owned) and shows the notice over the key window for the screen; it
+    // goes when the screen leaves.
     void configCertificationWarmPromptViewWithDelegate(QZCertificationWarmPromptViewDelegate *delegate,
                                                        QObject *controller);
 

@@ -73,7 +73,6 @@ QZPlatenumberSelector::QZPlatenumberSelector()
 void QZPlatenumberSelector::configPlatenumberSelectorWithDelegate(QZPlatenumberSelectorDelegate *delegate,
                                                                   QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
     layoutSelector();
     cancelButton_->configureBasicattributes();
@@ -82,7 +81,7 @@ void QZPlatenumberSelector::configPlatenumberSelectorWithDelegate(QZPlatenumberS
     thePickerView_->setDataSource(this);
     initializeDataSource();
     thePickerView_->reloadAllComponents();
-    showPopup();
+    showPopup(controller);
 }
 
 void QZPlatenumberSelector::layoutSelector()

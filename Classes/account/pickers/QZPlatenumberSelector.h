@@ -36,7 +36,7 @@ public:
     // "A" to "Z".
     static QStringList letters();
 
-    // Stores the delegate (not owned) and shows the picker. The screen argument is not used.
+    // Stores the delegate (not owned) and shows the picker for the screen; it goes when the screen leaves.
     void configPlatenumberSelectorWithDelegate(QZPlatenumberSelectorDelegate *delegate, QObject *controller);
 
     PickerView *thePickerView() const { return thePickerView_; }

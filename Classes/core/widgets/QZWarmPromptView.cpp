@@ -60,7 +60,6 @@ QZWarmPromptView::QZWarmPromptView()
 
 void QZWarmPromptView::configWarmPromptViewWithDelegate(QZWarmPromptViewDelegate *delegate, QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
     layoutPrompt();
     cancelButton_->configureBasicattributes();
@@ -69,7 +68,7 @@ void QZWarmPromptView::configWarmPromptViewWithDelegate(QZWarmPromptViewDelegate
     const bool pair = singleConfirmButton_->isHidden();
     cancelButton_->setVisible(pair);
     confirmButton_->setVisible(pair);
-    showPopup();
+    showPopup(controller);
 }
 
 void QZWarmPromptView::layoutPrompt()

@@ -38,7 +38,7 @@ public:
     double theMessageLabelConstraintHeight() const { return messageHeight_; }
     QZWarmPromptViewDelegate *delegate() const { return delegate_.get(); }
 
-    // Shows the prompt over the whole window. The screen argument is not used.
+    // Shows the prompt over the whole window for the screen; it goes when the screen leaves.
     void configWarmPromptViewWithDelegate(QZWarmPromptViewDelegate *delegate, QObject *controller);
 
 public slots:

@@ -11,10 +11,9 @@ QZCancelOrderView::QZCancelOrderView()
 
 void QZCancelOrderView::configCancelOrderViewWithDelegate(QZCancelOrderViewDelegate *delegate, QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
     // The first reason is chosen until the driver picks another.
-    showChoices(3, true);
+    showChoices(3, true, controller);
 }
 
 void QZCancelOrderView::clickConfirmButton()

@@ -25,7 +25,7 @@ class QZCancelOrderView : public QZChoiceListView {
 public:
     static QZCancelOrderView *initWithNib();
 
-    // Keeps the delegate and shows the view; the controller is not used.
+    // Keeps the delegate and shows the view for the screen (`controller`); it goes when the screen leaves.
     void configCancelOrderViewWithDelegate(QZCancelOrderViewDelegate *delegate, QObject *controller);
     QZCancelOrderViewDelegate *delegate() const { return delegate_.get(); }
 

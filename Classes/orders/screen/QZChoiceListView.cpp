@@ -61,7 +61,7 @@ QZChoiceListView::QZChoiceListView(const char *name, const QString &title, int h
     connect(confirmButton_, &QAbstractButton::clicked, this, &QZChoiceListView::clickConfirmButton);
 }
 
-void QZChoiceListView::showChoices(int rowsInView, bool firstChosen)
+void QZChoiceListView::showChoices(int rowsInView, bool firstChosen, QObject *screen)
 {
     theTableView_->configureBasicattributes();
     theTableView_->setBackgroundColor(Qt::transparent);
@@ -77,7 +77,7 @@ void QZChoiceListView::showChoices(int rowsInView, bool firstChosen)
         selectedSource_ = {showDataSource_.value(0)};
     }
     theTableView_->reloadData();
-    showPopup();
+    showPopup(screen);
 }
 
 int QZChoiceListView::numberOfRowsInSection(TableView *, int) { return int(showDataSource_.size()); }

@@ -42,8 +42,9 @@ public slots:
 protected:
     QZChoiceListView(const char *name, const QString &title, int height);
     // Gives the table and buttons their look and shows the pop-up; the list scrolls only with more
-    // than `rowsInView` choices. With `firstChosen` the first choice is chosen, otherwise none.
-    void showChoices(int rowsInView, bool firstChosen);
+    // than `rowsInView` choices. With `firstChosen` the first choice is chosen, otherwise none. The
+    // pop-up goes when `screen` leaves.
+    void showChoices(int rowsInView, bool firstChosen, QObject *screen);
 
     QStringList showDataSource_;
     QStringList selectedRow_;

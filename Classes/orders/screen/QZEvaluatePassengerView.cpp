@@ -58,13 +58,12 @@ int QZEvaluatePassengerView::currentScore() { return sharedScore; }
 void QZEvaluatePassengerView::configEvaluatePassengerViewWithDelegate(QZEvaluatePassengerViewDelegate *delegate,
                                                                        QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
     for (int i = 0; i < stars_.size(); ++i)
         stars_[i]->setSelected(i < 4);
     sharedScore = 4;
     confirmButton_->configureBasicattributes();
-    showPopup();
+    showPopup(controller);
 }
 
 void QZEvaluatePassengerView::clickStarButton(QObject *sender)

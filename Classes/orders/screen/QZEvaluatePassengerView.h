@@ -28,7 +28,7 @@ class QZEvaluatePassengerView : public PopupView {
 public:
     static QZEvaluatePassengerView *initWithNib();
 
-    // Keeps the delegate and shows the view; the controller is not used. Every new view starts at 4.
+    // Keeps the delegate and shows the view for the screen (`controller`); it goes when the screen leaves. Every new view starts at 4.
     void configEvaluatePassengerViewWithDelegate(QZEvaluatePassengerViewDelegate *delegate, QObject *controller);
 
     // The score of the rating views: one value for the whole app.

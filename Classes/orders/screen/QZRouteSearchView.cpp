@@ -11,9 +11,8 @@ QZRouteSearchView::QZRouteSearchView()
 
 void QZRouteSearchView::configRouteSearchViewWithDelegate(QZRouteSearchViewDelegate *delegate, QObject *controller)
 {
-    Q_UNUSED(controller);
     delegate_ = delegate;
-    showChoices(2, false);
+    showChoices(2, false, controller);
 }
 
 void QZRouteSearchView::clickConfirmButton()

@@ -25,7 +25,7 @@ class QZRouteSearchView : public QZChoiceListView {
 public:
     static QZRouteSearchView *initWithNib();
 
-    // Keeps the delegate and shows the chooser; the controller is not used.
+    // Keeps the delegate and shows the chooser for the screen (`controller`); it goes when the screen leaves.
     void configRouteSearchViewWithDelegate(QZRouteSearchViewDelegate *delegate, QObject *controller);
 
 public slots:

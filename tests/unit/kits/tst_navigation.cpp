@@ -1,5 +1,6 @@
 // The navigation kit: planning over a node list and its answers, and the guidance window that
 // follows the route from the position source and speaks.
+#include "Application.h"
 #include "Clock.h"
 #include "LocationService.h"
 #include "MapManager.h"
@@ -8,17 +9,23 @@
 #include "NavigationServices.h"
 #include "NmeaLog.h"
 #include "PhoneScreen.h"
+#include "PhoneWindow.h"
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
+#include "StreetGrid.h"
 #include "TestHome.h"
 #include "UiTest.h"
+#include "ViewController.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 const char kKey[] = "0123456789abcdefABCDEF0123456789";
@@ -38,6 +45,15 @@ public:
     }
     void routePlanDidUserCanceled(const QVariantMap &) override { seen << QStringLiteral("cancelled"); }
     void onExitNaviUI(const QVariantMap &) override { ++exits; }
+};
+
+// The app's state changes as its delegate is told them.
+class StateSteps : public ApplicationDelegate {
+public:
+    QStringList steps;
+    void applicationWillResignActive(Application *) override { steps << QStringLiteral("resign"); }
+    void applicationDidBecomeActive(Application *) override { steps << QStringLiteral("active"); }
+    void applicationDidEnterBackground(Application *) override { steps << QStringLiteral("background"); }
 };
 
 RoutePlanNode node(MapCoordinate c, int type = 1) { return {{c.longitude, c.latitude, type}}; }
@@ -66,6 +82,10 @@ private slots:
     void guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival();
     void guidancePlansAgainOffTheRoute();
     void driverEndsGuidance();
+    void turnDistanceIsMeasuredFromTheDriver_data();
+    void turnDistanceIsMeasuredFromTheDriver();
+    void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
+    void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
 
 private:
     void planAndWait(const QVector<RoutePlanNode> &nodes, PlanAnswers &answers);
@@ -92,6 +112,7 @@ void NavigationTest::cleanup()
 {
     if (NavigationGuideWindow *w = NavigationManager::shared().guideWindow())
         w->endNavigation();
+    Application::shared().reset();
     UiTest::processDeferredDeletes();
 }
 
@@ -283,6 +304,99 @@ void NavigationTest::driverEndsGuidance()
     UiTest::processDeferredDeletes();
     QVERIFY(!window);
     QVERIFY(!NavigationManager::shared().guideWindow());
+}
+
+void NavigationTest::turnDistanceIsMeasuredFromTheDriver_data()
+{
+    QTest::addColumn<double>("drivenOn"); // metres the driver has gone along the first stretch; < 0: the other way
+    QTest::newRow("where the route was planned") << 0.0;
+    QTest::newRow("30 m on toward the turn") << 30.0;
+    QTest::newRow("30 m the other way") << -30.0;
+}
+
+void NavigationTest::turnDistanceIsMeasuredFromTheDriver()
+{
+    QFETCH(double, drivenOn);
+    ScopedManualClock clock;
+    // The driver is on an east-west street, mid-block, 2 m beside its line as a GPS fix puts him.
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const MapPoint start{(std::floor(near.x / StreetGrid::kLaneSpacing) + 0.5) * StreetGrid::kLaneSpacing,
+                         StreetGrid::linePosition(StreetGrid::lineIndexAt(near.y)) - 2 * perMeter};
+    const MapCoordinate from = MapGeometry::coordinateForMapPoint(start);
+    PlanAnswers answers;
+    planAndWait({node(from), node({from.latitude + 0.008, from.longitude + 0.004})}, answers);
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+
+    // The route begins at the driver and follows his street: its first manoeuvre is a real turn,
+    // not the two metres onto the street's line.
+    const DrivingStep &first = route.steps.first();
+    QVERIFY(std::abs(first.points.first().x - start.x) < 1e-6 && std::abs(first.points.first().y - start.y) < 1e-6);
+    QVERIFY2(first.direction == 3 || first.direction == 9, qPrintable(first.entranceInstruction));
+    QVERIFY2(first.distance > 50, qPrintable(first.entranceInstruction));
+    QVERIFY(route.steps.size() >= 2);
+
+    const double east = first.direction == 3 ? drivenOn : -drivenOn;
+    const MapCoordinate driver = MapGeometry::coordinateForMapPoint({start.x + east * perMeter, start.y});
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {driver, driver, driver}).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    clock->advance(1.0);
+    // From the driver to the turn along the route: what is left of the first stretch, or the way
+    // back to its start and all of it.
+    const double expected = first.distance - drivenOn;
+    const QString shown = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text();
+    QVERIFY2(shown.endsWith(QStringLiteral("米")) && std::abs(shown.chopped(1).toDouble() - expected) <= 1.5,
+             qPrintable(shown + QStringLiteral(" for ") + QString::number(expected)));
+    QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")))->text(),
+             QStringLiteral("后") + route.steps[1].entranceInstruction.section(QStringLiteral("，"), 0, 0));
+}
+
+void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("退出导航") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack()
+{
+    QFETCH(bool, closeWindow);
+    PhoneWindow phone;
+    auto *screen = new ViewController;
+    auto *fare = new QLineEdit(screen);
+    fare->setGeometry(20, 100, 200, 40);
+    phone.setRootViewController(screen);
+    StateSteps steps;
+    Application &app = Application::shared();
+    app.reset();
+    app.setDelegate(&steps);
+    app.launch(&phone);
+    QVERIFY(QTest::qWaitForWindowActive(&phone));
+    QTRY_COMPARE(app.applicationState(), Application::State::Active);
+    steps.steps.clear();
+
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    QPointer<NavigationGuideWindow> guide = NavigationManager::shared().guideWindow();
+    QVERIFY(QTest::qWaitForWindowActive(guide.data()));
+    QCoreApplication::processEvents(); // the state follows the focus on the next turn
+    QCOMPARE(app.applicationState(), Application::State::Active);
+
+    if (closeWindow)
+        guide->close();
+    else
+        QVERIFY(UiTest::click(UiTest::find(guide, QStringLiteral("naviExitButton"))));
+    QCOMPARE(answers.exits, 1);
+    QVERIFY(QTest::qWaitForWindowActive(&phone));
+    QCoreApplication::processEvents();
+    QCOMPARE(app.applicationState(), Application::State::Active);
+    QCOMPARE(steps.steps, QStringList());
+    // The fare field takes typing after navigating.
+    fare->setFocus();
+    QCOMPARE(QApplication::focusWidget(), fare);
 }
 
 QTEST_MAIN(NavigationTest)

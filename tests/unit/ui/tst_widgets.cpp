@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -40,6 +41,8 @@ private slots:
     void cancelAndCloseDoNotTellTheDelegate();
     void popupRevealsThenFadesAndLeavesAfterItsTransition();
     void popupBlocksTouchesAndKeysBelow();
+    void popupGoesWithItsScreen_data();
+    void popupGoesWithItsScreen();
     void plainAlertHasOneButtonThatCloses();
     void presentedAlertRunsItsHandlerAfterClosing();
     void alertTappedWhileItFadesInCloses();
@@ -51,7 +54,8 @@ private slots:
 
 private:
     ManualClock &clock() { return **clock_; }
-    QZWarmPromptView *showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate);
+    QZWarmPromptView *showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate,
+                                 ViewController *screen = nullptr);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -92,14 +96,15 @@ void WidgetsTest::cleanup()
     home_.reset();
 }
 
-QZWarmPromptView *WidgetsTest::showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate)
+QZWarmPromptView *WidgetsTest::showPrompt(const QString &message, bool pair, QZWarmPromptViewDelegate *delegate,
+                                          ViewController *screen)
 {
     auto *prompt = QZWarmPromptView::initWithNib();
     prompt->theTitleLabel()->setText(QStringLiteral("温馨提示"));
     prompt->theMessageLabel()->setText(message);
     prompt->singleConfirmButton()->setHidden(pair);
     prompt->setTag(10086);
-    prompt->configWarmPromptViewWithDelegate(delegate, screen_);
+    prompt->configWarmPromptViewWithDelegate(delegate, screen ? screen : screen_);
     return prompt;
 }
 
@@ -257,6 +262,72 @@ void WidgetsTest::popupBlocksTouchesAndKeysBelow()
     clock().advance(0.3);
     QVERIFY(UiTest::click(below));
     QCOMPARE(taps, 2);
+}
+
+void WidgetsTest::popupGoesWithItsScreen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("leaves");
+    // As the new-order pop-up replaces an order screen in its presented stack.
+    QTest::newRow("its stack replaced by another screen") << "replaced" << true;
+    QTest::newRow("dismissed with a transition") << "dismissed" << true;
+    QTest::newRow("popped") << "popped" << true;
+    QTest::newRow("no longer under the window's root") << "new root" << true;
+    QTest::newRow("covered by a screen it presents, then back") << "covered" << false;
+}
+
+void WidgetsTest::popupGoesWithItsScreen()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, leaves);
+    auto *root = window_->rootViewController();
+    auto *screen = new Probe(QStringLiteral("订单详情"), &log_);
+    if (how == QLatin1String("replaced"))
+        QVERIFY(root->presentViewController(new QZBaseNavigationController(screen), false));
+    else if (how == QLatin1String("dismissed") || how == QLatin1String("covered"))
+        QVERIFY(root->presentViewController(screen, false));
+    else
+        screen_->navigationController()->pushViewController(screen, false);
+    ConfirmCounter delegate;
+    QPointer<QZWarmPromptView> prompt = showPrompt(QStringLiteral("请选择取消原因"), true, &delegate, screen);
+    clock().advance(0.3);
+
+    QPointer<Probe> guard(screen);
+    if (how == QLatin1String("replaced")) {
+        root->presentInPlaceOfPresented(new Probe(QStringLiteral("新订单"), &log_));
+    } else if (how == QLatin1String("dismissed")) {
+        screen->dismissViewController(true);
+    } else if (how == QLatin1String("popped")) {
+        screen_->navigationController()->popViewController(true);
+    } else if (how == QLatin1String("new root")) {
+        window_->setRootViewController(new Probe(QStringLiteral("大厅"), &log_));
+    } else {
+        QVERIFY(screen->presentViewController(new Probe(QStringLiteral("支付"), &log_), true));
+        clock().advance(0.5);
+        QVERIFY(prompt); // under the screen on top, still there
+        screen->dismissViewController(true);
+    }
+    clock().advance(0.5);
+    if (!leaves) {
+        UiTest::processDeferredDeletes();
+        QVERIFY(prompt && prompt->isPopupShown() && prompt->isVisible());
+        QVERIFY(UiTest::click(prompt->confirmButton()));
+        QCOMPARE(delegate.count, 1);
+        return;
+    }
+    // Gone with its backdrop: nothing floats over the screens that stay, and nothing is confirmed.
+    QVERIFY(!prompt || !prompt->isVisible());
+    for (QWidget *layer : window_->layers())
+        QVERIFY2(!layer->findChild<PopupView *>() && layer->objectName() != QLatin1String("popupBackdrop"),
+                 qPrintable(layer->objectName()));
+    // A prompt that comes late for the screen that left is not shown either.
+    QVERIFY(guard);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Not showing .* the screen has left")));
+    QPointer<QZWarmPromptView> late = showPrompt(QStringLiteral("确认收到乘客付款？"), true, &delegate, guard);
+    QVERIFY(!late || !late->isPopupShown());
+    UiTest::processDeferredDeletes();
+    QVERIFY(!prompt);
+    QCOMPARE(delegate.count, 0);
 }
 
 void WidgetsTest::plainAlertHasOneButtonThatCloses()
