@@ -31,7 +31,15 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
-        --pending;
+        // A request stays pending until its block runs: the block is queued, and whoever waits for
+        // no request to be out (the tests, among others) must see what the reply did.
+        const auto handOver = [](std::function<void()> block) {
+            queueOnMain([block = std::move(block)] {
+                --pending;
+                if (block)
+                    block();
+            });
+        };
         reply->deleteLater();
         if (showLoading)
             StatusOverlay::shared().dismiss();
@@ -46,16 +54,14 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
         const bool brokenOff = code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
         if (status.isValid() && !*timedOut && !brokenOff) {
             const QByteArray body = reply->readAll();
-            if (success)
-                queueOnMain([success, body, response] { success(body, response); });
+            handOver(success ? std::function<void()>([success, body, response] { success(body, response); }) : nullptr);
             return;
         }
         RequestError error;
         error.code = *timedOut ? int(QNetworkReply::TimeoutError) : int(reply->error());
         error.message = *timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
         error.timedOut = *timedOut;
-        if (failed)
-            queueOnMain([failed, error, response] { failed(error, response); });
+        handOver(failed ? std::function<void()>([failed, error, response] { failed(error, response); }) : nullptr);
     });
 }
 
