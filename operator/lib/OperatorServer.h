@@ -247,6 +247,7 @@ struct DatagramRecord {
     QByteArray bytes;          // the datagram as sent
     QHostAddress address;
     quint16 port = 0;
+    QString deviceId;          // the device of the login it was meant for
     qint64 firstSentMs = 0;
     int sends = 0;             // 1 + resends
     bool acknowledged = false;
