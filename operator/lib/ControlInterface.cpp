@@ -98,6 +98,7 @@ QJsonObject requestJson(const RequestRecord &r)
     }
     return {{QStringLiteral("id"), r.id},
             {QStringLiteral("received_ms"), r.receivedMs},
+            {QStringLiteral("received_us"), r.receivedUs},
             {QStringLiteral("server"), r.server},
             {QStringLiteral("operation"), r.operation},
             {QStringLiteral("method"), r.method},
@@ -421,6 +422,8 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
                                     {QStringLiteral("driver_id"), d.driverId},
                                     {QStringLiteral("body"), d.body},
                                     {QStringLiteral("sends"), d.sends},
+                                    {QStringLiteral("first_sent_ms"), d.firstSentMs},
+                                    {QStringLiteral("first_sent_us"), d.firstSentUs},
                                     {QStringLiteral("acknowledged"), d.acknowledged},
                                     {QStringLiteral("to"), QStringLiteral("%1:%2").arg(d.address.toString()).arg(d.port)}});
         }
@@ -432,7 +435,8 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
             list.append(QJsonObject{{QStringLiteral("message_id"), QString::number(a.messageId)},
                                     {QStringLiteral("driver_id"), a.driverId},
                                     {QStringLiteral("matched"), a.matched},
-                                    {QStringLiteral("received_ms"), a.receivedMs}});
+                                    {QStringLiteral("received_ms"), a.receivedMs},
+                                    {QStringLiteral("received_us"), a.receivedUs}});
         }
         return {200, QJsonDocument(list)};
     }

@@ -271,6 +271,7 @@ HttpFront::Target HttpFront::classify(const QString &server, const QString &path
 void HttpFront::dispatch(const QString &server, const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
     RequestRecord entry;
+    entry.receivedUs = OperatorClock::monotonicUs();
     entry.id = ++lastId_;
     entry.receivedMs = clock_.nowMs();
     entry.method = methodName(request.method());
@@ -473,6 +474,10 @@ void HttpFront::send(int id, QHttpServerResponder &responder, const Reply &reply
     }
     responder.write(reply.body, {{"Content-Type", reply.contentType}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    // The socket would send the answer on the event loop's next pass, after the log line and
+    // whatever else waits: it goes now.
+    if (QTcpSocket *socket = responder.socket())
+        socket->flush();
     if (entry) {
         entry->answered = true;
         entry->status = reply.status;

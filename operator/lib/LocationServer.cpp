@@ -113,6 +113,7 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.deviceId = endpoint->deviceId;
     record.firstSentMs = clock_.nowMs();
     record.sends = 1;
+    record.firstSentUs = OperatorClock::monotonicUs();
     socket_->writeDatagram(record.bytes, record.address, record.port);
     for (const DatagramRecord &dropped : datagrams_.append(record))
         forget(dropped.messageId);
@@ -238,6 +239,7 @@ void LocationServer::handleAck(const QByteArray &datagram)
         return;
     }
     AckRecord record;
+    record.receivedUs = OperatorClock::monotonicUs();
     record.receivedMs = clock_.nowMs();
     record.driverId = qint64(ack->driverId);
     record.messageId = ack->messageId;

@@ -215,9 +215,13 @@ struct UploadedFile {
     QByteArray data;
 };
 
+// Times in microseconds of the machine's monotonic clock (OperatorClock::monotonicUs()) are for
+// measuring: the same clock in every process of the machine, unlike the operator's own time.
+
 struct RequestRecord {
     int id = 0;                // 1, 2, ... in arrival order
     qint64 receivedMs = 0;
+    qint64 receivedUs = 0;     // monotonic
     QString server;            // "api", "media" or "location"
     QString operation;         // "Order/takeOrder4", "markIOSOffline", or the media path
     QString method;            // "POST", "GET"
@@ -249,12 +253,14 @@ struct DatagramRecord {
     quint16 port = 0;
     QString deviceId;          // the device of the login it was meant for
     qint64 firstSentMs = 0;
+    qint64 firstSentUs = 0;    // monotonic, as the first send began
     int sends = 0;             // 1 + resends
     bool acknowledged = false;
 };
 
 struct AckRecord {
     qint64 receivedMs = 0;
+    qint64 receivedUs = 0;     // monotonic
     qint64 driverId = 0;
     quint64 messageId = 0;
     bool matched = false;      // it acknowledged a datagram sent to that driver

@@ -134,9 +134,17 @@ bool OperatorStore::open(const QString &path, QString *error)
                         .arg(schemaVersion())
                         .arg(lastError_));
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // The file holds password and token hashes: for its owner only.
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
+        // The file holds password and token hashes: for its owner only (the write-ahead log and its
+        // index, made below, take the file's permissions).
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Nearly every datagram, report and request writes a row. With a rollback journal each write
+        // waits for the disk several times, and the next answer waits with it (milliseconds, far more
+        // on a busy disk). A write-ahead log that goes to the disk at its checkpoints keeps the file
+        // whole whenever this process stops; only a crash of the machine may lose the last writes.
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -49,6 +50,46 @@ bool writeSettingsFile(const QString &path, const Entries &entries)
     return file.status() == QSettings::NoError;
 }
 
+// The settings class's text for the usual defaults, made here: keys of printable ASCII characters
+// (no "/", which would open a group) with texts of printable ASCII characters that need no quotes or
+// escapes. It writes those as "[General]" and then "key=value" lines in key order, escaping in a key
+// every character but letters, digits and "_-." as "%XX". Nothing for anything else (numbers, lists,
+// maps, other characters): the settings class makes that text itself.
+std::optional<QByteArray> plainIniText(const Entries &entries)
+{
+    const auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; };
+    const auto plainKey = [&](const QString &key) {
+        return !key.isEmpty() && std::all_of(key.begin(), key.end(), [&](QChar c) { return printable(c) && c != u'/'; });
+    };
+    const auto plainValue = [&](const QVariant &value) {
+        if (value.metaType().id() != QMetaType::QString)
+            return false;
+        const QString text = value.toString();
+        const auto needsQuotesOrEscape = [](QChar c) {
+            return c == u'"' || c == u'\\' || c == u',' || c == u';' || c == u'=';
+        };
+        return !text.startsWith(u'@') && !text.startsWith(u' ') && !text.endsWith(u' ')
+            && std::all_of(text.begin(), text.end(), [&](QChar c) { return printable(c) && !needsQuotesOrEscape(c); });
+    };
+    if (entries.isEmpty())
+        return QByteArray(); // no keys, no file: written as an empty one
+    Entries sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray text("[General]\n");
+    for (const auto &[key, value] : std::as_const(sorted)) {
+        if (!plainKey(key) || !plainValue(value))
+            return std::nullopt;
+        for (QChar c : key) {
+            const char ch = char(c.unicode());
+            const bool kept = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')
+                || ch == '_' || ch == '-' || ch == '.';
+            text += kept ? QByteArray(1, ch) : '%' + QByteArray::number(int(ch), 16).toUpper();
+        }
+        text += '=' + value.toString().toLatin1() + '\n';
+    }
+    return text;
+}
+
 // The file's text as the settings class writes it, made in a private scratch folder in memory
 // where the system has one: the settings class syncs every file it writes to the disk, which a
 // file there does not pay for.
@@ -77,7 +118,9 @@ std::optional<QByteArray> iniText(const Entries &entries)
 // file share their pending changes, so the writer uses a file of its own beside it and moves that
 // into place in one step. A durable write syncs the file to the disk before the move; a quick one
 // is in the file system once moved (an app that crashes next keeps it) and is made durable by the
-// flush that follows it.
+// flush that follows it. A quick write is on the way of a new order (its pop-up waits for the
+// repeat guard to be written), so its text is made without the settings class's file work where
+// it can be.
 std::shared_future<bool> writeInBackground(const QString &path, const Entries &entries, bool durable)
 {
     auto done = std::make_shared<std::promise<bool>>();
@@ -92,11 +135,16 @@ std::shared_future<bool> writeInBackground(const QString &path, const Entries &e
                 QFile empty(next);
                 ok = empty.open(QIODevice::WriteOnly);
             }
-        } else if (const auto text = iniText(entries)) {
-            QFile file(next);
-            ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(*text) == text->size();
-            file.close();
-            ok = ok && file.error() == QFileDevice::NoError;
+        } else {
+            std::optional<QByteArray> text = plainIniText(entries);
+            if (!text)
+                text = iniText(entries);
+            if (text) {
+                QFile file(next);
+                ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(*text) == text->size();
+                file.close();
+                ok = ok && file.error() == QFileDevice::NoError;
+            }
         }
         QFile::setPermissions(next, QFile::ReadOwner | QFile::WriteOwner);
         ok = ok && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;

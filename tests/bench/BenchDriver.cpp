@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 using namespace OuxunOperator;
@@ -52,12 +53,25 @@ ServerThread::~ServerThread()
     thread_.wait();
 }
 
+double monotonicMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 OnDuty::~OnDuty()
 {
-    MessageUdpSocket::resetDefaultUdpSocket();
-    app.reset();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
+    endApp(app);
     server.run([this] { op.reset(); }); // its sockets and database belong to that thread
+}
+
+DriverSeed benchDriver()
+{
+    DriverSeed seed;
+    seed.mobile = QStringLiteral("13800000000");
+    seed.password = QStringLiteral("123456");
+    seed.token = QStringLiteral("bench-token");
+    seed.cityId = 131;
+    return seed;
 }
 
 std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
@@ -69,17 +83,28 @@ std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
         std::fprintf(stderr, "operator: %s\n", qPrintable(error));
         return nullptr;
     }
+    duty->driverId = duty->server.run([&] { return duty->op->seedDriver(benchDriver()); });
+    const qint64 id = duty->driverId;
+    OperatorServer *op = duty->op.get();
+    const auto online = [&duty, op, id] {
+        return duty->server.run([op, id] { return op->driver(id) && op->driver(id)->online; });
+    };
+    duty->app = bringAppOnDuty(window, online);
+    if (!duty->app)
+        return nullptr;
+    return duty;
+}
+
+std::unique_ptr<AppDelegate> bringAppOnDuty(PhoneWindow &window, const std::function<bool()> &online)
+{
     // The product's voice output, not the recorders the tests use.
     RecordingAudioPlayer::uninstall();
     SpeechSynthesizer::setEngine(std::make_shared<EspeakSpeechEngine>());
     E2e::resetRunState();
+    // A channel made for an earlier operator would still report there.
+    MessageUdpSocket::resetDefaultUdpSocket();
 
-    DriverSeed seed;
-    seed.mobile = QStringLiteral("13800000000");
-    seed.password = QStringLiteral("123456");
-    seed.token = QStringLiteral("bench-token");
-    seed.cityId = 131;
-    duty->driverId = duty->server.run([&] { return duty->op->seedDriver(seed); });
+    const DriverSeed seed = benchDriver();
     const QString deviceId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     const QString sign = Public::getSign({seed.mobile, seed.token, deviceId});
     bool loggedIn = false;
@@ -97,9 +122,10 @@ std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
         return nullptr;
     }
 
-    window.setRootViewController(new ViewController);
-    duty->app = E2e::showApp(&window);
-    if (!duty->app) {
+    if (!window.rootViewController())
+        window.setRootViewController(new ViewController);
+    auto app = E2e::showApp(&window);
+    if (!app) {
         std::fprintf(stderr, "the window did not come up\n");
         return nullptr;
     }
@@ -107,16 +133,19 @@ std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window)
     UserModelInRun::SharedModel().setLatitude(39.915119);
     UserModelInRun::SharedModel().setLongitude(116.403963);
     MessageUdpSocket::defaultUdpSocket().connectedToHost(QStringLiteral("127.0.0.1"), 8081, true);
-    const qint64 id = duty->driverId;
-    OperatorServer *op = duty->op.get();
-    const auto online = [&duty, op, id] {
-        return duty->server.run([op, id] { return op->driver(id) && op->driver(id)->online; });
-    };
     if (!spinUntil(online)) {
         std::fprintf(stderr, "the driver never reported\n");
+        endApp(app);
         return nullptr;
     }
-    return duty;
+    return app;
+}
+
+void endApp(std::unique_ptr<AppDelegate> &app)
+{
+    MessageUdpSocket::resetDefaultUdpSocket();
+    app.reset();
+    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
 }
 
 } // namespace Bench

@@ -17,6 +17,10 @@ namespace Bench {
 // system clock).
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 
+// The machine's monotonic clock in milliseconds: the clock of the operator's measuring times
+// (OperatorClock::monotonicUs), so times taken in two processes can be compared.
+double monotonicMs();
+
 // A thread of its own for the server side of a benchmark: a server runs apart from the phone, so
 // its work must not wait in the app's event queue nor hold the app's up.
 class ServerThread {
@@ -34,6 +38,11 @@ public:
             QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::BlockingQueuedConnection, &result);
             return result;
         }
+    }
+    // Runs `f` on the server's thread and returns at once.
+    template <class F> void post(F &&f)
+    {
+        QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::QueuedConnection);
     }
 
 private:
@@ -53,5 +62,15 @@ struct OnDuty {
     ~OnDuty();
 };
 std::unique_ptr<OnDuty> startOnDutyDriver(PhoneWindow &window);
+
+// The driver every benchmark uses, for the operator to seed.
+OuxunOperator::DriverSeed benchDriver();
+
+// The app's half of the above against an operator that already holds benchDriver() as `driverId` and
+// that the app's settings point at: logged in by token, in front on `window`, on duty and reporting
+// until `online` (asked of the operator) holds. Null, with the reason printed, when a step fails.
+std::unique_ptr<AppDelegate> bringAppOnDuty(PhoneWindow &window, const std::function<bool()> &online);
+// Ends what bringAppOnDuty started: the channel, the app, the stored driver.
+void endApp(std::unique_ptr<AppDelegate> &app);
 
 } // namespace Bench

@@ -8,6 +8,8 @@
 #include "ValueText.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -28,6 +30,8 @@ private slots:
     void propertyListRoundTripsBothFormats();
     void userDefaultsSurviveReopen();
     void userDefaultsReachTheDiskOffTheEventLoop();
+    void backgroundWriteIsTheSettingsText_data();
+    void backgroundWriteIsTheSettingsText();
     void keychainItemIsPrivate();
     void settingsLayers();
 };
@@ -273,6 +277,63 @@ void FoundationTest::userDefaultsReachTheDiskOffTheEventLoop()
     QVERIFY(UserDefaults::standard().storeInBackground("old_udp_msg_id", "77").get());
     QVERIFY(onDisk().contains("old_udp_msg_id=77"));
     QCOMPARE(UserDefaults::standard().string("old_udp_msg_id"), QString("77"));
+}
+
+using DefaultsEntries = QList<QPair<QString, QVariant>>;
+
+void FoundationTest::backgroundWriteIsTheSettingsText_data()
+{
+    // The last entry is stored in the background, the others before it.
+    QTest::addColumn<DefaultsEntries>("entries");
+    QTest::newRow("repeat guard and signature time")
+        << DefaultsEntries{{"signTime", "1480000000000"}, {"old_udp_msg_id", "1797292394823423"}};
+    QTest::newRow("keys with spaces and signs")
+        << DefaultsEntries{{"Login successful record mobile number", "13800000000"}, {"a+b(c)~", "x"}, {"k", "1"}};
+    QTest::newRow("texts with spaces and signs")
+        << DefaultsEntries{{"recordAdvertisementInformation", "2016-12-14 10:00:00 3"},
+                           {"url", "http://127.0.0.1:8080/taxi/ad/1.html?x=#y"}, {"k", "a  b!$%&'()*+-./:<>?[]^_`{|}~"}};
+    QTest::newRow("keys in code order") << DefaultsEntries{{"alpha", "1"}, {"_u", "2"}, {"Zeta", "3"}, {"B2", "4"}};
+    QTest::newRow("empty text") << DefaultsEntries{{"a", ""}, {"k", ""}};
+    // What needs quotes, escapes or a type the settings class writes its own way.
+    QTest::newRow("texts in quotes")
+        << DefaultsEntries{{"a", "x,y"}, {"b", " lead"}, {"c", "trail "}, {"d", "a;b"}, {"k", "a=b"}};
+    QTest::newRow("escaped texts") << DefaultsEntries{{"a", "a\"b"}, {"k", "a\\b"}};
+    QTest::newRow("leading at sign") << DefaultsEntries{{"k", "@x"}};
+    QTest::newRow("Chinese text and key") << DefaultsEntries{{"司机", "x"}, {"k", "张师傅"}};
+    QTest::newRow("number") << DefaultsEntries{{"k", 12}};
+    QTest::newRow("map") << DefaultsEntries{{"old_udp_msg_id", "7"}, {"k", QVariantMap{{"D123", "alipay@example.com"}}}};
+    QTest::newRow("key in a group") << DefaultsEntries{{"group/key", "1"}, {"k", "2"}};
+    QTest::newRow("tab in a text") << DefaultsEntries{{"k", "a\tb"}};
+}
+
+// A value stored in the background leaves the file exactly as the settings class writes it, and
+// reads back as it reads its own file.
+void FoundationTest::backgroundWriteIsTheSettingsText()
+{
+    QFETCH(DefaultsEntries, entries);
+    TestHome home;
+    ScopedManualClock clock; // the flush a second later stays away
+    UserDefaults::reopen();
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+        UserDefaults::standard().setValue(entries.at(i).first, entries.at(i).second);
+    QVERIFY(UserDefaults::standard().storeInBackground(entries.last().first, entries.last().second).get());
+
+    QTemporaryDir dir;
+    const QString expectedPath = dir.filePath(QStringLiteral("expected.ini"));
+    {
+        QSettings expected(expectedPath, QSettings::IniFormat);
+        for (const auto &[key, value] : std::as_const(entries))
+            expected.setValue(key, value);
+    }
+    QFile written(UserDefaults::standard().filePath());
+    QFile expectedFile(expectedPath);
+    QVERIFY(written.open(QIODevice::ReadOnly) && expectedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expectedFile.readAll());
+
+    UserDefaults::reopen();
+    QSettings readBack(expectedPath, QSettings::IniFormat);
+    for (const auto &[key, value] : std::as_const(entries))
+        QCOMPARE(UserDefaults::standard().value(key), readBack.value(key));
 }
 
 void FoundationTest::keychainItemIsPrivate()

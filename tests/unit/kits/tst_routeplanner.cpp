@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-const RoutePlace kPickup{{39.9087, 116.3975}, QStringLiteral("起点")};
+const RoutePlace kRouteStart{{39.9087, 116.3975}, QStringLiteral("起点")};
 const RoutePlace kDestination{{39.9300, 116.4350}, QStringLiteral("终点")};
 
 bool same(MapPoint a, MapPoint b) { return std::abs(a.x - b.x) < 1e-6 && std::abs(a.y - b.y) < 1e-6; }
@@ -44,10 +44,10 @@ private slots:
 
 void RoutePlannerTest::routeRunsAlongStreetsFromStartToEnd()
 {
-    const std::optional<DrivingRoute> route = RoutePlanner::plan(kPickup, kDestination);
+    const std::optional<DrivingRoute> route = RoutePlanner::plan(kRouteStart, kDestination);
     QVERIFY(route);
     QVERIFY(route->steps.size() >= 2);
-    QVERIFY(same(route->steps.first().points.first(), MapGeometry::mapPointForCoordinate(kPickup.location)));
+    QVERIFY(same(route->steps.first().points.first(), MapGeometry::mapPointForCoordinate(kRouteStart.location)));
     QVERIFY(same(route->steps.last().points.last(), MapGeometry::mapPointForCoordinate(kDestination.location)));
     double sum = 0;
     for (int i = 0; i < route->steps.size(); ++i) {
@@ -65,17 +65,17 @@ void RoutePlannerTest::routeRunsAlongStreetsFromStartToEnd()
         sum += step.distance;
     }
     QVERIFY(std::abs(sum - route->distance) < 1e-6);
-    const double straight = MapGeometry::geodesicDistance(kPickup.location, kDestination.location);
+    const double straight = MapGeometry::geodesicDistance(kRouteStart.location, kDestination.location);
     QVERIFY2(route->distance >= straight && route->distance <= 1.5 * straight + 500, qPrintable(QString::number(route->distance)));
     QVERIFY(route->duration > route->distance / StreetGrid::speed(StreetGrid::Expressway));
-    QCOMPARE(route->starting.name, kPickup.name);
+    QCOMPARE(route->starting.name, kRouteStart.name);
     QCOMPARE(route->terminal.name, kDestination.name);
     QVERIFY(route->wayPoints.isEmpty());
 }
 
 void RoutePlannerTest::stepsTurnAndSayHow()
 {
-    const std::optional<DrivingRoute> route = RoutePlanner::plan(kPickup, kDestination);
+    const std::optional<DrivingRoute> route = RoutePlanner::plan(kRouteStart, kDestination);
     QVERIFY(route);
     const DrivingStep &first = route->steps.first();
     QVERIFY2(first.entranceInstruction.startsWith(QStringLiteral("从起点向") + RoutePlanner::directionName(first.direction) + QStringLiteral("出发")),
@@ -92,14 +92,14 @@ void RoutePlannerTest::stepsTurnAndSayHow()
         QVERIFY(step.entranceInstruction.contains(QStringLiteral("行驶") + RoutePlanner::distanceText(step.distance)));
     }
     // The same trip gives the same route.
-    const std::optional<DrivingRoute> again = RoutePlanner::plan(kPickup, kDestination);
+    const std::optional<DrivingRoute> again = RoutePlanner::plan(kRouteStart, kDestination);
     QCOMPARE(again->steps.size(), route->steps.size());
     QCOMPARE(again->steps.last().entranceInstruction, route->steps.last().entranceInstruction);
 }
 
 void RoutePlannerTest::longRoutesTakeTheBigRoads()
 {
-    const std::optional<DrivingRoute> route = RoutePlanner::plan(kPickup, {{39.99, 116.52}, QString()});
+    const std::optional<DrivingRoute> route = RoutePlanner::plan(kRouteStart, {{39.99, 116.52}, QString()});
     QVERIFY(route);
     double onBig = 0;
     for (const DrivingStep &step : route->steps) {
@@ -114,7 +114,7 @@ void RoutePlannerTest::longRoutesTakeTheBigRoads()
 void RoutePlannerTest::wayPointsAreDrivenThroughInOrder()
 {
     const RoutePlace via{{39.9200, 116.4000}, QStringLiteral("途经点")};
-    const std::optional<DrivingRoute> route = RoutePlanner::plan(kPickup, kDestination, {via});
+    const std::optional<DrivingRoute> route = RoutePlanner::plan(kRouteStart, kDestination, {via});
     QVERIFY(route);
     QCOMPARE(route->wayPoints.size(), 1);
     QCOMPARE(route->wayPoints.first().name, via.name);
@@ -134,8 +134,8 @@ void RoutePlannerTest::noRouteBetween_data()
 {
     QTest::addColumn<double>("lat");
     QTest::addColumn<double>("lng");
-    QTest::newRow("the same place") << kPickup.location.latitude << kPickup.location.longitude;
-    QTest::newRow("two metres away") << kPickup.location.latitude + 0.000018 << kPickup.location.longitude;
+    QTest::newRow("the same place") << kRouteStart.location.latitude << kRouteStart.location.longitude;
+    QTest::newRow("two metres away") << kRouteStart.location.latitude + 0.000018 << kRouteStart.location.longitude;
     QTest::newRow("another province") << 23.1291 << 113.2644;
     QTest::newRow("no latitude") << 95.0 << 116.4;
     QTest::newRow("not a number") << std::nan("") << 116.4;
@@ -145,7 +145,7 @@ void RoutePlannerTest::noRouteBetween()
 {
     QFETCH(double, lat);
     QFETCH(double, lng);
-    QVERIFY(!RoutePlanner::plan(kPickup, {{lat, lng}, QString()}));
+    QVERIFY(!RoutePlanner::plan(kRouteStart, {{lat, lng}, QString()}));
 }
 
 void RoutePlannerTest::distanceText_data()
@@ -173,7 +173,7 @@ void RoutePlannerTest::searchAnswersLaterOnTheMainThread()
     Answers answers;
     search.setDelegate(&answers);
     QSignalSpy answered(&search, &RouteSearch::drivingRouteAnswered);
-    QVERIFY(search.drivingSearch({kPickup, kDestination, {}, 1}));
+    QVERIFY(search.drivingSearch({kRouteStart, kDestination, {}, 1}));
     QCOMPARE(answers.errors.size(), 0); // never inside the call
     QCOMPARE(search.pendingSearches(), 1);
     QTRY_COMPARE(answers.errors.size(), 1);
@@ -182,13 +182,13 @@ void RoutePlannerTest::searchAnswersLaterOnTheMainThread()
     QCOMPARE(search.pendingSearches(), 0);
 
     // A route the planner cannot find comes back with its error and no route.
-    QVERIFY(search.drivingSearch({kPickup, kPickup, {}, 1}));
+    QVERIFY(search.drivingSearch({kRouteStart, kRouteStart, {}, 1}));
     QTRY_COMPARE(answers.errors.size(), 2);
     QCOMPARE(answers.errors.last(), int(RouteSearch::ResultNotFound));
     QVERIFY(answers.results.last().routes.isEmpty());
 
     // With the delegate gone the answer reaches nobody.
-    QVERIFY(search.drivingSearch({kPickup, kDestination, {}, 0}));
+    QVERIFY(search.drivingSearch({kRouteStart, kDestination, {}, 0}));
     search.setDelegate(nullptr);
     QTRY_COMPARE(answered.size(), 3);
     QCOMPARE(answers.errors.size(), 2);
@@ -200,7 +200,7 @@ void RoutePlannerTest::searchWithoutAStartedKitAnswersKeyError()
         QSKIP("the kit was started earlier in this process");
     RouteSearch search;
     QSignalSpy answered(&search, &RouteSearch::drivingRouteAnswered);
-    QVERIFY(search.drivingSearch({kPickup, kDestination, {}, 1}));
+    QVERIFY(search.drivingSearch({kRouteStart, kDestination, {}, 1}));
     QTRY_COMPARE(answered.size(), 1);
     QCOMPARE(answered.first().at(1).toInt(), int(RouteSearch::KeyError));
 }
@@ -208,8 +208,8 @@ void RoutePlannerTest::searchWithoutAStartedKitAnswersKeyError()
 void RoutePlannerTest::searchRefusesPlacesThatAreNone()
 {
     RouteSearch search;
-    QVERIFY(!search.drivingSearch({kPickup, {{0, 200}, QString()}, {}, 1}));
-    QVERIFY(!search.drivingSearch({kPickup, kDestination, {{{std::nan(""), 0}, QString()}}, 1}));
+    QVERIFY(!search.drivingSearch({kRouteStart, {{0, 200}, QString()}, {}, 1}));
+    QVERIFY(!search.drivingSearch({kRouteStart, kDestination, {{{std::nan(""), 0}, QString()}}, 1}));
     QCOMPARE(search.pendingSearches(), 0);
 }
 

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QUdpSocket>
 
+// The driver the operator tests sign up and log in.
+inline const QString kMobile = QStringLiteral("13800000000");
+
 // A minimal client of the operator for its own tests, written from the protocol: the app's form
 // encoding and signature, and the driver's side of the location server.
 class OperatorTestClient {

@@ -13,12 +13,12 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTest>
+#include <chrono>
 
 using namespace OuxunOperator;
 
 namespace {
 
-const QString kMobile = QStringLiteral("13800000000");
 const QString kOther = QStringLiteral("13800000001");
 
 QJsonObject object(const QJsonDocument &document) { return document.object(); }
@@ -125,6 +125,7 @@ private slots:
     void mediaAndPages();
     void offlineMarkStopsDatagramsAndPushes();
     void controlInterface();
+    void measuringTimesAreOnTheMachinesMonotonicClock();
     void controlShowsNoSecret_data();
     void controlShowsNoSecret();
     void controlSetsAFixedReply();
@@ -1160,6 +1161,49 @@ void OperatorServerTest::controlInterface()
     QVERIFY(control.start(0, nullptr));
     const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
     QCOMPARE(QJsonDocument::fromJson(status.body).object().value(QStringLiteral("api_port")).toInt(), server_->apiPort());
+}
+
+// A benchmark in another process compares the times a datagram went out, an acknowledgement and a
+// request came in with its own readings of the machine's monotonic clock.
+void OperatorServerTest::measuringTimesAreOnTheMachinesMonotonicClock()
+{
+    const auto monotonicUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    ControlInterface control(*server_);
+    const auto controlLog = [&](const QString &path, const QString &query = QString()) {
+        return control.handle(QStringLiteral("GET"), path, query, {}).body.array().last().toObject();
+    };
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server_->seedDriver(seed);
+    DriverSocket socket(server_->locationUdpPort());
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_VERIFY(server_->driver(driver)->online);
+
+    qint64 before = monotonicUs();
+    const quint64 id = server_->sendMessage(driver, {{"msg_type", 4}});
+    qint64 after = monotonicUs();
+    const qint64 sent = server_->datagrams().last().firstSentUs;
+    QVERIFY(before <= sent && sent <= after);
+    QCOMPARE(controlLog(QStringLiteral("/control/datagrams")).value(QStringLiteral("first_sent_us")).toInteger(), sent);
+
+    QCOMPARE(socket.next().id, id);
+    before = monotonicUs();
+    socket.acknowledge(driver, id);
+    QTRY_COMPARE(server_->acknowledgements().size(), 1);
+    after = monotonicUs();
+    const qint64 acknowledged = server_->acknowledgements().last().receivedUs;
+    QVERIFY(before <= acknowledged && acknowledged <= after);
+    QCOMPARE(controlLog(QStringLiteral("/control/acks")).value(QStringLiteral("received_us")).toInteger(), acknowledged);
+
+    before = monotonicUs();
+    client_->call(QStringLiteral("More/update"), {{"device_type", "1"}}, {"1"});
+    after = monotonicUs();
+    const qint64 requested = server_->lastRequest(QStringLiteral("More/update"))->receivedUs;
+    QVERIFY(before <= requested && requested <= after);
+    QCOMPARE(controlLog(QStringLiteral("/control/requests")).value(QStringLiteral("received_us")).toInteger(), requested);
 }
 
 void OperatorServerTest::controlShowsNoSecret_data()

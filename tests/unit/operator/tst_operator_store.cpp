@@ -16,7 +16,6 @@ using namespace OuxunOperator;
 
 namespace {
 
-const QString kMobile = QStringLiteral("13800000000");
 const QString kToken = QStringLiteral("tok-kept-across-builds");
 constexpr qint64 kDriver = 10001;
 constexpr qint64 kOrder = 7;
@@ -93,6 +92,7 @@ private slots:
     void unusableFileIsRefusedAndLeftUnchanged_data();
     void unusableFileIsRefusedAndLeftUnchanged();
     void newFileStartsAtTheCurrentVersion();
+    void writesGoThroughALogOfTheOwnersOnly();
     void statementsAreReusedWithoutHoldingTheFile();
 };
 
@@ -194,6 +194,37 @@ void OperatorStoreTest::newFileStartsAtTheCurrentVersion()
     }
     QCOMPARE(userVersion(path), OperatorStore::schemaVersion());
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// Rows are written through a write-ahead log, so that a write does not wait for the disk. The log and
+// its index hold what the file holds (password and token hashes): its owner's only, like the file.
+// Once the operator stops, everything is in the file itself.
+void OperatorStoreTest::writesGoThroughALogOfTheOwnersOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("operator.sqlite"));
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    {
+        OperatorServer server(optionsFor(path));
+        QVERIFY(server.start());
+        DriverSeed seed;
+        seed.mobile = kMobile;
+        seed.password = QStringLiteral("pw");
+        QVERIFY(server.seedDriver(seed));
+        for (const QString &companion : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+            QVERIFY2(QFile::exists(companion), qPrintable(companion));
+            QCOMPARE(QFile::permissions(companion) & othersMay, QFileDevice::Permissions());
+        }
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains(kMobile.toLatin1()));
+    OperatorServer again(optionsFor(path));
+    QVERIFY(again.start());
+    QVERIFY(again.driverByMobile(kMobile).has_value());
+    QVERIFY(again.driverByMobile(kMobile)->hasPassword);
 }
 
 // Statements are kept prepared between calls: each call runs with its own values, a statement that

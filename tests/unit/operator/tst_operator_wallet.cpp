@@ -13,7 +13,6 @@ using namespace OuxunOperator;
 
 namespace {
 
-const QString kMobile = QStringLiteral("13800000000");
 const QString kLicence = QStringLiteral("110101198001010011");
 const QString kCard = QStringLiteral("6222020200112233445");
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-class Rows : public TableViewDataSource {
+class RefreshRows : public TableViewDataSource {
 public:
     int count = 3;
     int numberOfRowsInSection(TableView *, int) override { return count; }
@@ -54,7 +54,7 @@ private:
     std::unique_ptr<ScopedManualClock> clock_;
     std::unique_ptr<PhoneWindow> window_;
     TableView *table_ = nullptr;
-    Rows rows_;
+    RefreshRows rows_;
 };
 
 void RefreshTest::init()

@@ -33,7 +33,7 @@
 #include <QtTest>
 
 namespace {
-const QByteArray kProfile = R"({"error":0,"errormsg":"","id":"31","mobile":"13700000001","name":"李师傅","haspwd":"1",
+const QByteArray kRegisteredProfile = R"({"error":0,"errormsg":"","id":"31","mobile":"13700000001","name":"李师傅","haspwd":"1",
 "login_token":"tok-31","city_id":"131","car_num":"京BK1234","tc_name":"BJ0002"})";
 const QByteArray kCompanies = R"([{"tc_name":"BJ0002","simple_name":"北汽出租","city_id":"131","name":"北京北汽出租汽车有限公司"},
 {"tc_name":"BJ0003","simple_name":"银建","city_id":"131","name":"北京银建出租汽车有限公司"}])";
@@ -400,7 +400,7 @@ void RegisterTest::registerWholeForm()
     QVERIFY(UiTest::saveScreenshot(window_.get(), "account-register-form").size() > 0);
 
     // Submit.
-    server_->reply = kProfile;
+    server_->reply = kRegisteredProfile;
     QVERIFY(UiTest::click(UiTest::find(window_.get(), "submitButton")));
     QCOMPARE(StatusOverlay::shared().text(), "正在提交，请稍候...");
     waitForReplies(3);

@@ -19,7 +19,7 @@
 namespace {
 QVariantMap json(const char *text) { return QJsonDocument::fromJson(text).toVariant().toMap(); }
 
-void storeDriver(const QString &userId)
+void storeSignedInDriver(const QString &userId)
 {
     QZUserInformationModel driver;
     for (const QString &f : QZUserInformationModel::fieldNames())
@@ -62,7 +62,7 @@ void DispatchTest::init()
     clock_ = std::make_unique<ScopedManualClock>();
     RecordingAudioPlayer::install();
     SpeechSynthesizer::setEngine(std::make_shared<RecordingSpeechEngine>());
-    storeDriver("57");
+    storeSignedInDriver("57");
     KJIFlySpeekerHelper::resetSharedInstance();
     RecordingAudioPlayer::setAutoFinish(false); // sentences stay queued where the test can see them
     QZMessageManageTool::instance().reopen();
@@ -252,7 +252,7 @@ void DispatchTest::systemMessageIsStoredForTheDriver()
     (*clock_)->advance(1);
     ServerMessageDispatch::dispatchRealTimeMessage(json(R"({"msg_type":3,"content":"无主"})"), "3", cues_.get());
     QCOMPARE(posted_.size(), 4);
-    storeDriver("57");
+    storeSignedInDriver("57");
     QCOMPARE(QZMessageManageTool::instance().queryMessageToMessageListTable().size(), 2);
 }
 

@@ -22,7 +22,7 @@
 using namespace OuxunOperator;
 
 namespace {
-QVariantMap record(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap(); }
+QVariantMap tripRecord(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap(); }
 
 QString plain(const QString &html)
 {
@@ -124,7 +124,7 @@ void TripEndTest::byStateAndPayMode()
     QFETCH(double, bottom);
     QFETCH(bool, couldComment);
     QFETCH(int, starsOn);
-    TripEndingAndPayWayController *screen = open(record(json));
+    TripEndingAndPayWayController *screen = open(tripRecord(json));
     QCOMPARE(screen->title(), QStringLiteral("行程结束"));
     QCOMPARE(screen->startOnlinePayButton()->isVisible(), collect);
     QCOMPARE(screen->hadCashPayButton()->isVisible(), cash);
@@ -198,7 +198,7 @@ void TripEndTest::payDetails()
     QFETCH(QString, json);
     QFETCH(QStringList, rows);
     QFETCH(QString, total);
-    TripEndingAndPayWayController *screen = open(record(json));
+    TripEndingAndPayWayController *screen = open(tripRecord(json));
     QVERIFY(UiTest::click(screen->seePayDetailButton()));
     settle();
     auto *details = qobject_cast<PayDetailViewController *>(rootStack()->topViewController());
@@ -266,7 +266,7 @@ void TripEndTest::reloadRetriesWithGrowingPause()
 void TripEndTest::presentedBackDismisses()
 {
     auto *screen = new TripEndingAndPayWayController();
-    screen->orderDataDictionary = record(R"({"id":1,"state":2})");
+    screen->orderDataDictionary = tripRecord(R"({"id":1,"state":2})");
     screen->isPresented = true;
     window_->rootViewController()->presentViewController(new QZBaseNavigationController(screen), true);
     settle();
@@ -277,11 +277,11 @@ void TripEndTest::presentedBackDismisses()
 
 void TripEndTest::spokenDestination()
 {
-    TripEndingAndPayWayController *typed = open(record(R"({"id":1,"state":2,"sound_type":1,"end_addr":"国贸"})"));
+    TripEndingAndPayWayController *typed = open(tripRecord(R"({"id":1,"state":2,"sound_type":1,"end_addr":"国贸"})"));
     QVERIFY(typed->endPlaceImageView()->isVisible());
     QVERIFY(!typed->voiceView()->isVisible());
     QCOMPARE(typed->endPlaceLabel()->text(), QStringLiteral("国贸"));
-    TripEndingAndPayWayController *spoken = open(record(R"({"id":1,"state":2,"sound_type":0,"sound_url":"voice/a/1.amr"})"));
+    TripEndingAndPayWayController *spoken = open(tripRecord(R"({"id":1,"state":2,"sound_type":0,"sound_url":"voice/a/1.amr"})"));
     QVERIFY(!spoken->endPlaceImageView()->isVisible());
     QVERIFY(spoken->voiceView()->isVisible());
     QCOMPARE(spoken->voiceView()->soundURLString(), QStringLiteral("voice/a/1.amr"));
