@@ -34,7 +34,7 @@ public:
     }
 };
 
-QImage picture(QSize size, QColor color)
+QImage solidPicture(QSize size, QColor color)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -150,7 +150,7 @@ void ImagePickerTest::listsOnlyReadableImages()
     const QString folder = ImagePickerController::photoLibraryFolder();
     const QString path = folder + '/' + name;
     if (content == "png" || content == "jpeg") {
-        QVERIFY(picture(QSize(60, 40), Qt::red).save(path, content.constData()));
+        QVERIFY(solidPicture(QSize(60, 40), Qt::red).save(path, content.constData()));
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -179,7 +179,7 @@ void ImagePickerTest::answersTheCaller()
     QFETCH(bool, cancel);
     // Larger than a thumbnail, and taller than wide: it comes back whole.
     const QString path = ImagePickerController::photoLibraryFolder() + "/tall.png";
-    QVERIFY(picture(QSize(600, 1000), QColor(10, 200, 30)).save(path, "PNG"));
+    QVERIFY(solidPicture(QSize(600, 1000), QColor(10, 200, 30)).save(path, "PNG"));
     PickerCaller caller;
     ImagePickerController *picker = present();
     QVERIFY(picker);
@@ -201,7 +201,7 @@ void ImagePickerTest::answersTheCaller()
 void ImagePickerTest::aPhotoGoneSinceIsNotHandedOver()
 {
     const QString path = ImagePickerController::photoLibraryFolder() + "/gone.png";
-    QVERIFY(picture(QSize(50, 50), Qt::blue).save(path, "PNG"));
+    QVERIFY(solidPicture(QSize(50, 50), Qt::blue).save(path, "PNG"));
     PickerCaller caller;
     ImagePickerController *picker = present();
     QVERIFY(picker);

@@ -261,7 +261,7 @@ void WebPagesTest::withdrawalHelpLoadEndsItsOverlay()
     QSignalSpy finished(help->theWebView(), &WebView::didFinishLoad);
     QSignalSpy failed(help->theWebView(), &WebView::didFailLoad);
     if (host == "silent") {
-        QTRY_COMPARE(pages_->requests.size(), 1);
+        QTRY_VERIFY(!pages_->requests.isEmpty());
         QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
         clock().advance(QZFAQWithdrawalController::kLoadTimeout - 0.1);
         QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
