@@ -262,6 +262,7 @@ void WebPagesTest::withdrawalHelpLoadEndsItsOverlay()
     QSignalSpy failed(help->theWebView(), &WebView::didFailLoad);
     if (host == "silent") {
         QTRY_VERIFY(!pages_->requests.isEmpty());
+        QTRY_VERIFY(help->theWebView()->isLoading());
         QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
         clock().advance(QZFAQWithdrawalController::kLoadTimeout - 0.1);
         QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
