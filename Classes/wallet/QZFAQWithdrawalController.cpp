@@ -1,9 +1,12 @@
 #include "QZFAQWithdrawalController.h"
 
 #include "AppSettings.h"
+#include "Clock.h"
 #include "LookValues.h"
 #include "StatusOverlay.h"
 #include "ViewHelpers.h"
+
+#include <utility>
 
 QZFAQWithdrawalController::QZFAQWithdrawalController() = default;
 
@@ -46,18 +49,41 @@ void QZFAQWithdrawalController::dismissLoading()
     StatusOverlay::shared().dismiss();
 }
 
+void QZFAQWithdrawalController::endLoadLimit()
+{
+    if (loadLimit_)
+        loadLimit_->invalidate();
+    loadLimit_ = nullptr;
+}
+
 void QZFAQWithdrawalController::webViewDidStartLoad(WebView *)
 {
     showsLoading_ = true;
     StatusOverlay::shared().showLoading(QStringLiteral("正在加载..."));
+    // A host that takes the connection and never answers (or never takes it) would leave the
+    // overlay, which blocks every tap, up for good.
+    endLoadLimit();
+    timedOut_ = false;
+    loadLimit_ = after(kLoadTimeout, this, [this] {
+        if (theWebView_ && theWebView_->isLoading()) {
+            timedOut_ = true;
+            theWebView_->stopLoading();
+        }
+    });
 }
 
-void QZFAQWithdrawalController::webViewDidFinishLoad(WebView *) { dismissLoading(); }
+void QZFAQWithdrawalController::webViewDidFinishLoad(WebView *)
+{
+    endLoadLimit();
+    dismissLoading();
+}
 
 void QZFAQWithdrawalController::webViewDidFailLoad(WebView *, const WebLoadError &error)
 {
+    endLoadLimit();
     dismissLoading();
-    if (error.cancelled)
+    const bool timedOut = std::exchange(timedOut_, false);
+    if (error.cancelled && !timedOut)
         return;
     StatusOverlay::shared().showError(QStringLiteral("加载失败"));
 }

@@ -3,10 +3,17 @@
 #include "QZBaseBackViewController.h"
 #include "WebView.h"
 
+#include <QPointer>
+
+class Timer;
+
 // The help page about withdrawals to a bank card, from the help-page server.
 class QZFAQWithdrawalController : public QZBaseBackViewController, public WebViewDelegate {
     Q_OBJECT
 public:
+    // A load still running after this long fails as timed out, as the phone's page request does.
+    static constexpr double kLoadTimeout = 60;
+
     QZFAQWithdrawalController();
     ~QZFAQWithdrawalController() override;
 
@@ -25,7 +32,10 @@ protected:
 
 private:
     void dismissLoading();
+    void endLoadLimit();
 
     WebView *theWebView_ = nullptr;
     bool showsLoading_ = false;
+    QPointer<Timer> loadLimit_;
+    bool timedOut_ = false;
 };

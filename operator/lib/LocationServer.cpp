@@ -77,14 +77,14 @@ void LocationServer::setResend(int intervalMs, int maxResends)
 std::optional<LocationServer::Endpoint> LocationServer::endpointOf(qint64 driverId) const
 {
     const QVariantMap row = store_.row(
-        QStringLiteral("SELECT udp_host, udp_port, online FROM drivers WHERE id = ?"), {driverId});
+        QStringLiteral("SELECT udp_host, udp_port, online, device_id FROM drivers WHERE id = ?"), {driverId});
     if (row.isEmpty() || row.value(QStringLiteral("online")).toInt() != 1)
         return std::nullopt;
     const QHostAddress address(row.value(QStringLiteral("udp_host")).toString());
     const int port = row.value(QStringLiteral("udp_port")).toInt();
     if (address.isNull() || port <= 0)
         return std::nullopt;
-    return Endpoint{address, quint16(port)};
+    return Endpoint{address, quint16(port), row.value(QStringLiteral("device_id")).toString()};
 }
 
 quint64 LocationServer::nextMessageId()
@@ -110,6 +110,7 @@ quint64 LocationServer::send(qint64 driverId, const QJsonObject &body)
     record.bytes = LocationWire::message(record.messageId, QJsonDocument(body).toJson(QJsonDocument::Compact));
     record.address = endpoint->address;
     record.port = endpoint->port;
+    record.deviceId = endpoint->deviceId;
     record.firstSentMs = clock_.nowMs();
     record.sends = 1;
     record.firstSentUs = OperatorClock::monotonicUs();
@@ -164,8 +165,12 @@ void LocationServer::resend(quint64 messageId)
         timer->deleteLater();
         return;
     }
-    // Again to where the driver reports from now, which may have changed since.
-    if (const auto endpoint = endpointOf(record.driverId)) {
+    // Again to where the driver reports from now (its socket may have been remade) while the login
+    // it was meant for is still the driver's. After a login on another device the reports come from
+    // the new login, and a message for the old one (above all "logged in elsewhere") must not reach
+    // it: it goes again to the address it went to first.
+    const auto endpoint = endpointOf(record.driverId);
+    if (endpoint && endpoint->deviceId == record.deviceId) {
         record.address = endpoint->address;
         record.port = endpoint->port;
     }

@@ -52,6 +52,7 @@ private:
     struct Endpoint {
         QHostAddress address;
         quint16 port = 0;
+        QString deviceId; // the device of the driver's login at the time
     };
     std::optional<Endpoint> endpointOf(qint64 driverId) const;
     quint64 nextMessageId();

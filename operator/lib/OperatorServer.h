@@ -251,6 +251,7 @@ struct DatagramRecord {
     QByteArray bytes;          // the datagram as sent
     QHostAddress address;
     quint16 port = 0;
+    QString deviceId;          // the device of the login it was meant for
     qint64 firstSentMs = 0;
     qint64 firstSentUs = 0;    // monotonic, as the first send began
     int sends = 0;             // 1 + resends

@@ -22,5 +22,6 @@ QString AppSettings::keychainService() { return AppConfig::text("KEYCHAIN_SERVIC
 QString AppSettings::keychainAccount() { return AppConfig::text("KEYCHAIN_ACCOUNT", "com.ouxun.driver"); }
 QString AppSettings::fallbackCityId() { return AppConfig::text("FALLBACK_CITY_ID", "131"); }
 QString AppSettings::serviceHotline() { return AppConfig::text("SERVICE_HOTLINE", "4008106688"); }
-// The operator stand-in answers the help pages on its business API port.
-QString AppSettings::helpHost() { return AppConfig::text("HELP_HOST", OuxunWire::kDefaultApiHost); }
+// The help pages come from the business API server unless a help host of its own is set: the
+// operator stand-in answers them on its business API port, wherever that is.
+QString AppSettings::helpHost() { return AppConfig::text("HELP_HOST", apiHost()); }

@@ -25,5 +25,5 @@ public:
     static QString keychainAccount();  // KEYCHAIN_ACCOUNT: the release bundle identifier
     static QString fallbackCityId();   // FALLBACK_CITY_ID: "131"
     static QString serviceHotline();   // SERVICE_HOTLINE: dialled for an order without the passenger's number, and by the about page
-    static QString helpHost();         // HELP_HOST: the help-page server (the withdrawal help page)
+    static QString helpHost();         // HELP_HOST: the help-page server (the withdrawal help page); the API host by default
 };

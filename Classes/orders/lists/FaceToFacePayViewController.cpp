@@ -5,7 +5,6 @@
 #include "Animation.h"
 #include "Clock.h"
 #include "FacePayHelpViewController.h"
-#include "ImagePicker.h"
 #include "KJUploadFile.h"
 #include "LookValues.h"
 #include "NavigationController.h"
@@ -180,11 +179,19 @@ void FaceToFacePayViewController::upLoadActionWithTag(int tag)
 void FaceToFacePayViewController::choosePictureForPage(int tag)
 {
     uploadTag_ = tag;
-    if (!ImagePicker::isPhotoLibraryAvailable())
+    if (!ImagePickerController::isPhotoLibraryAvailable())
         return;
+    auto *picker = new ImagePickerController;
+    picker->setPickerDelegate(this);
+    presentViewController(picker, true);
+}
+
+void FaceToFacePayViewController::imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController *picker,
+                                                                                     const QVariantMap &info)
+{
+    const QImage image = info.value(ImagePickerController::kOriginalImageKey).value<QImage>();
     QPointer<FaceToFacePayViewController> self(this);
-    ImagePicker::pickImage(this, this, [self](const QImage &image) {
-        // A cancelled pick sends nothing.
+    picker->dismissViewController(true, [self, image] {
         if (self && !image.isNull())
             self->uploadFacePayImageToServerWithImage(image);
     });

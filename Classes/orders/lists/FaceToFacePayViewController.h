@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FacePayTypeView.h"
+#include "ImagePickerController.h"
 #include "QZBaseBackViewController.h"
 #include "ScrollView.h"
 
@@ -14,7 +15,8 @@ class QLabel;
 // API ("Tc/uploadCodeImg").
 class FaceToFacePayViewController : public QZBaseBackViewController,
                                     public ScrollViewDelegate,
-                                    public FacePayTypeViewDelegate {
+                                    public FacePayTypeViewDelegate,
+                                    public ImagePickerControllerDelegate {
     Q_OBJECT
 public:
     static constexpr double kTypeBarHeight = 40;
@@ -37,6 +39,9 @@ public:
     void helpButtonActionWithTag(int tag) override;
     void upLoadActionWithTag(int tag) override;
     void uploadFacePayImageToServerWithImage(const QImage &image);
+    // The picked image goes up once the picker has gone; a cancelled picker only closes.
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController *picker,
+                                                            const QVariantMap &info) override;
 
 protected:
     void initializeAppearance() override;

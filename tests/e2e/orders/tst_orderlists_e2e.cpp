@@ -6,11 +6,12 @@
 #include "FacePayHelpViewController.h"
 #include "FacePayTypeView.h"
 #include "FaceToFacePayViewController.h"
-#include "ImagePicker.h"
+#include "ImagePickerController.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
 #include "OrderHistoryViewController.h"
 #include "OrderListTableView.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "QZHighlightButton.h"
 #include "Public.h"
@@ -18,6 +19,7 @@
 #include "QZBaseNavigationController.h"
 #include "QZCurrentOrderController.h"
 #include "QZGrabOrderDetailController.h"
+#include "QZHighlightButton.h"
 #include "QZRootController.h"
 #include "QZUserInformationTool.h"
 #include "RefreshControl.h"
@@ -32,6 +34,7 @@
 #include "UserModelInRun.h"
 
 #include <QImage>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
 
@@ -69,11 +72,14 @@ private slots:
     void paymentCodeUploadedThroughItsPage_data();
     void paymentCodeUploadedThroughItsPage();
     void codeImageLoadShowsTheActivityMark();
+    void pickerShowsInsideThePhone_data();
+    void pickerShowsInsideThePhone();
 
 private:
     void settle();
     QZRootController *startRoot();
     ViewController *presentedTop() const;
+    ImagePickerController *openPicker(FaceToFacePayViewController *pay, int page);
     qint64 orderWithDriver(int state, const QDateTime &useTime, int type = OrderSpec::Immediate);
     int requestsTo(const QString &operation) const { return int(e2e_.op().requests(operation).size()); }
     template <class Screen>
@@ -113,6 +119,7 @@ void OrderListsEndToEnd::init()
 
 void OrderListsEndToEnd::cleanup()
 {
+    PhoneScreen::setMain(PhoneScreen());
     MessageUdpSocket::resetDefaultUdpSocket();
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     app_.reset();
@@ -171,6 +178,18 @@ Screen *OrderListsEndToEnd::push(Screen *screen)
     window_->setRootViewController(new QZBaseNavigationController(screen));
     settle();
     return screen;
+}
+
+// The driver taps the page's upload button and "从图库中选取": the picker, presented in the window.
+ImagePickerController *OrderListsEndToEnd::openPicker(FaceToFacePayViewController *pay, int page)
+{
+    pay->upLoadActionWithTag(page);
+    settle();
+    auto *sheet = qobject_cast<AlertController *>(pay->presentedViewController());
+    if (!sheet || !UiTest::click(UiTest::findButton(sheet, QStringLiteral("从图库中选取"))))
+        return nullptr;
+    settle();
+    return qobject_cast<ImagePickerController *>(window_->rootViewController()->presentedViewController());
 }
 
 void OrderListsEndToEnd::unfinishedOrderReopensOnceAtStart_data()
@@ -324,10 +343,8 @@ void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage()
             for (int dy = 0; dy < 20; ++dy)
                 for (int dx = 0; dx < 20; ++dx)
                     code.setPixel(x + dx, y + dy, qRgb(0, 0, 0));
-    const QString file = e2e_.home().path() + "/payment-code.png";
+    const QString file = ImagePickerController::photoLibraryFolder() + "/payment-code.png";
     QVERIFY(code.save(file, "PNG"));
-    ImagePicker::resetForTests();
-    ImagePicker::setNextPickedFile(file);
 
     auto *pay = push(new FaceToFacePayViewController);
     auto *stack = qobject_cast<NavigationController *>(window_->rootViewController());
@@ -351,8 +368,15 @@ void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage()
     settle();
     auto *sheet = qobject_cast<AlertController *>(pay->presentedViewController());
     QVERIFY(sheet);
-    sheet->tapAction(0);
+    QVERIFY(UiTest::click(UiTest::findButton(sheet, QStringLiteral("从图库中选取"))));
     settle();
+    auto *picker = qobject_cast<ImagePickerController *>(window_->rootViewController()->presentedViewController());
+    QVERIFY(picker);
+    const int index = int(picker->photoFiles().indexOf(file));
+    QVERIFY(index >= 0);
+    QVERIFY(UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(index))));
+    settle();
+    QVERIFY(!window_->rootViewController()->presentedViewController());
     QTRY_VERIFY(e2e_.op().lastRequest("Tc/uploadCodeImg") && e2e_.op().lastRequest("Tc/uploadCodeImg")->answered);
     settle();
     const auto upload = *e2e_.op().lastRequest("Tc/uploadCodeImg");
@@ -387,6 +411,52 @@ void OrderListsEndToEnd::codeImageLoadShowsTheActivityMark()
     QTRY_VERIFY(!pay->alipayView()->isLoadingImage());
     QVERIFY(!Application::shared().isNetworkActivityIndicatorVisible());
     QVERIFY(!pay->alipayView()->uploadButton()->isVisible());
+}
+
+void OrderListsEndToEnd::pickerShowsInsideThePhone_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("320x480") << "320x480@2";
+    QTest::newRow("375x667") << "375x667@2";
+    QTest::newRow("414x736") << "414x736@3";
+}
+
+void OrderListsEndToEnd::pickerShowsInsideThePhone()
+{
+    QFETCH(QString, screen);
+    PhoneScreen::setMain(*PhoneScreen::fromText(screen));
+    app_.reset();
+    window_ = std::make_unique<PhoneWindow>();
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
+    // A library used before: the samples of its first use and a photo of the driver's.
+    const QString folder = ImagePickerController::photoLibraryFolder();
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(30, 120, 200));
+    QVERIFY(photo.save(folder + "/alipay-code.jpg", "JPEG"));
+
+    auto *pay = push(new FaceToFacePayViewController);
+    ImagePickerController *picker = openPicker(pay, 0);
+    QVERIFY(picker);
+    // A screen of the phone window, over the whole of it; no other window shows.
+    QCOMPARE(picker->window(), static_cast<QWidget *>(window_.get()));
+    QCOMPARE(picker->geometry(), window_->rect());
+    QVERIFY(picker->isVisible());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(top == window_.get() || !top->isVisible(), top->metaObject()->className());
+    QVERIFY(picker->photoFiles().size() >= 3);
+    UiTest::saveScreenshot(window_.get(), "face-to-face-picker-" + screen.section('@', 0, 0));
+
+    // "取消": the picker goes, nothing is sent, and the page takes taps again.
+    QVERIFY(UiTest::click(UiTest::find(picker, "pickerCancel")));
+    settle();
+    QVERIFY(!window_->rootViewController()->presentedViewController());
+    QCOMPARE(requestsTo("Tc/uploadCodeImg"), 0);
+    FacePayTypeView *page = pay->alipayView();
+    QWidget *upload = page->uploadButton()->isVisible() ? static_cast<QWidget *>(page->uploadButton()) : page->codeImageView();
+    QVERIFY(UiTest::click(upload));
+    settle();
+    QVERIFY(qobject_cast<AlertController *>(pay->presentedViewController()));
 }
 
 QTEST_MAIN(OrderListsEndToEnd)

@@ -106,6 +106,8 @@ private slots:
     void pushWaitsForTheDeviceAndIsRedeliveredUntilAcknowledged();
     void passwordAndTokenLogin();
     void loginOnAnotherDeviceTellsTheOldOne();
+    void resendGoesToTheLoginItWasMeantFor_data();
+    void resendGoesToTheLoginItWasMeantFor();
     void smsLoginAndRegistration();
     void loginPasswordSetChangedAndReset();
     void profileUpdateRenewsTheToken();
@@ -134,17 +136,22 @@ private slots:
     void demoMakesOrdersOnceTheDriverReports();
 
 private:
+    void startServer(int resendIntervalMs);
     qint64 loggedInDriver(const QString &mobile, const QString &device, QString *token = nullptr);
 
     std::unique_ptr<OperatorServer> server_;
     std::unique_ptr<OperatorTestClient> client_;
 };
 
-void OperatorServerTest::init()
+void OperatorServerTest::init() { startServer(150); }
+
+void OperatorServerTest::startServer(int resendIntervalMs)
 {
+    client_.reset();
+    server_.reset();
     Options options = Options::forTests();
     options.signSalt = "T3stSaltT3stSalt";
-    options.resendIntervalMs = 150;
+    options.resendIntervalMs = resendIntervalMs;
     options.maxResends = 2;
     options.passengerPayDelayMs = -1;
     server_ = std::make_unique<OperatorServer>(options);
@@ -496,6 +503,53 @@ void OperatorServerTest::loginOnAnotherDeviceTellsTheOldOne()
                                    {{"mobile", kMobile}, {"token", token}, {"device_id", "DEV-A"}, {"apns_token", ""}},
                                    {kMobile, token, "DEV-A"})),
              2);
+}
+
+void OperatorServerTest::resendGoesToTheLoginItWasMeantFor_data()
+{
+    QTest::addColumn<bool>("loginElsewhere");
+    // The old device does not acknowledge (it was closed); the new login reports from its own socket.
+    QTest::newRow("logged in elsewhere: the old device only") << true;
+    // The same login with a remade socket: the resends follow it.
+    QTest::newRow("same login, new socket") << false;
+}
+
+void OperatorServerTest::resendGoesToTheLoginItWasMeantFor()
+{
+    QFETCH(bool, loginElsewhere);
+    // Resends a second apart: the new socket reports well before the first one is due.
+    startServer(1000);
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    QVERIFY(driver);
+    DriverSocket first(server_->locationUdpPort());
+    first.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_COMPARE(server_->driver(driver)->udpPort, first.localPort());
+
+    quint64 id = 0;
+    if (loginElsewhere)
+        QVERIFY(loggedInDriver(kMobile, QStringLiteral("DEV-B")));
+    else
+        id = server_->sendMessage(driver, {{"msg_type", 3}, {"content", "你好"}});
+    const auto told = first.next();
+    QVERIFY(told.id);
+    QCOMPARE(told.body.value(QStringLiteral("msg_type")).toInt(), loginElsewhere ? 6 : 3);
+    if (loginElsewhere)
+        id = told.id;
+    QCOMPARE(told.id, id);
+
+    // Reports now come from another socket, before the first resend is due.
+    DriverSocket second(server_->locationUdpPort());
+    second.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_COMPARE(server_->driver(driver)->udpPort, second.localPort());
+
+    DriverSocket &meantFor = loginElsewhere ? first : second;
+    DriverSocket &other = loginElsewhere ? second : first;
+    // Twice more (maxResends 2), each to the login the message was for.
+    QCOMPARE(meantFor.next().id, id);
+    QCOMPARE(meantFor.next().id, id);
+    QTRY_COMPARE(server_->datagrams().last().sends, 3);
+    QCOMPARE(server_->datagrams().last().messageId, id);
+    QCOMPARE(other.next(0).id, quint64(0));
 }
 
 void OperatorServerTest::smsLoginAndRegistration()

@@ -11,6 +11,7 @@
 #include "Public.h"
 #include "QZBaseNavigationController.h"
 #include "QZUserInformationTool.h"
+#include "QZFAQWithdrawalController.h"
 #include "QuestionAndAnswer.h"
 #include "RequestClass.h"
 #include "ServiceAgreementViewController.h"
@@ -22,6 +23,7 @@
 #include "UiTest.h"
 #include "UserDefaults.h"
 
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -44,6 +46,10 @@ private slots:
     void agreementAddress();
     void statisticsAddressCarriesItsOwnSigning();
     void statisticsFailureTellsTheDriver();
+    void withdrawalHelpAddress_data();
+    void withdrawalHelpAddress();
+    void withdrawalHelpLoadEndsItsOverlay_data();
+    void withdrawalHelpLoadEndsItsOverlay();
     void overlayGoesWithItsScreen_data();
     void overlayGoesWithItsScreen();
     void shareRequestAndPage();
@@ -106,6 +112,8 @@ void WebPagesTest::init()
 
 void WebPagesTest::cleanup()
 {
+    qunsetenv("OUXUN_HELP_HOST");
+    pages_->status = 200;
     pages_->answers = true;
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     window_.reset();
@@ -205,6 +213,71 @@ void WebPagesTest::statisticsFailureTellsTheDriver()
     clock().advance(0.06);
     QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Error);
     QCOMPARE(StatusOverlay::shared().text(), QString("网络请求失败"));
+}
+
+void WebPagesTest::withdrawalHelpAddress_data()
+{
+    QTest::addColumn<QString>("helpHost"); // empty: not set
+    QTest::addColumn<QString>("address");
+    QTest::newRow("the API host by default") << "" << "http://api.example.test:9080/help/union_draw_help.html";
+    QTest::newRow("a help host of its own") << "help.example.test" << "http://help.example.test/help/union_draw_help.html";
+}
+
+void WebPagesTest::withdrawalHelpAddress()
+{
+    QFETCH(QString, helpHost);
+    QFETCH(QString, address);
+    qputenv("OUXUN_API_HOST", "api.example.test:9080");
+    if (!helpHost.isEmpty())
+        qputenv("OUXUN_HELP_HOST", helpHost.toUtf8());
+    QCOMPARE(QZFAQWithdrawalController::pageURL().toString(), address);
+}
+
+void WebPagesTest::withdrawalHelpLoadEndsItsOverlay_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("the page, from the API host") << "pages" << true;
+    QTest::newRow("nobody listens") << "closed" << false;
+    QTest::newRow("the host answers 404") << "404" << false;
+    QTest::newRow("the host never answers") << "silent" << false;
+}
+
+void WebPagesTest::withdrawalHelpLoadEndsItsOverlay()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, loads);
+    if (host == "closed") {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        qputenv("OUXUN_API_HOST", QByteArray("127.0.0.1:") + QByteArray::number(probe.serverPort()));
+    } else if (host == "404") {
+        pages_->status = 404;
+    } else if (host == "silent") {
+        pages_->answers = false;
+    }
+    auto *help = push<QZFAQWithdrawalController>();
+    QCOMPARE(help->title(), QString("银联提现问题"));
+    QSignalSpy finished(help->theWebView(), &WebView::didFinishLoad);
+    QSignalSpy failed(help->theWebView(), &WebView::didFailLoad);
+    if (host == "silent") {
+        QTRY_VERIFY(!pages_->requests.isEmpty());
+        QTRY_VERIFY(help->theWebView()->isLoading());
+        QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
+        clock().advance(QZFAQWithdrawalController::kLoadTimeout - 0.1);
+        QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Loading);
+        clock().advance(0.2);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() + failed.size() == 1, 10000);
+    QVERIFY(!help->theWebView()->isLoading());
+    if (loads) {
+        QCOMPARE(help->theWebView()->url(), pages_->url("/help/union_draw_help.html"));
+        QVERIFY(!StatusOverlay::shared().isShowing());
+    } else {
+        QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Error);
+        QCOMPARE(StatusOverlay::shared().text(), QString("加载失败"));
+        QVERIFY(!StatusOverlay::shared().blocksInput());
+    }
 }
 
 void WebPagesTest::overlayGoesWithItsScreen_data()
