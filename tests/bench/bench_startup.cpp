@@ -1,10 +1,11 @@
 // Start-up of ouxun-driver as a separate process against an in-process ouxun-operator, each figure
-// against a bare Qt Widgets window of the same size with Chinese text (bench_barewindow), measured
-// in the same run, in turn with the app:
+// against a bare Qt Widgets window of the same size and scale with Chinese text (bench_barewindow),
+// measured in the same run, in turn with the app:
 //   1. process start to the launch page's first painted frame (nobody logged in), over several runs;
 //   2. the app's resident memory once the root screen shows (a stored driver, no advertisement due).
 // Run by hand: bench_startup [runs]   (headless; the app is the one built beside this benchmark)
 #include "OperatorServer.h"
+#include "PhoneScreen.h"
 #include "QZUserInformationTool.h"
 #include "UserDefaults.h"
 
@@ -31,6 +32,9 @@ QProcessEnvironment appEnvironment(const OperatorServer &op, const QString &home
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The app draws headless at the phone's scale; the bare window is drawn at the same one.
+    if (!env.contains("QT_SCALE_FACTOR"))
+        env.insert("QT_SCALE_FACTOR", QString::number(PhoneScreen::main().scale()));
     env.insert("OUXUN_HOME", home);
     env.insert("OUXUN_API_HOST", op.apiHost());
     env.insert("OUXUN_LOCATION_HOST", "127.0.0.1");
