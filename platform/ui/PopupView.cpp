@@ -12,6 +12,23 @@
 #include <QPainterPath>
 
 namespace {
+// Takes a pop-up off the window: its backdrop, which holds it, or the pop-up itself if it has none.
+void takeOff(QWidget *backdrop, QWidget *popup)
+{
+    if (backdrop) {
+        if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
+            window->removeLayer(backdrop);
+        backdrop->hide();
+        const auto timers = backdrop->findChildren<Timer *>();
+        for (Timer *t : timers)
+            t->invalidate();
+        backdrop->deleteLater();
+    } else if (popup) {
+        popup->hide();
+        popup->deleteLater();
+    }
+}
+
 // The dimmed layer under a pop-up. It swallows every touch.
 class PopupBackdrop : public QWidget {
 public:
@@ -132,18 +149,7 @@ void PopupView::dismissPopup(std::function<void()> completion)
             self->removed_ = true;
             emit self->popupDismissed();
         }
-        if (backdrop) {
-            if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
-                window->removeLayer(backdrop);
-            backdrop->hide();
-            const auto timers = backdrop->findChildren<Timer *>();
-            for (Timer *t : timers)
-                t->invalidate();
-            backdrop->deleteLater();
-        } else if (self) {
-            self->hide();
-            self->deleteLater();
-        }
+        takeOff(backdrop, self);
         if (completion)
             completion();
     };
@@ -173,18 +179,7 @@ void PopupView::removeAtOnce()
     const std::function<void()> completion = std::exchange(completion_, nullptr);
     QPointer<PopupView> self(this);
     emit popupDismissed();
-    if (QWidget *backdrop = backdrop_) {
-        if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
-            window->removeLayer(backdrop);
-        backdrop->hide();
-        const auto timers = backdrop->findChildren<Timer *>();
-        for (Timer *t : timers)
-            t->invalidate();
-        backdrop->deleteLater();
-    } else if (self) {
-        hide();
-        deleteLater();
-    }
+    takeOff(backdrop_, self);
     if (completion)
         completion();
 }

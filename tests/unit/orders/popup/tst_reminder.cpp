@@ -107,6 +107,8 @@ private slots:
 
 private:
     CountingReminder *present(const QVariantMap &order, const QString &assign = "1");
+    // The pop-up of `order` in a window of the given phone screen, its content filled in.
+    bool presentOnScreen(QSize screen, const QVariantMap &order);
     void setSound(const QString &state);
     void advance(double seconds) { (*clock_)->advance(seconds); }
     QString title() const { return reminder_->handleOrderButton()->currentTitle(); }
@@ -173,6 +175,19 @@ void ReminderTest::cleanup()
     server_.reset();
     clock_.reset();
     home_.reset();
+}
+
+bool ReminderTest::presentOnScreen(QSize screen, const QVariantMap &order)
+{
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    if (!UiTest::showWindow(window_.get()))
+        return false;
+    setSound("0");
+    present(order);
+    advance(QZReminderController::kContentFillDelay);
+    return true;
 }
 
 void ReminderTest::setSound(const QString &state)
@@ -319,15 +334,9 @@ void ReminderTest::useTimeShowsWhole()
 {
     QFETCH(QSize, screen);
     QFETCH(QString, useTime);
-    PhoneScreen::setMain(PhoneScreen(screen, 2));
-    window_ = std::make_unique<PhoneWindow>();
-    window_->setRootViewController(new ViewController);
-    QVERIFY(UiTest::showWindow(window_.get()));
-    setSound("0");
     QVariantMap order = appointmentOrder();
     order["use_time"] = useTime;
-    present(order);
-    advance(QZReminderController::kContentFillDelay);
+    QVERIFY(presentOnScreen(screen, order));
 
     QLabel *time = label("useTimeLabel");
     QLabel *type = label("orderTypeLabel");
@@ -364,15 +373,9 @@ void ReminderTest::passengerWordsScrollIntoView()
 {
     QFETCH(QSize, screen);
     QFETCH(QString, words);
-    PhoneScreen::setMain(PhoneScreen(screen, 2));
-    window_ = std::make_unique<PhoneWindow>();
-    window_->setRootViewController(new ViewController);
-    QVERIFY(UiTest::showWindow(window_.get()));
-    setSound("0");
     QVariantMap order = appointmentOrder();
     order["passenger_words"] = words;
-    present(order);
-    advance(QZReminderController::kContentFillDelay);
+    QVERIFY(presentOnScreen(screen, order));
 
     QLabel *text = label("wordsLabel");
     QVERIFY(text->isVisible());
