@@ -16,6 +16,10 @@
 #include "QZUserRegistGetVcodeCell.h"
 #include "QZUserRegistNormalCell.h"
 #include "QZUserRegistSelectedPlatenumberCell.h"
+#include "QZWithdrawalAlipayController.h"
+#include "QZWithdrawalController.h"
+#include "QZWithdrawalHasBankCardController.h"
+#include "ScrollView.h"
 #include "TextField.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -45,6 +49,8 @@ private slots:
     void everyFieldCanBeTappedAboveTheBar_data();
     void everyFieldCanBeTappedAboveTheBar();
     void registrationRowsKeepTheirCells();
+    void withdrawalFormsScrollToTheirHelpLink_data();
+    void withdrawalFormsScrollToTheirHelpLink();
 
 private:
     QZAccountTableFormController *open(const QString &screen);
@@ -238,6 +244,49 @@ void SmallScreenFormsTest::registrationRowsKeepTheirCells()
     QVERIFY(plate);
     QCOMPARE(plate->inputContentTextField()->placeholderText(), QStringLiteral("车牌号"));
     QVERIFY(plate->geometry().bottom() < company->geometry().top());
+}
+
+void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink_data()
+{
+    QTest::addColumn<bool>("alipay");
+    QTest::addColumn<int>("leastHeight");
+    QTest::newRow("bank card") << false << 412;
+    QTest::newRow("Alipay") << true << 362;
+}
+
+void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink()
+{
+    QFETCH(bool, alipay);
+    QFETCH(int, leastHeight);
+    storeDriver(sampleDriver());
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    nav_ = new QZBaseNavigationController(new MenuStandIn());
+    window_->setRootViewController(nav_);
+    auto *withdrawal = new QZWithdrawalController();
+    withdrawal->setBank_card(QStringLiteral("6222020200112233445"));
+    withdrawal->setCanBeWithdrawalMoney(QStringLiteral("100.00"));
+    nav_->pushViewController(withdrawal, false);
+    settle(0.5);
+    if (alipay)
+        withdrawal->initShowView();
+    settle(0.5);
+    QZWithdrawalFormController *form = alipay ? static_cast<QZWithdrawalFormController *>(withdrawal->alipayController())
+                                              : withdrawal->hasBankCardController();
+    QCOMPARE(withdrawal->shownChild(), form);
+    QVERIFY(form->theScrollViewContentSizeHeight() >= leastHeight);
+    QVERIFY(form->theScrollViewContentSizeHeight() >= form->height());
+
+    // The driver drags the form up as far as it goes: the help link shows whole and takes a tap.
+    ScrollView *scroll = form->theScrollView();
+    const QPoint middle = scroll->mapTo(window_.get(), scroll->rect().center());
+    UiTest::drag(window_.get(), middle, middle - QPoint(0, 200));
+    settle(1);
+    Button *help = form->FAQ_withdrawalView();
+    const QRect shown = inWindow(help).intersected(inWindow(scroll));
+    QCOMPARE(shown.size(), help->size());
+    QCOMPARE(window_->childAt(shown.center()), static_cast<QWidget *>(help));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("small-withdrawal-%1").arg(alipay ? "alipay" : "card")).isEmpty());
 }
 
 QTEST_MAIN(SmallScreenFormsTest)
