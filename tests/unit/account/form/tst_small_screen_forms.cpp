@@ -20,6 +20,15 @@
 #include "QZWithdrawalController.h"
 #include "QZWithdrawalHasBankCardController.h"
 #include "ScrollView.h"
+#include "EnterMoneyViewController.h"
+#include "QZBindingBankCardController.h"
+#include "QZCertificationNormalController.h"
+#include "QZForgotPasswordController.h"
+#include "QZModifyPasswordController.h"
+#include "QZSetLoginPasswordController.h"
+#include "UserSuggestionViewController.h"
+#include <QPlainTextEdit>
+#include <functional>
 #include "TextField.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -49,6 +58,8 @@ private slots:
     void everyFieldCanBeTappedAboveTheBar_data();
     void everyFieldCanBeTappedAboveTheBar();
     void registrationRowsKeepTheirCells();
+    void everyFormShowsItsLastFieldWhileTyping_data();
+    void everyFormShowsItsLastFieldWhileTyping();
     void withdrawalFormsScrollToTheirHelpLink_data();
     void withdrawalFormsScrollToTheirHelpLink();
 
@@ -287,6 +298,84 @@ void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink()
     QCOMPARE(shown.size(), help->size());
     QCOMPARE(window_->childAt(shown.center()), static_cast<QWidget *>(help));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("small-withdrawal-%1").arg(alipay ? "alipay" : "card")).isEmpty());
+}
+
+void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping_data()
+{
+    using Make = std::function<ViewController *()>;
+    QTest::addColumn<Make>("make");
+    QTest::newRow("login") << Make([] { return new QZUserLoginController(); });
+    QTest::newRow("registration") << Make([] { return new QZUserRegistController(); });
+    QTest::newRow("forgotten login password") << Make([] { return new QZForgotPasswordController(); });
+    QTest::newRow("set login password") << Make([] { return new QZSetLoginPasswordController(); });
+    QTest::newRow("change login password") << Make([] { return new QZModifyPasswordController(); });
+    QTest::newRow("personal information") << Make([] { return new QZPersonalInformationController(); });
+    QTest::newRow("certification") << Make([] { return new QZCertificationNormalController(); });
+    QTest::newRow("bank card") << Make([] { return new QZBindingBankCardController(); });
+    QTest::newRow("withdrawal to the card") << Make([] {
+        auto *screen = new QZWithdrawalController();
+        screen->setBank_card(QStringLiteral("6222020200112233445"));
+        return screen;
+    });
+    QTest::newRow("withdrawal to Alipay") << Make([] {
+        auto *screen = new QZWithdrawalController();
+        screen->setProperty("toAlipay", true);
+        return screen;
+    });
+    QTest::newRow("withdrawal password") << Make([] { return new QZSetWithdrawalPasswordController(); });
+    QTest::newRow("fare entry") << Make([] { return new EnterMoneyViewController(); });
+    QTest::newRow("feedback") << Make([] { return new UserSuggestionViewController(); });
+}
+
+void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping()
+{
+    QFETCH(std::function<ViewController *()>, make);
+    storeDriver(sampleDriver());
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    nav_ = new QZBaseNavigationController(new MenuStandIn());
+    window_->setRootViewController(nav_);
+    ViewController *screen = make();
+    nav_->pushViewController(screen, false);
+    settle(0.5);
+    if (screen->property("toAlipay").toBool())
+        static_cast<QZWithdrawalController *>(screen)->initShowView();
+    // The form's end: tables and scrolling forms moved to their last rows.
+    for (ScrollView *scroll : screen->findChildren<ScrollView *>())
+        if (scroll->isVisible())
+            scroll->setContentOffset(scroll->maximumContentOffset());
+    settle(0.3);
+    auto visibleRect = [this](QWidget *w) {
+        QRect r = inWindow(w);
+        for (QWidget *p = w->parentWidget(); p && p != window_.get(); p = p->parentWidget())
+            r = r.intersected(inWindow(p));
+        return r;
+    };
+    QWidget *last = nullptr;
+    for (QWidget *input : screen->findChildren<QWidget *>()) {
+        if (!(qobject_cast<TextField *>(input) || qobject_cast<QPlainTextEdit *>(input)) || !input->isVisible()
+            || !input->isEnabled() || visibleRect(input).isEmpty())
+            continue;
+        if (!last || inWindow(input).top() > inWindow(last).top())
+            last = input;
+    }
+    QVERIFY(last);
+    QVERIFY2(UiTest::click(last), "something lies over the last field");
+    settle(0.6);
+    QVERIFY(last->hasFocus());
+    QVERIFY(Keyboard::shared().isVisible());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("small-typing-%1").arg(QTest::currentDataTag())).isEmpty());
+    // The field shows whole (or, for a text view, its first line), above the keyboard and any bar.
+    const QRect field = inWindow(last);
+    const QRect shown = visibleRect(last);
+    const int needed = qobject_cast<QPlainTextEdit *>(last) ? std::min(field.height(), 40) : field.height();
+    QVERIFY2(shown.top() == field.top() && shown.height() >= needed,
+             qPrintable(QString("field %1..%2 shows %3..%4").arg(field.top()).arg(field.bottom()).arg(shown.top()).arg(shown.bottom())));
+    QVERIFY2(field.top() + needed <= int(Keyboard::shared().frame().top()),
+             qPrintable(QString("field %1..%2, keyboard from %3").arg(field.top()).arg(field.bottom()).arg(Keyboard::shared().frame().top())));
+    if (QWidget *bar = UiTest::find(screen, QStringLiteral("bottomSubmitBackgroundView")))
+        QVERIFY2(field.top() + needed <= inWindow(bar).top(), "under the bar");
+    QCOMPARE(window_->childAt(QPoint(field.center().x(), field.top() + needed / 2))->window(), window_.get());
 }
 
 QTEST_MAIN(SmallScreenFormsTest)
