@@ -61,7 +61,6 @@ QWidget *QZWithdrawalFormController::formView()
     if (!theScrollView_) {
         theScrollView_ = new ScrollView(this);
         theScrollView_->setObjectName(QStringLiteral("theScrollView"));
-        theScrollView_->show();
     }
     return theScrollView_->contentView();
 }
@@ -144,6 +143,9 @@ void QZWithdrawalFormController::initializeAppearance()
         emit FAQ_withdrawal();
     });
     showBalance();
+    // Shown once filled (the forms add their own rows first): what is made in a shown widget would
+    // stay hidden.
+    theScrollView_->show();
 }
 
 void QZWithdrawalFormController::viewDidLayoutSubviews()

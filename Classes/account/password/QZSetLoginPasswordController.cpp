@@ -32,7 +32,6 @@ void QZSetLoginPasswordController::initializeAppearance()
     formView_ = new ScrollView(this);
     formView_->setObjectName(QStringLiteral("formView"));
     formView_->setBounces(false);
-    formView_->show();
     QWidget *content = formView_->contentView();
     promptLabel_ = new QLabel(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), content);
     promptLabel_->setObjectName(QStringLiteral("promptLabel"));
@@ -66,6 +65,8 @@ void QZSetLoginPasswordController::initializeAppearance()
     attachField(inputPasswordTextField_, 10);
     attachField(againInputPasswordTextField_, 11);
 
+    // Shown once filled: what is made in a shown widget would stay hidden.
+    formView_->show();
     settingButton_ = makeSubmitBar(QStringLiteral("settingButton"), QStringLiteral("确定"));
     connect(settingButton_, &Button::clicked, this, &QZSetLoginPasswordController::clickSettingButton);
     viewDidLayoutSubviews();
