@@ -47,9 +47,10 @@ QRect inWindow(const QWidget *widget)
 }
 } // namespace
 
-// The account table forms on the smallest screen (320 x 480): with the keyboard up every field can
-// be brought above the submit bar and tapped, and rows keep their own cells and content however
-// often the keyboard comes and goes.
+// The forms on the smallest screen (320 x 480): with the keyboard up every field can be brought
+// above the submit bar and tapped, rows keep their own cells and content however often the keyboard
+// comes and goes, and the withdrawal forms scroll to their end; on every screen size each form shows
+// the field being typed in above the keyboard.
 class SmallScreenFormsTest : public AccountScreenTest {
     Q_OBJECT
 private slots:
@@ -303,33 +304,40 @@ void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink()
 void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping_data()
 {
     using Make = std::function<ViewController *()>;
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<Make>("make");
-    QTest::newRow("login") << Make([] { return new QZUserLoginController(); });
-    QTest::newRow("registration") << Make([] { return new QZUserRegistController(); });
-    QTest::newRow("forgotten login password") << Make([] { return new QZForgotPasswordController(); });
-    QTest::newRow("set login password") << Make([] { return new QZSetLoginPasswordController(); });
-    QTest::newRow("change login password") << Make([] { return new QZModifyPasswordController(); });
-    QTest::newRow("personal information") << Make([] { return new QZPersonalInformationController(); });
-    QTest::newRow("certification") << Make([] { return new QZCertificationNormalController(); });
-    QTest::newRow("bank card") << Make([] { return new QZBindingBankCardController(); });
-    QTest::newRow("withdrawal to the card") << Make([] {
+    QList<QPair<QString, Make>> forms;
+    forms.append({"login", Make([] { return new QZUserLoginController(); })});
+    forms.append({"registration", Make([] { return new QZUserRegistController(); })});
+    forms.append({"forgotten login password", Make([] { return new QZForgotPasswordController(); })});
+    forms.append({"set login password", Make([] { return new QZSetLoginPasswordController(); })});
+    forms.append({"change login password", Make([] { return new QZModifyPasswordController(); })});
+    forms.append({"personal information", Make([] { return new QZPersonalInformationController(); })});
+    forms.append({"certification", Make([] { return new QZCertificationNormalController(); })});
+    forms.append({"bank card", Make([] { return new QZBindingBankCardController(); })});
+    forms.append({"withdrawal to the card", Make([] {
         auto *screen = new QZWithdrawalController();
         screen->setBank_card(QStringLiteral("6222020200112233445"));
         return screen;
-    });
-    QTest::newRow("withdrawal to Alipay") << Make([] {
+    })});
+    forms.append({"withdrawal to Alipay", Make([] {
         auto *screen = new QZWithdrawalController();
         screen->setProperty("toAlipay", true);
         return screen;
-    });
-    QTest::newRow("withdrawal password") << Make([] { return new QZSetWithdrawalPasswordController(); });
-    QTest::newRow("fare entry") << Make([] { return new EnterMoneyViewController(); });
-    QTest::newRow("feedback") << Make([] { return new UserSuggestionViewController(); });
+    })});
+    forms.append({"withdrawal password", Make([] { return new QZSetWithdrawalPasswordController(); })});
+    forms.append({"fare entry", Make([] { return new EnterMoneyViewController(); })});
+    forms.append({"feedback", Make([] { return new UserSuggestionViewController(); })});
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        for (const auto &form : std::as_const(forms))
+            QTest::addRow("%s, %dx%d", qPrintable(form.first), size.width(), size.height()) << size << form.second;
 }
 
 void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping()
 {
+    QFETCH(QSize, size);
     QFETCH(std::function<ViewController *()>, make);
+    PhoneScreen::setMain(PhoneScreen(size, size.width() >= 414 ? 3 : 2));
     storeDriver(sampleDriver());
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
