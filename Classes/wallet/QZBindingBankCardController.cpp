@@ -95,8 +95,6 @@ void QZBindingBankCardController::initializeAppearance()
     inputVcodeTextField_->setObjectName(QStringLiteral("inputVcodeTextField"));
     inputVcodeTextField_->setPlaceholderText(QStringLiteral("请输入短信验证码"));
     inputVcodeTextField_->setKeyboardType(KeyboardType::NumberPad);
-    // The code is a secret: masked while typed.
-    inputVcodeTextField_->setSecureTextEntry(true);
     inputVcodeTextField_->setFont(Look::font(16));
     for (TextField *field : {inputBankCardTextField_, inputVcodeTextField_})
         connect(field, &QLineEdit::returnPressed, this, &QZBindingBankCardController::dismissKeyboard);

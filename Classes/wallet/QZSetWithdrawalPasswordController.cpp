@@ -51,12 +51,8 @@ int QZSetWithdrawalPasswordController::numberOfRowsInSection(TableView *, int) {
 
 TableViewCell *QZSetWithdrawalPasswordController::cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
 {
-    if (indexPath.row == kVcodeRow) {
-        QZUserRegistGetVcodeCell *cell = vcodeCell(indexPath, form_, countdown_, this);
-        // The code is a secret too: masked while typed.
-        cell->inputVcodeTextField()->setSecureTextEntry(true);
-        return cell;
-    }
+    if (indexPath.row == kVcodeRow)
+        return vcodeCell(indexPath, form_, countdown_, this);
     auto *cell = QZUserRegistNormalCell::cellForTableView(tableView);
     attachField(cell->inputContentTextField(), indexPath.row + kTagOffset);
     QZUserRegistNormalCell::showSetWithdrawalPasswordNormalCell(cell, indexPath, form_);

@@ -32,6 +32,7 @@ public:
 protected:
     void initializeAppearance() override;
     void viewWillAppear(bool animated) override;
+    int minimumContentHeight() const override { return 362; }
     int layoutTopArea(int width) override;
     const QString *accountForChecks() const override;
     void submitChecked(const QString &money, const QString &password) override;

@@ -7,10 +7,12 @@
 #include "Public.h"
 #include "QZHighlightButton.h"
 #include "QZWalletMoney.h"
+#include "ScrollView.h"
 #include "TextField.h"
 #include "ViewHelpers.h"
 
 #include <QLabel>
+#include <cmath>
 
 namespace {
 constexpr int kMargin = 15;
@@ -54,9 +56,18 @@ void QZWithdrawalFormController::showBalance()
             QStringLiteral("可提现金额￥%1,").arg(QZWalletMoney::yuanText(QZWalletMoney::fenOf(canBeWithdrawalMoney_))));
 }
 
+QWidget *QZWithdrawalFormController::formView()
+{
+    if (!theScrollView_) {
+        theScrollView_ = new ScrollView(this);
+        theScrollView_->setObjectName(QStringLiteral("theScrollView"));
+    }
+    return theScrollView_->contentView();
+}
+
 TextField *QZWithdrawalFormController::makeField(const char *name, const QString &placeholder, bool masked)
 {
-    auto *box = new BoxView(this);
+    auto *box = new BoxView(formView());
     box->setFillColor(Qt::white);
     box->setBorder(1, Look::grey(218));
     rowBoxes_.append(box);
@@ -109,29 +120,32 @@ void QZWithdrawalFormController::initializeAppearance()
     QZBaseViewController::initializeAppearance();
     inputWithdrawalMoneyTextField_ = makeField("inputWithdrawalMoneyTextField", QStringLiteral("请输入提现金额"), false);
     inputWithdrawalMoneyTextField_->setKeyboardType(KeyboardType::DecimalPad);
-    canWithdrawalTotalMoneyLabel_ = captionLabel(this, QString());
+    canWithdrawalTotalMoneyLabel_ = captionLabel(formView(), QString());
     canWithdrawalTotalMoneyLabel_->setObjectName(QStringLiteral("canWithdrawalTotalMoneyLabel"));
     canWithdrawalTotalMoneyLabel_->setFont(Look::font(13));
-    allWithdrawalButton_ = linkButton(this, "allWithdrawalButton", QStringLiteral("全部提现"), Look::accentBlue());
+    allWithdrawalButton_ = linkButton(formView(), "allWithdrawalButton", QStringLiteral("全部提现"), Look::accentBlue());
     connect(allWithdrawalButton_, &Button::clicked, this, &QZWithdrawalFormController::clickAllWithdrawalButton);
     inputWithdrawalPwdTextField_ = makeField("inputWithdrawalPwdTextField", QStringLiteral("请输入提现密码"), true);
-    forgotWithdrawalPwdView_ = linkButton(this, "forgotWithdrawalPwdView", QStringLiteral("忘记提现密码？"), Look::grey(102));
+    forgotWithdrawalPwdView_ = linkButton(formView(), "forgotWithdrawalPwdView", QStringLiteral("忘记提现密码？"), Look::grey(102));
     connect(forgotWithdrawalPwdView_, &Button::clicked, this, [this] {
         dismissKeyboard();
         emit forgotWithdrawalPassword();
     });
-    withdrawalButton_ = new QZHighlightButton(this);
+    withdrawalButton_ = new QZHighlightButton(formView());
     withdrawalButton_->setObjectName(QStringLiteral("withdrawalButton"));
     withdrawalButton_->setTitle(QStringLiteral("提现"));
     withdrawalButton_->setBackgroundColor(Look::accentOrange());
     withdrawalButton_->configureBasicattributes();
     connect(withdrawalButton_, &Button::clicked, this, &QZWithdrawalFormController::clickWithdrawalButton);
-    FAQ_withdrawalView_ = linkButton(this, "FAQ_withdrawalView", QStringLiteral("提现常见问题"), Look::accentBlue());
+    FAQ_withdrawalView_ = linkButton(formView(), "FAQ_withdrawalView", QStringLiteral("提现常见问题"), Look::accentBlue());
     connect(FAQ_withdrawalView_, &Button::clicked, this, [this] {
         dismissKeyboard();
         emit FAQ_withdrawal();
     });
     showBalance();
+    // Shown once filled (the forms add their own rows first): what is made in a shown widget would
+    // stay hidden.
+    theScrollView_->show();
 }
 
 void QZWithdrawalFormController::viewDidLayoutSubviews()
@@ -139,6 +153,9 @@ void QZWithdrawalFormController::viewDidLayoutSubviews()
     if (!withdrawalButton_)
         return;
     const int w = width();
+    theScrollView_->setGeometry(rect());
+    contentHeight_ = std::max(int(std::ceil(height())), minimumContentHeight());
+    theScrollView_->setContentSize(QSizeF(w, contentHeight_));
     int y = layoutTopArea(w);
     auto place = [&](TextField *field) {
         QWidget *box = field->parentWidget();

@@ -7,6 +7,7 @@
 class Button;
 class QLabel;
 class QZHighlightButton;
+class ScrollView;
 class TextField;
 
 // What the two withdrawal forms (to the bank card, to Alipay) share: the amount with its "all"
@@ -25,6 +26,10 @@ public:
     Button *forgotWithdrawalPwdView() const { return forgotWithdrawalPwdView_; }
     QZHighlightButton *withdrawalButton() const { return withdrawalButton_; }
     Button *FAQ_withdrawalView() const { return FAQ_withdrawalView_; }
+    // The form scrolls: its content is the view's height raised to a whole point, but never less
+    // than the form's own minimum, so that a small screen reaches the help link at its end.
+    ScrollView *theScrollView() const { return theScrollView_; }
+    int theScrollViewContentSizeHeight() const { return contentHeight_; }
 
     // The checks of a withdrawal, in order; the first failing one's message, or "" when the form may
     // be sent. `alipayAccount` is checked only for the Alipay form (nullptr for the card's).
@@ -49,6 +54,10 @@ protected:
     void initializeAppearance() override;
     void viewDidLayoutSubviews() override;
 
+    // What the form's widgets are made in: the scrolling content.
+    QWidget *formView();
+    // The least content height of the form.
+    virtual int minimumContentHeight() const = 0;
     // The form's own fields above the amount (the card display, or the Alipay account); their height.
     virtual int layoutTopArea(int width) = 0;
     // The account for the checks (nullptr: none), and handing the checked texts on.
@@ -75,5 +84,7 @@ private:
     QZHighlightButton *withdrawalButton_ = nullptr;
     Button *FAQ_withdrawalView_ = nullptr;
     QList<QWidget *> rowBoxes_;
+    ScrollView *theScrollView_ = nullptr;
+    int contentHeight_ = 0;
     bool requestRunning_ = false;
 };

@@ -14,7 +14,7 @@ QZWithdrawalHasBankCardController::QZWithdrawalHasBankCardController() = default
 
 void QZWithdrawalHasBankCardController::initializeAppearance()
 {
-    cardView_ = new QWidget(this);
+    cardView_ = new QWidget(formView());
     cardView_->setObjectName(QStringLiteral("bankCardView"));
     View::setBackgroundColor(cardView_, Qt::white);
     bankCardAccountNameLabel_ = new QLabel(cardView_);

@@ -30,6 +30,7 @@ public:
 
 protected:
     void initializeAppearance() override;
+    int minimumContentHeight() const override { return 412; }
     int layoutTopArea(int width) override;
     void submitChecked(const QString &money, const QString &password) override;
     int keyboardOffsetFor(TextField *field) const override;

@@ -1,6 +1,7 @@
 #include "Animation.h"
 
 #include "Clock.h"
+#include "ScrollView.h"
 
 #include <QAbstractSlider>
 #include <QEasingCurve>
@@ -9,8 +10,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
+// The animation block that moves a widget now.
+const char *const kBlockProperty = "ouxunAnimationBlock";
+
 QEasingCurve bezier(double x1, double y1, double x2, double y2)
 {
     QEasingCurve c(QEasingCurve::BezierSpline);
@@ -114,11 +119,24 @@ Animation *Animation::animateChanges(QWidget *root, double duration, AnimationCu
         QRect geometry;
         int sliderValue = 0;
     };
-    auto capture = [root] {
+    // A scroll view places its content by its own offset, and a table hands its row cells from row
+    // to row as they scroll: what lies inside a scroll view's content is laid out by the scroll view
+    // as the block resizes it, never moved by the block towards where it was when the block ran.
+    auto insideScrollContent = [root](QWidget *w) {
+        for (QWidget *p = w; p && p != root; p = p->parentWidget()) {
+            auto *scroll = qobject_cast<ScrollView *>(p->parentWidget());
+            if (scroll && scroll->contentView() == p)
+                return true;
+        }
+        return false;
+    };
+    auto capture = [root, &insideScrollContent] {
         QHash<QWidget *, State> states;
         QList<QWidget *> widgets = root->findChildren<QWidget *>();
         widgets.prepend(root);
         for (QWidget *w : widgets) {
+            if (insideScrollContent(w))
+                continue;
             State s{w->geometry(), 0};
             if (auto *slider = qobject_cast<QAbstractSlider *>(w))
                 s.sliderValue = slider->value();
@@ -135,29 +153,52 @@ Animation *Animation::animateChanges(QWidget *root, double duration, AnimationCu
         QPointer<QWidget> widget;
         State from;
         State to;
+        // Where this block last put it: a widget found elsewhere was moved since by someone else (a
+        // later block, a layout, a direct change), and that later change stands.
+        QRect placed;
+        int sliderPlaced = 0;
+        bool released = false;
     };
-    QList<Move> moves;
+    // The newest block that moves a widget takes it over from any block still running.
+    static quint64 blocks = 0;
+    const quint64 block = ++blocks;
+    auto moves = std::make_shared<QList<Move>>();
     for (auto it = afterChanges.cbegin(); it != afterChanges.cend(); ++it) {
         const auto was = before.constFind(it.key());
         if (was == before.cend())
             continue; // made inside the block: it simply appears where it was put
         const bool slider = qobject_cast<QAbstractSlider *>(it.key()) != nullptr;
         if (was->geometry != it->geometry || (slider && was->sliderValue != it->sliderValue))
-            moves.append({it.key(), *was, *it});
+            moves->append({it.key(), *was, *it, it->geometry, it->sliderValue, false});
     }
-    auto apply = [moves](double p) {
+    for (const Move &m : std::as_const(*moves))
+        m.widget->setProperty(kBlockProperty, block);
+    auto apply = [moves, block](double p) {
         auto mix = [p](int a, int b) { return int(std::lround(a + (b - a) * p)); };
-        for (const Move &m : moves) {
-            if (!m.widget)
+        for (Move &m : *moves) {
+            if (!m.widget || m.released)
                 continue;
+            auto *slider = qobject_cast<QAbstractSlider *>(m.widget.data());
+            if (m.widget->property(kBlockProperty).toULongLong() != block || m.widget->geometry() != m.placed
+                || (slider && slider->value() != m.sliderPlaced)) {
+                m.released = true;
+                continue;
+            }
             if (m.from.geometry != m.to.geometry) {
                 const QRect &a = m.from.geometry;
                 const QRect &b = m.to.geometry;
                 m.widget->setGeometry(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()),
                                       mix(a.height(), b.height()));
             }
-            if (auto *slider = qobject_cast<QAbstractSlider *>(m.widget.data()))
+            if (slider)
                 slider->setValue(mix(m.from.sliderValue, m.to.sliderValue));
+            // Setting one widget may have moved another of the block (a parent laying out its
+            // children): only this one's own place is remembered here.
+            if (m.widget) {
+                m.placed = m.widget->geometry();
+                if (slider)
+                    m.sliderPlaced = slider->value();
+            }
         }
     };
     return run(root, duration, curve, apply, std::move(completion));

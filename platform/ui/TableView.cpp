@@ -4,6 +4,7 @@
 #include "SystemFont.h"
 #include "ViewHelpers.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -481,9 +482,18 @@ void TableView::updateVisible()
         if (it->height > 0)
             inView.insert(int(it - items_.cbegin()));
     }
+    // The row being typed in keeps its cell while it is scrolled away: giving the cell back would
+    // take the focus, and the keyboard, from the field.
+    QWidget *focus = QApplication::focusWidget();
     const auto shown = visible_.keys();
     for (int index : shown) {
-        if (!inView.contains(index) || !visible_.value(index))
+        QWidget *widget = visible_.value(index);
+        if (widget && !inView.contains(index) && focus && widget->isAncestorOf(focus)
+            && index < items_.size() && items_.at(index).kind == Kind::Row) {
+            inView.insert(index);
+            continue;
+        }
+        if (!inView.contains(index) || !widget)
             releaseItem(index);
     }
     TableViewDataSource *ds = dataSource_.get();

@@ -15,6 +15,8 @@
 #include "ValueText.h"
 #include "ViewHelpers.h"
 
+#include <QApplication>
+
 namespace {
 constexpr double kFormRowHeight = 45;
 // The button sits 3 points down and is 44 high; the row holds it whole, as a row clips what it
@@ -64,13 +66,32 @@ void QZCertificationNormalController::initializeAppearance()
     theTableView_->setDataSource(this);
     theTableView_->setDelegate(this);
     theTableView_->show();
+    // The form lives inside the certification screen as long as it does.
+    ka_startObservingKeyboardNotifications();
     viewDidLayoutSubviews();
 }
 
 void QZCertificationNormalController::viewDidLayoutSubviews()
 {
     if (theTableView_)
-        theTableView_->setGeometry(rect());
+        theTableView_->setGeometry(0, -lift_, width(), height());
+}
+
+void QZCertificationNormalController::ka_keyboardShowOrHideAnimationWithHeight(double height, double, AnimationCurve)
+{
+    if (!theTableView_)
+        return;
+    int lift = 0;
+    QWidget *field = QApplication::focusWidget();
+    if (height > 0 && field && theTableView_->isAncestorOf(field)) {
+        QWidget *top = window();
+        const int keyboardTop = top->height() - int(height);
+        // Where the field would be with the form at rest.
+        const int fieldBottom = field->mapTo(top, QPoint(0, field->height())).y() + lift_;
+        lift = std::max(0, fieldBottom + 8 - keyboardTop);
+    }
+    lift_ = lift;
+    viewDidLayoutSubviews();
 }
 
 // --- the table -------------------------------------------------------------------------------------

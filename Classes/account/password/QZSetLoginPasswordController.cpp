@@ -8,6 +8,7 @@
 #include "QZHighlightButton.h"
 #include "QZLoginPasswordCheck.h"
 #include "QZUserInformationTool.h"
+#include "ScrollView.h"
 #include "TextField.h"
 #include "ViewHelpers.h"
 
@@ -28,7 +29,11 @@ void QZSetLoginPasswordController::initializeAppearance()
     QZAccountFormController::initializeAppearance();
     setTitle(QStringLiteral("设置密码"));
 
-    promptLabel_ = new QLabel(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), this);
+    formView_ = new ScrollView(this);
+    formView_->setObjectName(QStringLiteral("formView"));
+    formView_->setBounces(false);
+    QWidget *content = formView_->contentView();
+    promptLabel_ = new QLabel(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), content);
     promptLabel_->setObjectName(QStringLiteral("promptLabel"));
     promptLabel_->setFont(Look::font(14));
     promptLabel_->setWordWrap(true);
@@ -36,8 +41,8 @@ void QZSetLoginPasswordController::initializeAppearance()
     palette.setColor(QPalette::WindowText, Look::grey(102));
     promptLabel_->setPalette(palette);
 
-    auto box = [this](const char *name) {
-        auto *view = new BoxView(this);
+    auto box = [content](const char *name) {
+        auto *view = new BoxView(content);
         view->setObjectName(QLatin1String(name));
         view->setFillColor(Qt::white);
         view->setBorder(1, AccountForm::boxBorder());
@@ -60,23 +65,47 @@ void QZSetLoginPasswordController::initializeAppearance()
     attachField(inputPasswordTextField_, 10);
     attachField(againInputPasswordTextField_, 11);
 
+    // Shown once filled: what is made in a shown widget would stay hidden.
+    formView_->show();
     settingButton_ = makeSubmitBar(QStringLiteral("settingButton"), QStringLiteral("确定"));
     connect(settingButton_, &Button::clicked, this, &QZSetLoginPasswordController::clickSettingButton);
     viewDidLayoutSubviews();
 }
 
-void QZSetLoginPasswordController::layoutForm(const QRect &)
+void QZSetLoginPasswordController::layoutForm(const QRect &area)
 {
     if (!promptLabel_)
         return;
+    formView_->setGeometry(area);
     const int w = width() - 2 * AccountForm::sideMargin;
-    promptLabel_->setGeometry(AccountForm::sideMargin, 16, w, 20);
-    int y = 48;
+    // The prompt takes two lines on a narrow screen.
+    const int promptHeight = std::max(20, promptLabel_->heightForWidth(w));
+    promptLabel_->setGeometry(AccountForm::sideMargin, 16, w, promptHeight);
+    int y = 16 + promptHeight + 12;
     for (BoxView *box : {inputPasswordBackgroundView_.data(), againInputPasswordBackgroundView_.data()}) {
         box->setGeometry(AccountForm::sideMargin, y, w, AccountForm::boxHeight);
         AccountForm::placeIconAndField(box, box->findChild<QLabel *>(), box->findChild<TextField *>());
         y += AccountForm::boxHeight + AccountForm::boxGap;
     }
+    formView_->setContentSize(QSizeF(area.width(), std::max(area.height(), y)));
+    showEditedField();
+}
+
+void QZSetLoginPasswordController::showEditedField()
+{
+    for (BoxView *box : {inputPasswordBackgroundView_.data(), againInputPasswordBackgroundView_.data()})
+        if (box && box->findChild<TextField *>() && box->findChild<TextField *>()->hasFocus())
+            formView_->scrollRectToVisible(QRectF(box->geometry()).adjusted(0, -8, 0, 8), false);
+}
+
+void QZSetLoginPasswordController::textFieldDidBeginEditing(TextField *)
+{
+    showEditedField();
+}
+
+void QZSetLoginPasswordController::ka_keyboardShowOrHideAnimationDidFinishedWithHeight(double)
+{
+    showEditedField();
 }
 
 void QZSetLoginPasswordController::textFieldShouldReturn(TextField *field)

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class BoxView;
+class ScrollView;
 
 // Sets a first login password ("Tc/setPwd") for a driver who has none. The root pager presents it
 // in a navigation stack when the token login says so; it leaves by dismissing that stack, after a
@@ -32,10 +33,17 @@ protected:
     void initializeAppearance() override;
     void layoutForm(const QRect &area) override;
     void textFieldShouldReturn(TextField *field) override;
+    void textFieldDidBeginEditing(TextField *field) override;
+    // The form has its smaller height once the keyboard is up: the field is shown again then.
+    void ka_keyboardShowOrHideAnimationDidFinishedWithHeight(double height) override;
 
 private:
+    // Scrolls the field being typed in into view.
+    void showEditedField();
     void submitSetPassword(const QString &password);
 
+    // The form above the bar; it scrolls while the keyboard leaves it too little room.
+    QPointer<ScrollView> formView_;
     QPointer<QLabel> promptLabel_;
     QPointer<BoxView> inputPasswordBackgroundView_;
     QPointer<TextField> inputPasswordTextField_;

@@ -113,8 +113,11 @@ void EnterMoneyViewController::relayout()
         ++row;
     }
     formView_->findChild<QWidget *>(QStringLiteral("formSeparator"))->setGeometry(15, kRowHeight, w - 15, 1);
-    findChild<QLabel *>(QStringLiteral("hintLabel"))->setGeometry(15, 15 + 2 * kRowHeight + 8, w - 30, 20);
-    confirmButton_->setGeometry(15, 15 + 2 * kRowHeight + 44, w - 30, 44);
+    // The hint takes two lines on a narrow screen; the button stays below it.
+    QLabel *hint = findChild<QLabel *>(QStringLiteral("hintLabel"));
+    const int hintHeight = std::max(20, hint->heightForWidth(w - 30));
+    hint->setGeometry(15, 15 + 2 * kRowHeight + 8, w - 30, hintHeight);
+    confirmButton_->setGeometry(15, 15 + 2 * kRowHeight + std::max(44, 8 + hintHeight + 16), w - 30, 44);
 }
 
 void EnterMoneyViewController::confirmButtonAction()

@@ -191,7 +191,7 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
     settle(1.1);
     QCOMPARE(requests("Yc/sendMsg"), 1);
     type(passwordRow(password, 1), e2e_.op().lastSmsCode(kProtectingPhone));
-    QVERIFY(passwordRow(password, 1)->isSecureTextEntry());
+    QVERIFY(!passwordRow(password, 1)->isSecureTextEntry());
     type(passwordRow(password, 2), QStringLiteral("8888"));
     type(passwordRow(password, 3), QStringLiteral("8888"));
     password->dismissKeyboard();
