@@ -5,9 +5,13 @@
 #include "PhoneWindow.h"
 #include "QZUserInformationModel.h"
 #include "TestHome.h"
+#include "ViewController.h"
 
 #include <QObject>
 #include <memory>
+
+// The screen a form is pushed over, as the menu is in the app.
+class MenuStandIn : public ViewController {};
 
 // What the account screens' tests run in: their own home, a manual clock, the loopback server the
 // app's API host points at, the device id the requests carry, nobody stored and no message up.

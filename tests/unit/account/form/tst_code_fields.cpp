@@ -20,8 +20,6 @@
 #include <functional>
 
 namespace {
-class MenuStandIn : public ViewController {};
-
 QStringList &logged()
 {
     static QStringList lines;

@@ -38,7 +38,6 @@
 #include <QtTest>
 
 namespace {
-class MenuStandIn : public ViewController {};
 
 // A window rect of a widget.
 QRect inWindow(const QWidget *widget)

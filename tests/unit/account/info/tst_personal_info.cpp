@@ -24,7 +24,6 @@
 #include <QtTest>
 
 namespace {
-class MenuStandIn : public ViewController {};
 
 const QByteArray kSavedProfile = R"({"error":0,"errormsg":"","id":"27","mobile":"13800000000","name":"张师傅",
 "haspwd":"1","login_token":"tok-27-b","city_id":"132","car_num":"渝A88888","tc_name":"CQ0002","simple_name":"山城出租",
