@@ -8,13 +8,9 @@
 #include <QSvgRenderer>
 #include <cmath>
 
-QPixmap imageNamed(const QString &name)
+QPixmap imageWithContentsOfName(const QString &name)
 {
-    static QHash<QString, QPixmap> cache;
     const double scale = PhoneScreen::main().scale();
-    const QString key = name + QLatin1Char('@') + QString::number(scale);
-    if (const auto it = cache.constFind(key); it != cache.cend())
-        return *it;
     QPixmap image;
     const QString base = QStringLiteral(":/images/") + name;
     if (QFile::exists(base + QStringLiteral(".svg"))) {
@@ -35,6 +31,16 @@ QPixmap imageNamed(const QString &name)
     } else if (QFile::exists(base + QStringLiteral(".png"))) {
         image.load(base + QStringLiteral(".png"));
     }
+    return image;
+}
+
+QPixmap imageNamed(const QString &name)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = name + QLatin1Char('@') + QString::number(PhoneScreen::main().scale());
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    const QPixmap image = imageWithContentsOfName(name);
     if (!image.isNull())
         cache.insert(key, image);
     return image;

@@ -11,6 +11,9 @@ class QPainter;
 // ":/images/": "<name>@2x.png", "<name>.png" or "<name>.svg". A pixmap's device pixel ratio is the
 // screen's scale, so its size in points is size() / devicePixelRatio(). Null when there is none.
 QPixmap imageNamed(const QString &name);
+// The same image, not kept: for a large image shown once for a while, such as the full-screen
+// launch image, which would otherwise stay in memory for the whole run.
+QPixmap imageWithContentsOfName(const QString &name);
 // Its size in points (empty for a missing image).
 QSizeF imageSize(const QPixmap &image);
 

@@ -70,7 +70,7 @@ void QZAdvertisementController::initializeAppearance()
 
     const PhoneWindow *window = phoneWindow();
     const PhoneScreen &screen = window ? window->screen() : PhoneScreen::main();
-    const QPixmap placeholder = imageNamed(QZConfigController::launchImageNameForScreen(screen));
+    const QPixmap placeholder = imageWithContentsOfName(QZConfigController::launchImageNameForScreen(screen));
     const AdAccount *ad = AdAccountTool::shareAdAccountTool().currentAdInfo();
     const QUrl address(imageAddress(ad ? ad->pic_url : QString()));
     QPointer<QZAdvertisementController> self(this);

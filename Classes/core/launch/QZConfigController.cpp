@@ -55,7 +55,7 @@ void QZConfigController::initializeAppearance()
     theBackgroundImageView_->setScaledContents(true);
     const PhoneWindow *window = phoneWindow();
     const PhoneScreen &screen = window ? window->screen() : PhoneScreen::main();
-    theBackgroundImageView_->setPixmap(imageNamed(launchImageNameForScreen(screen)));
+    theBackgroundImageView_->setPixmap(imageWithContentsOfName(launchImageNameForScreen(screen)));
     theBackgroundImageView_->setGeometry(rect());
     theBackgroundImageView_->installEventFilter(this);
 

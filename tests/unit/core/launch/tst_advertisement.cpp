@@ -214,9 +214,9 @@ void AdvertisementTest::skipButtonOnceTheImageFetchEnds()
     rootChanges_ = 0;
     QCOMPARE(ad->jumpButton()->cornerRadius(), 22.5);
     QCOMPARE(ad->theBannerImage()->geometry(), window_->rect());
-    const qint64 placeholder = imageNamed(QZConfigController::launchImageNameForScreen(window_->screen())).cacheKey();
+    const QImage placeholder = imageWithContentsOfName(QZConfigController::launchImageNameForScreen(window_->screen())).toImage();
     QTRY_VERIFY(ad->jumpButton()->isVisible());
-    QCOMPARE(ad->theBannerImage()->pixmap().cacheKey() != placeholder, reachable);
+    QCOMPARE(ad->theBannerImage()->pixmap().toImage() != placeholder, reachable);
     if (reachable)
         QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("advertisement")).isEmpty());
 

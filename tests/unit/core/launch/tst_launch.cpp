@@ -162,7 +162,8 @@ void LaunchTest::launchImageByScreenMode()
     QVERIFY(window_->isStatusBarHidden());
     QCOMPARE(page->title(), QStringLiteral("配置页面"));
     QCOMPARE(page->theBackgroundImageView()->geometry(), QRect(QPoint(0, 0), points));
-    QCOMPARE(page->theBackgroundImageView()->pixmap().cacheKey(), imageNamed(image).cacheKey());
+    QVERIFY(!imageWithContentsOfName(image).isNull());
+    QCOMPARE(page->theBackgroundImageView()->pixmap().toImage(), imageWithContentsOfName(image).toImage());
     if (QTest::currentDataTag() == QByteArray("750 x 1334"))
         QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("launch-page")).isEmpty());
     window_.reset();
