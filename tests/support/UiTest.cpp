@@ -1,6 +1,8 @@
 #include "UiTest.h"
 
 #include "PhoneWindow.h"
+#include "TableView.h"
+#include "TextField.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,6 +57,17 @@ QWindow *handleOf(QWidget *widget)
     return top ? top->windowHandle() : nullptr;
 }
 } // namespace
+
+TextField *formField(TableView *table, int row)
+{
+    TableViewCell *cell = table->cellForRowAtIndexPath(IndexPath(0, row));
+    if (!cell)
+        return nullptr;
+    for (TextField *field : cell->findChildren<TextField *>())
+        if (field->tag() == row + 10)
+            return field;
+    return nullptr;
+}
 
 bool click(QWidget *widget)
 {

@@ -6,6 +6,8 @@
 
 class PhoneWindow;
 class QAbstractButton;
+class TableView;
+class TextField;
 
 // Helpers for tests that drive screens as a driver would: find widgets by object name, tap them
 // through the window (so whatever covers them takes the tap), drag, type Chinese text through an
@@ -24,6 +26,9 @@ T *find(QWidget *root, const QString &objectName)
 }
 // A visible button under `root` whose text is `text`, or nullptr.
 QAbstractButton *findButton(QWidget *root, const QString &text);
+// The text field of row `row` of a form's table (the forms tag each row's field with row + 10);
+// null while the row has no cell on screen.
+TextField *formField(TableView *table, int row);
 
 // Taps the centre of the widget through its window: false when the widget is not visible or
 // something else lies on top of that point.

@@ -128,13 +128,7 @@ void AccountEndToEnd::type(QWidget *field, const QString &text)
 
 TextField *AccountEndToEnd::rowField(QZUserRegistController *regist, int row)
 {
-    TableViewCell *cell = regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
-    if (!cell)
-        return nullptr;
-    for (TextField *field : cell->findChildren<TextField *>())
-        if (field->tag() == row + 10)
-            return field;
-    return nullptr;
+    return UiTest::formField(regist->theTableView(), row);
 }
 
 void AccountEndToEnd::enterRow(QZUserRegistController *regist, int row, const QString &text)

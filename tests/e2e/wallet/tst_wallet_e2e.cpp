@@ -129,13 +129,7 @@ int WalletEndToEnd::requests(const QString &operation) const
 
 TextField *WalletEndToEnd::passwordRow(QZSetWithdrawalPasswordController *screen, int row)
 {
-    TableViewCell *cell = screen->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
-    if (!cell)
-        return nullptr;
-    for (TextField *field : cell->findChildren<TextField *>())
-        if (field->tag() == row + 10)
-            return field;
-    return nullptr;
+    return UiTest::formField(screen->theTableView(), row);
 }
 
 void WalletEndToEnd::walletPasswordCardAndWithdrawals()

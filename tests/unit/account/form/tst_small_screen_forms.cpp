@@ -105,13 +105,7 @@ QZAccountTableFormController *SmallScreenFormsTest::open(const QString &screen)
 
 TextField *SmallScreenFormsTest::fieldAt(int row) const
 {
-    TableViewCell *cell = form_->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
-    if (!cell)
-        return nullptr;
-    for (TextField *field : cell->findChildren<TextField *>())
-        if (field->tag() == row + 10)
-            return field;
-    return nullptr;
+    return UiTest::formField(form_->theTableView(), row);
 }
 
 void SmallScreenFormsTest::settle(double seconds)

@@ -87,13 +87,7 @@ void PersonalInfoTest::showInfo()
 
 TextField *PersonalInfoTest::fieldAt(int row)
 {
-    TableViewCell *cell = info_->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
-    if (!cell)
-        return nullptr;
-    for (TextField *field : cell->findChildren<TextField *>())
-        if (field->tag() == row + 10)
-            return field;
-    return nullptr;
+    return UiTest::formField(info_->theTableView(), row);
 }
 
 void PersonalInfoTest::enter(int row, const QString &text)

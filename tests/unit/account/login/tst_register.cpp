@@ -105,13 +105,7 @@ void RegisterTest::showRegist()
 
 TextField *RegisterTest::fieldAt(int row)
 {
-    TableViewCell *cell = regist_->theTableView()->cellForRowAtIndexPath(IndexPath(0, row));
-    if (!cell)
-        return nullptr;
-    for (TextField *field : cell->findChildren<TextField *>())
-        if (field->tag() == row + 10)
-            return field;
-    return nullptr;
+    return UiTest::formField(regist_->theTableView(), row);
 }
 
 void RegisterTest::enter(int row, const QString &text)
