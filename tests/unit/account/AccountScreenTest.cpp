@@ -41,9 +41,8 @@ QString AccountScreenTest::message()
 void AccountScreenTest::waitForReplies(int requests)
 {
     QTRY_COMPARE(server_->requests.size(), requests);
+    // A request is pending until its reply block has run.
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    // The client hands the reply to its block on a later turn of the event loop.
-    QCoreApplication::processEvents();
 }
 
 void AccountScreenTest::verifyLastRequest(const QString &operation, const QMap<QString, QString> &fields,

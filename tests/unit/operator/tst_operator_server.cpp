@@ -138,12 +138,23 @@ private slots:
 private:
     void startServer(int resendIntervalMs);
     qint64 loggedInDriver(const QString &mobile, const QString &device, QString *token = nullptr);
+    // A driver seeded and reporting from `socket` until the operator has it online; 0 if it never is.
+    qint64 onlineDriver(DriverSocket &socket);
 
     std::unique_ptr<OperatorServer> server_;
     std::unique_ptr<OperatorTestClient> client_;
 };
 
 void OperatorServerTest::init() { startServer(150); }
+
+qint64 OperatorServerTest::onlineDriver(DriverSocket &socket)
+{
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server_->seedDriver(seed);
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    return QTest::qWaitFor([&] { return server_->driver(driver)->online; }) ? driver : 0;
+}
 
 void OperatorServerTest::startServer(int resendIntervalMs)
 {
@@ -344,12 +355,9 @@ void OperatorServerTest::reportOfAnUnknownDriverChangesNothing()
 
 void OperatorServerTest::unacknowledgedDatagramIsSentAgainUpToTheLimit()
 {
-    DriverSeed seed;
-    seed.mobile = kMobile;
-    const qint64 driver = server_->seedDriver(seed);
     DriverSocket socket(server_->locationUdpPort());
-    socket.report(driver, 131, 1, 116.4, 39.9);
-    QTRY_VERIFY(server_->driver(driver)->online);
+    const qint64 driver = onlineDriver(socket);
+    QVERIFY(driver > 0);
 
     const quint64 id = server_->sendMessage(driver, {{"msg_type", 3}, {"content", "你好"}});
     QVERIFY(id);
@@ -369,12 +377,9 @@ void OperatorServerTest::unacknowledgedDatagramIsSentAgainUpToTheLimit()
 
 void OperatorServerTest::acknowledgedDatagramIsNotSentAgain()
 {
-    DriverSeed seed;
-    seed.mobile = kMobile;
-    const qint64 driver = server_->seedDriver(seed);
     DriverSocket socket(server_->locationUdpPort());
-    socket.report(driver, 131, 1, 116.4, 39.9);
-    QTRY_VERIFY(server_->driver(driver)->online);
+    const qint64 driver = onlineDriver(socket);
+    QVERIFY(driver > 0);
 
     const quint64 id = server_->sendMessage(driver, {{"msg_type", 4}});
     QCOMPARE(socket.next().id, id);
@@ -1175,12 +1180,9 @@ void OperatorServerTest::measuringTimesAreOnTheMachinesMonotonicClock()
     const auto controlLog = [&](const QString &path, const QString &query = QString()) {
         return control.handle(QStringLiteral("GET"), path, query, {}).body.array().last().toObject();
     };
-    DriverSeed seed;
-    seed.mobile = kMobile;
-    const qint64 driver = server_->seedDriver(seed);
     DriverSocket socket(server_->locationUdpPort());
-    socket.report(driver, 131, 1, 116.4, 39.9);
-    QTRY_VERIFY(server_->driver(driver)->online);
+    const qint64 driver = onlineDriver(socket);
+    QVERIFY(driver > 0);
 
     qint64 before = monotonicUs();
     const quint64 id = server_->sendMessage(driver, {{"msg_type", 4}});

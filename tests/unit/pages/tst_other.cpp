@@ -115,7 +115,6 @@ void OtherTest::awaitRequests(int count)
 {
     QTRY_COMPARE(server_->requests.size(), count);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    QCoreApplication::processEvents();
 }
 
 void OtherTest::rowsAndWhatTheyOpen_data()

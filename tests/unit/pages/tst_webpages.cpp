@@ -377,7 +377,6 @@ void WebPagesTest::sharePageLoadsOnlyWebAddresses()
     QSignalSpy started(share->webView(), &WebView::didStartLoad);
     QTRY_COMPARE(api_->requests.size(), 1);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    QCoreApplication::processEvents();
     QCOMPARE(share->title(), title);
     if (loads)
         QTRY_COMPARE(started.size(), 1);

@@ -140,7 +140,6 @@ void WithdrawalReplyTest::replyWhereverTheScreenIs()
     server_->reply = reply;
     QCOMPARE(server_->answerHeld(), 1);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    QCoreApplication::processEvents();
     clock().advance(0.6); // messages show after half a second
     QCOMPARE(StatusOverlay::shared().isShowing() ? StatusOverlay::shared().text() : QString(), message);
     clock().advance(2);

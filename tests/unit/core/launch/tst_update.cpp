@@ -158,7 +158,6 @@ void UpdateTest::promptTable()
     UpdateTools::checkUpdateState();
     QTRY_COMPARE(api_->requests.size(), 1);
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    QCoreApplication::processEvents();
 
     // The request: device type 10, signed.
     const QByteArray body = api_->requests.first().body;
