@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QWindow>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcApplication, "ouxun.application", QtInfoMsg)
 
@@ -82,12 +83,8 @@ void Application::setFollowsWindow(bool follows)
 void Application::addOwnWindow(QWidget *window)
 {
     ownWindows_.removeAll(nullptr);
-    if (!window || window == window_.data())
+    if (!window || window == window_.data() || ownWindows_.contains(window))
         return;
-    for (const QPointer<QWidget> &own : std::as_const(ownWindows_)) {
-        if (own == window)
-            return;
-    }
     ownWindows_.append(window);
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, &Application::scheduleFollow);
@@ -107,10 +104,8 @@ bool Application::ownWindowIsActive() const
 
 bool Application::eventFilter(QObject *watched, QEvent *event)
 {
-    bool own = watched == window_;
-    for (const QPointer<QWidget> &w : std::as_const(ownWindows_))
-        own = own || w == watched;
-    if (own) {
+    const auto isWatched = [watched](const QPointer<QWidget> &w) { return w == watched; };
+    if (watched == window_ || std::any_of(ownWindows_.cbegin(), ownWindows_.cend(), isWatched)) {
         switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
