@@ -15,6 +15,7 @@
 #include "StatusOverlay.h"
 #include "TestHome.h"
 #include "UiTest.h"
+#include "WalletScreenTest.h"
 #include "UserModelInRun.h"
 
 #include <QJsonArray>
@@ -49,7 +50,7 @@ QStringList ids(const QVariantList &rows)
 }
 } // namespace
 
-class WalletLogTest : public QObject {
+class WalletLogTest : public WalletScreenTest {
     Q_OBJECT
 private slots:
     void init();
@@ -63,7 +64,6 @@ private slots:
     void balanceReplies();
 
 private:
-    ManualClock &clock() { return **clock_; }
     QZMyWalletController *showWallet();
     // The index in server_->requests of the newest log request with this cursor, once it came.
     int logRequest(const QString &minId);
@@ -74,45 +74,19 @@ private:
     void pullUp(QZMyWalletController *wallet);
     void pullDown(QZMyWalletController *wallet);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<LoopbackHttpServer> server_;
-    std::unique_ptr<PhoneWindow> window_;
     QList<int> answered_;
 };
 
 void WalletLogTest::init()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(1765700000.0);
-    server_ = std::make_unique<LoopbackHttpServer>();
-    server_->answers = false;
     answered_.clear();
-    qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
-    QZUserInformationModel driver;
-    for (const QString &field : QZUserInformationModel::fieldNames())
-        driver.setValue(field, QString(""));
-    driver.user_id = QStringLiteral("57");
-    driver.driving_licence = QStringLiteral("110101198001010011");
-    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
-    UserModelInRun::SharedModel().reset();
-    window_ = std::make_unique<PhoneWindow>();
-    QVERIFY(UiTest::showWindow(window_.get()));
+    QVERIFY(setUpWalletTest());
 }
 
 void WalletLogTest::cleanup()
 {
     server_->reply = "[]";
-    server_->answers = true;
-    server_->answerHeld();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    StatusOverlay::shared().dismiss();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    server_.reset();
-    clock_.reset();
-    home_.reset();
+    tearDownWalletTest();
 }
 
 QZMyWalletController *WalletLogTest::showWallet()
@@ -192,7 +166,7 @@ void WalletLogTest::headerAndFooterPageTheLog()
     QVERIFY(wallet->refreshHeader()->isRefreshing());
     const int first = logRequest(kFirstCursor);
     QVERIFY(first >= 0);
-    QCOMPARE(server_->requests.at(first).form.value("driving_licence"), QString("110101198001010011"));
+    QCOMPARE(server_->requests.at(first).form.value("driving_licence"), kLicence);
     QVERIFY(answer(first, page(kBase + 10, 10)));
     QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
     answerBalance();

@@ -14,13 +14,13 @@
 #include "StatusOverlay.h"
 #include "TestHome.h"
 #include "UiTest.h"
+#include "WalletScreenTest.h"
 #include "UserModelInRun.h"
 
 #include <QtTest>
 #include <memory>
 
 namespace {
-const QString kLicence = QStringLiteral("110101198001010011");
 const QString kAccount = QStringLiteral("driver@example.com");
 const QString kSuccess = QStringLiteral("申请成功，3个工作日内到账");
 
@@ -32,7 +32,7 @@ public:
 };
 } // namespace
 
-class WithdrawalReplyTest : public QObject {
+class WithdrawalReplyTest : public WalletScreenTest {
     Q_OBJECT
 private slots:
     void init();
@@ -40,46 +40,16 @@ private slots:
     void replyWhereverTheScreenIs_data();
     void replyWhereverTheScreenIs();
 
-private:
-    ManualClock &clock() { return **clock_; }
-
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScopedManualClock> clock_;
-    std::unique_ptr<LoopbackHttpServer> server_;
-    std::unique_ptr<PhoneWindow> window_;
 };
 
 void WithdrawalReplyTest::init()
 {
-    home_ = std::make_unique<TestHome>();
-    clock_ = std::make_unique<ScopedManualClock>(1765700000.0);
-    server_ = std::make_unique<LoopbackHttpServer>();
-    server_->answers = false;
-    qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
-    QZUserInformationModel driver;
-    for (const QString &field : QZUserInformationModel::fieldNames())
-        driver.setValue(field, QString(""));
-    driver.user_id = QStringLiteral("57");
-    driver.driving_licence = kLicence;
-    QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
-    UserModelInRun::SharedModel().reset();
-    StatusOverlay::shared().dismiss();
-    window_ = std::make_unique<PhoneWindow>();
-    QVERIFY(UiTest::showWindow(window_.get()));
+    QVERIFY(setUpWalletTest());
 }
 
 void WithdrawalReplyTest::cleanup()
 {
-    server_->answers = true;
-    server_->answerHeld();
-    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-    window_.reset();
-    UiTest::processDeferredDeletes();
-    StatusOverlay::shared().dismiss();
-    QZUserInformationTool::shareQZUserInformationTool().removeAccount();
-    server_.reset();
-    clock_.reset();
-    home_.reset();
+    tearDownWalletTest();
 }
 
 void WithdrawalReplyTest::replyWhereverTheScreenIs_data()
