@@ -112,6 +112,7 @@ void NavigationController::showTopItem()
 
 void NavigationController::layoutContent()
 {
+    layoutQueued_ = false;
     // Only a stack on its way to the screen, or on it, needs a bar to place.
     const bool coming = appearanceState() == AppearanceState::Appearing || appearanceState() == AppearanceState::Appeared;
     if (bar_ || (!barHidden_ && coming)) {
@@ -165,6 +166,22 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     if (barHidden_ == hidden)
         return;
     barHidden_ = hidden;
+    // A stack on its way off the screen (a pop-up showing its bar again as it goes) is placed at the
+    // next turn of the event loop: one dismissed without animation has left for good by then, and
+    // one sliding out is placed before its next frame.
+    if (appearanceState() == AppearanceState::Disappearing) {
+        if (!layoutQueued_) {
+            layoutQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (layoutQueued_ && !retired_)
+                        layoutContent();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     layoutContent();
 }
 

@@ -81,6 +81,7 @@ private:
     QList<QPointer<ViewController>> stack_;
     mutable NavigationBar *bar_ = nullptr;
     bool barHidden_ = false;
+    bool layoutQueued_ = false;
     WeakDelegate<NavigationControllerDelegate> delegate_;
     QPointer<Animation> transition_;
     QPointer<ViewController> transitionTarget_;

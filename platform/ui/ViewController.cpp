@@ -391,15 +391,16 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             if (covers)
                 presenterGuard->endAppearanceTransition();
         }
-        if (targetGuard) {
-            if (window)
-                window->removeLayer(targetGuard);
-            targetGuard->retire();
-        }
+        if (targetGuard && window)
+            window->removeLayer(targetGuard);
         if (window)
             window->updateStatusBar();
         if (completion)
             completion();
+        // After what comes next has been presented (hiding a screen's whole tree takes a while);
+        // either way before the next frame.
+        if (targetGuard)
+            targetGuard->retire();
     };
     if (!animated) {
         done(true);

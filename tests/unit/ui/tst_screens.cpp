@@ -511,9 +511,28 @@ void ScreensTest::popUpHidesBarAndStatusBarWhileOnTop()
     QVERIFY(stack->isNavigationBarHidden());
     QVERIFY(!stack->navigationBar()->isVisible());
     QCOMPARE(popUp->geometry(), window_->rect());
+    // Sliding out, it shows its bar again, with the screen below it, from the next frame on.
     popUp->dismissViewController(true);
+    QCoreApplication::processEvents();
+    QVERIFY(stack->navigationBar()->isVisible());
+    QCOMPARE(popUp->geometry().top(), NavigationBar::kHeight);
     clock().advance(0.5);
     QVERIFY(!window_->isStatusBarHidden());
+
+    // Replaced at once by another pop-up, as a new order does: the old one leaves without a trace.
+    auto *next = new PopUp(QStringLiteral("Q"), &log_);
+    QVERIFY(a->presentViewController(new QZBaseNavigationController(new PopUp(QStringLiteral("P2"), &log_)), true));
+    clock().advance(0.5);
+    QPointer<ViewController> old = a->presentedViewController();
+    a->dismissViewController(false, [a, next] { a->presentViewController(new QZBaseNavigationController(next), true); });
+    QVERIFY(old && !old->isVisible());
+    QCOMPARE(log_.count(QStringLiteral("P2:didDisappear")), 1);
+    clock().advance(0.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    QVERIFY(next->isVisible());
+    QCOMPARE(next->geometry(), window_->rect());
+    QVERIFY(window_->isStatusBarHidden());
 }
 
 // A stack whose bar stays hidden builds none; shown later, the bar carries the top screen's title
