@@ -65,6 +65,13 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
     });
 }
 
+// The network stack starts a request on the event loop's next pass, after whatever the caller
+// does next: it starts now.
+void startNow(QNetworkReply *reply)
+{
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+}
+
 void startLoading(bool showLoading, const QString &title)
 {
     if (showLoading)
@@ -144,6 +151,7 @@ void RequestClass::RequestWithURL(const QUrl &url, const QVariantMap &parameters
     startLoading(showLoading, loadingTitle);
     QNetworkReply *reply = network().post(request, body);
     watch(reply, std::move(success), std::move(failed), showLoading);
+    startNow(reply);
 }
 
 void RequestClass::RequestWithURL(const QUrl &url, const QVariantMap &parameters, const QList<KJUploadFile> &files,
@@ -155,4 +163,5 @@ void RequestClass::RequestWithURL(const QUrl &url, const QVariantMap &parameters
     startLoading(showLoading, loadingTitle);
     QNetworkReply *reply = network().post(request, body);
     watch(reply, std::move(success), std::move(failed), showLoading);
+    startNow(reply);
 }

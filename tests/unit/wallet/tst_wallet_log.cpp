@@ -66,8 +66,13 @@ private slots:
 private:
     QZMyWalletController *showWallet();
     // The index in server_->requests of the newest log request with this cursor, once it came.
-    int logRequest(const QString &minId);
-    int logRequests() const;
+    // The newest held request of an operation not answered yet (a log request for a cursor), once
+    // it has come; -1 if it does not come.
+    int heldRequest(const char *operation, const QString &minId = QString());
+    int logRequest(const QString &minId) { return heldRequest("Pay/getAccountLog", minId); }
+    int balanceRequest() { return heldRequest("Pay/getLeftMoneyByTcer2"); }
+    int requestsOf(const char *operation) const;
+    int logRequests() const { return requestsOf("Pay/getAccountLog"); }
     // Answers a held request, given by its index in server_->requests.
     bool answer(int request, const QByteArray &body);
     void answerBalance();
@@ -97,13 +102,14 @@ QZMyWalletController *WalletLogTest::showWallet()
     return wallet;
 }
 
-int WalletLogTest::logRequest(const QString &minId)
+int WalletLogTest::heldRequest(const char *operation, const QString &minId)
 {
     int found = -1;
     (void)QTest::qWaitFor([&] {
         for (int i = int(server_->requests.size()) - 1; i >= 0 && found < 0; --i) {
             const auto &r = server_->requests.at(i);
-            if (r.path.endsWith("Pay/getAccountLog") && r.form.value("min_id") == minId && !answered_.contains(i))
+            if (r.path.endsWith(operation) && (minId.isNull() || r.form.value("min_id") == minId)
+                && !answered_.contains(i))
                 found = i;
         }
         return found >= 0;
@@ -111,11 +117,11 @@ int WalletLogTest::logRequest(const QString &minId)
     return found;
 }
 
-int WalletLogTest::logRequests() const
+int WalletLogTest::requestsOf(const char *operation) const
 {
     int n = 0;
     for (const auto &r : server_->requests)
-        n += r.path.endsWith("Pay/getAccountLog");
+        n += r.path.endsWith(operation);
     return n;
 }
 
@@ -134,9 +140,12 @@ bool WalletLogTest::answer(int request, const QByteArray &body)
 
 void WalletLogTest::answerBalance()
 {
+    // Every balance request out; they go beside the log's pages and may reach the server after them.
+    const QByteArray reply = R"({"error":0,"left_money_1":"37.50","check_money":"0","draw_state":1})";
+    QVERIFY(answer(balanceRequest(), reply));
     for (int i = 0; i < server_->requests.size(); ++i)
         if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2") && !answered_.contains(i))
-            QVERIFY(answer(i, R"({"error":0,"left_money_1":"37.50","check_money":"0","draw_state":1})"));
+            QVERIFY(answer(i, reply));
 }
 
 void WalletLogTest::pullUp(QZMyWalletController *wallet)
@@ -265,6 +274,7 @@ void WalletLogTest::reportBackDuringALoadStartsOver()
     QVERIFY(fresh > stale);
     QVERIFY(answer(fresh, page(kBase + 30, 2)));
     QVERIFY(answer(stale, page(kBase + 10, 10)));
+    QTRY_COMPARE(requestsOf("Pay/getLeftMoneyByTcer2"), 2);
     answerBalance();
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
@@ -296,23 +306,14 @@ void WalletLogTest::balanceReplies()
     QFETCH(QByteArray, reply);
     auto *wallet = showWallet();
     QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 10, 10)));
-    for (int i = 0; i < server_->requests.size(); ++i)
-        if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2"))
-            QVERIFY(answer(i, R"({"error":0,"left_money_1":"37.50","check_money":"2","draw_state":1})"));
+    QVERIFY(answer(balanceRequest(), R"({"error":0,"left_money_1":"37.50","check_money":"2","draw_state":1})"));
     QTRY_COMPARE(wallet->canBeWithdrawalLabel()->text(), QString("37.50"));
     QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
 
     pullDown(wallet);
     QVERIFY(answer(logRequest(kFirstCursor), page(kBase + 10, 10)));
     QTRY_VERIFY(!wallet->refreshHeader()->isRefreshing());
-    int balanceRequest = -1;
-    QTRY_VERIFY([&] {
-        for (int i = 0; i < server_->requests.size(); ++i)
-            if (server_->requests.at(i).path.endsWith("Pay/getLeftMoneyByTcer2") && !answered_.contains(i))
-                balanceRequest = i;
-        return balanceRequest >= 0;
-    }());
-    QVERIFY(answer(balanceRequest, reply));
+    QVERIFY(answer(balanceRequest(), reply));
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     clock().advance(0.6);  // a message shows half a second after it is asked for
 
