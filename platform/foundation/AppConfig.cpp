@@ -1,9 +1,8 @@
 #include "AppConfig.h"
 
 #include "AppFolders.h"
+#include "FileStamp.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 
@@ -13,21 +12,18 @@ namespace {
 QString fromConfigFile(const QString &name)
 {
     static QString cachedPath;
-    static QDateTime cachedModified;
+    static QByteArray cachedStamp;
     static QHash<QString, QString> cachedValues;
 
     const QString path = AppFolders::home() + QStringLiteral("/config.ini");
-    const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    if (path != cachedPath || modified != cachedModified) {
+    const QByteArray stamp = FileStamp::of(path);
+    if (path != cachedPath || stamp.isEmpty() || stamp != cachedStamp) {
         cachedPath = path;
-        cachedModified = modified;
+        cachedStamp = stamp;
         cachedValues.clear();
-        if (info.exists()) {
-            QSettings ini(path, QSettings::IniFormat);
-            for (const QString &key : ini.allKeys())
-                cachedValues.insert(key, ini.value(key).toString());
-        }
+        QSettings ini(path, QSettings::IniFormat);
+        for (const QString &key : ini.allKeys())
+            cachedValues.insert(key, ini.value(key).toString());
     }
     return cachedValues.value(name);
 }

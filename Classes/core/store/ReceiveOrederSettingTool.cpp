@@ -1,32 +1,14 @@
 #include "ReceiveOrederSettingTool.h"
 
 #include "AppFolders.h"
+#include "FileStamp.h"
 #include "PropertyList.h"
 #include "QZUserInformationTool.h"
 
-#include <QDateTime>
 #include <QFile>
-
-#include <sys/stat.h>
 
 namespace {
 const char kFileName[] = "receiveOrederSetting.plist";
-
-// Device, inode, size and change time in nanoseconds; empty when the file is not there, and when
-// it changed in the last two seconds: file times move in clock ticks, so a second change within
-// the same tick would leave the same stamp. (The change time, unlike the modification time, is
-// the system's own: every write moves it and nobody can set it back.)
-QByteArray fileStamp(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    if (QDateTime::currentSecsSinceEpoch() - qint64(info.st_ctim.tv_sec) < 2)
-        return {};
-    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
-        + QByteArray::number(qlonglong(info.st_size)) + ':' + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
-        + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
-}
 } // namespace
 
 ReceiveOrederSettingTool &ReceiveOrederSettingTool::instance()
@@ -57,7 +39,7 @@ bool ReceiveOrederSettingTool::load(QVariantMap *all)
     // Every new order asks for the settings. A file with the identity, size and time it had when
     // it was last read holds what it held then; anything else is read (and parsed if its text
     // changed).
-    const QByteArray stamp = fileStamp(AppFolders::documentPathAsIs(QLatin1String(kFileName)));
+    const QByteArray stamp = FileStamp::of(AppFolders::documentPathAsIs(QLatin1String(kFileName)));
     if (stamp.isEmpty() || stamp != lastStat_) {
         // The stamp was taken before the read: a change in between only makes the next call read again.
         QFile file(getFilePath());
