@@ -439,7 +439,13 @@ std::optional<Results> runOrders(PhoneWindow &window, AppDelegate &app, Operator
             ok = false;
             break;
         }
-        // Let the pop-up settle (speech, cue) before the next order replaces it.
+        // Let the pop-up settle before the next order replaces it: its slide-in ended (the next one
+        // then replaces an open pop-up, not one still coming in), then its speech and cue begun.
+        Bench::spinUntil([&window] {
+            ViewController *root = window.rootViewController();
+            ViewController *popup = root ? root->presentedViewController() : nullptr;
+            return popup && popup->isAppeared();
+        });
         Bench::spinUntil([] { return false; }, 300);
         if (i < warmUp)
             continue;

@@ -235,8 +235,6 @@ void AppDelegate::presentReminder(const QVariantMap &order, const QString &assig
         qCWarning(lcIntake) << "no window to show the new order on";
         return;
     }
-    qCInfo(lcIntake).noquote() << "new order" << ValueText::describe(order.value(QStringLiteral("id")))
-                               << "shown to the driver";
     auto *reminder = new QZReminderController;
     reminder->setOrderDataSource(order);
     reminder->setAssign(assign);
@@ -252,6 +250,9 @@ void AppDelegate::presentReminder(const QVariantMap &order, const QString &assig
     } else {
         root->presentViewController(wrapped, true);
     }
+    // Logged once it shows: the line must not hold the pop-up up.
+    qCInfo(lcIntake).noquote() << "new order" << ValueText::describe(order.value(QStringLiteral("id")))
+                               << "shown to the driver";
     emit reminderPresented(order);
 }
 
