@@ -109,10 +109,7 @@ void QZMyWalletCell::layoutSubviews()
     theTitleLabel_->setText(theTitleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, theTitleLabel_->width()));
     moneyLabel_->setGeometry(w - kMargin - moneyWidth, 14, moneyWidth, 24);
     // A long amount shrinks to fit its width rather than being cut.
-    int size = 18;
-    while (size > 10 && QFontMetrics(Look::font(size)).horizontalAdvance(moneyLabel_->text()) > moneyWidth)
-        --size;
-    moneyLabel_->setFont(Look::font(size));
+    moneyLabel_->setFont(Look::fittingFont({moneyLabel_->text()}, moneyWidth, 18, 10));
     timeLabel_->setGeometry(kMargin, h - 38, w / 2, 22);
     const int statusWidth = int(statusWidth_);
     statusLabel_->setGeometry(w - kMargin - statusWidth, h - 38, statusWidth, 22);

@@ -2,11 +2,15 @@
 
 #include "SystemFont.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMargins>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // The app's shared look: colours, fonts and sizes that every screen reads from here. Sizes are in
@@ -18,6 +22,21 @@ inline QColor rgb(int red, int green, int blue) { return QColor(red, green, blue
 // The system font of the phone at a size in points.
 inline QFont font(double points) { return systemFont(points); }
 inline QFont boldFont(double points) { return boldSystemFont(points); }
+// The system font at the largest size from `largest` down to `smallest` points in which every one
+// of the texts is at most `width` wide (at `smallest` if none is): where a narrow screen leaves too
+// little room, text takes a smaller font rather than being cut.
+inline QFont fittingFont(const QStringList &texts, double width, int largest, int smallest)
+{
+    const auto fits = [&](int points) {
+        const QFontMetricsF metrics(font(points));
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const QString &text) { return metrics.horizontalAdvance(text) <= width; });
+    };
+    int size = largest;
+    while (size > smallest && !fits(size))
+        --size;
+    return font(size);
+}
 
 // Screens and tables.
 inline QColor screenBackground() { return grey(238); }

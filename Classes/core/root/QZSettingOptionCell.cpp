@@ -71,16 +71,11 @@ void QZSettingOptionCell::layoutSubviews()
     }
     // A narrow screen leaves a column too little room for the image and the caption after it: the
     // captions then get a smaller font, all alike, rather than running into the next option.
-    auto widest = [this](const QFont &f) {
-        const QFontMetricsF metrics(f);
-        double w = 0;
-        for (HandingButton *button : std::as_const(buttons_))
-            w = std::max(w, metrics.horizontalAdvance(button->titleForState(Button::Normal)));
-        return w;
-    };
-    int size = kCaptionFont;
-    while (size > kSmallestCaptionFont && HandingButton::kTitleLeft + widest(Look::font(size)) + kCaptionGap > column)
-        --size;
+    QStringList captions;
     for (HandingButton *button : std::as_const(buttons_))
-        button->setFont(Look::font(size));
+        captions << button->titleForState(Button::Normal);
+    const QFont captionFont = Look::fittingFont(captions, column - HandingButton::kTitleLeft - kCaptionGap, kCaptionFont,
+                                                kSmallestCaptionFont);
+    for (HandingButton *button : std::as_const(buttons_))
+        button->setFont(captionFont);
 }

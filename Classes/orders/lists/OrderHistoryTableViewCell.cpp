@@ -40,11 +40,7 @@ void OrderHistoryTableViewCell::layoutSubviews()
     const QRect time = useTaxiTimeLabel()->geometry();
     const int timeLeft = std::min(time.left(), typeEnd + 10);
     const int timeWidth = right - 50 - timeLeft;
-    int size = kTimeFont;
-    while (size > kSmallestTimeFont
-           && QFontMetrics(Look::font(size)).horizontalAdvance(useTaxiTimeLabel()->text()) > timeWidth)
-        --size;
-    useTaxiTimeLabel()->setFont(Look::font(size));
+    useTaxiTimeLabel()->setFont(Look::fittingFont({useTaxiTimeLabel()->text()}, timeWidth, kTimeFont, kSmallestTimeFont));
     useTaxiTimeLabel()->setGeometry(timeLeft, time.top(), timeWidth, time.height());
     starImageView_->setGeometry(right - 44, 13, 18, 18);
     averageStarNumLabel_->setGeometry(right - 22, 8, 22, 28);
