@@ -172,11 +172,7 @@ void PhoneWindow::setRootViewController(ViewController *viewController)
     for (const auto &layer : layers) {
         if (!layer)
             continue;
-        const auto timers = layer->findChildren<Timer *>();
-        for (Timer *t : timers)
-            t->invalidate();
-        layer->hide();
-        layer->deleteLater();
+        View::removeForGood(layer);
     }
     root_ = viewController;
     if (viewController) {

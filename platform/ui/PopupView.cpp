@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "PhoneWindow.h"
 #include "ViewController.h"
+#include "ViewHelpers.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -18,11 +19,7 @@ void takeOff(QWidget *backdrop, QWidget *popup)
     if (backdrop) {
         if (auto *window = qobject_cast<PhoneWindow *>(backdrop->parentWidget()))
             window->removeLayer(backdrop);
-        backdrop->hide();
-        const auto timers = backdrop->findChildren<Timer *>();
-        for (Timer *t : timers)
-            t->invalidate();
-        backdrop->deleteLater();
+        View::removeForGood(backdrop);
     } else if (popup) {
         popup->hide();
         popup->deleteLater();

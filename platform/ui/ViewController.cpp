@@ -221,12 +221,7 @@ void ViewController::retire()
     if (retired_)
         return;
     retired_ = true;
-    hide();
-    // A countdown must never fire into a screen that has gone.
-    const auto timers = findChildren<Timer *>();
-    for (Timer *t : timers)
-        t->invalidate();
-    deleteLater();
+    View::removeForGood(this);
 }
 
 void ViewController::presentInPlaceOfPresented(ViewController *screen)

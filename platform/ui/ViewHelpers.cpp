@@ -1,5 +1,7 @@
 #include "ViewHelpers.h"
 
+#include "Clock.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -77,4 +79,12 @@ bool isTextInput(const QWidget *widget)
     return false;
 }
 
+void removeForGood(QWidget *widget)
+{
+    widget->hide();
+    const auto timers = widget->findChildren<Timer *>();
+    for (Timer *t : timers)
+        t->invalidate();
+    widget->deleteLater();
+}
 } // namespace View

@@ -20,6 +20,9 @@ QWidget *viewWithTag(QWidget *root, int tag);
 // Ends editing in the widget: a text field inside it that has the focus gives it up, and the
 // keyboard hides.
 void endEditing(QWidget *root);
+// Takes the widget away for good: hidden at once, its timers stopped (a countdown must never fire
+// into a view that has gone), destroyed later.
+void removeForGood(QWidget *widget);
 // Whether the widget takes typed text (line edits, text views), and so raises the keyboard.
 bool isTextInput(const QWidget *widget);
 } // namespace View
