@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "E2eOperator.h"
 #include "MessageUdpSocket.h"
+#include "OperatorClock.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZUserInformationTool.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 
 using namespace OuxunOperator;
@@ -53,10 +53,7 @@ ServerThread::~ServerThread()
     thread_.wait();
 }
 
-double monotonicMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double monotonicMs() { return OuxunOperator::OperatorClock::monotonicUs() / 1000.0; }
 
 OnDuty::~OnDuty()
 {
