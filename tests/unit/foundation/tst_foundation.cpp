@@ -34,6 +34,9 @@ private slots:
     void backgroundWriteIsTheSettingsText();
     void keychainItemIsPrivate();
     void settingsLayers();
+    void settingsFileEditKeepingSizeAndTime();
+    void settingsFileLines_data();
+    void settingsFileLines();
 };
 
 void FoundationTest::repeatingTimerKeepsItsScheduleOnTheManualClock()
@@ -377,6 +380,60 @@ void FoundationTest::settingsLayers()
     QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), QString("from-env"));
     QCOMPARE(AppConfig::source("TEST_VALUE"), QString("environment"));
     qunsetenv("OUXUN_TEST_VALUE");
+}
+
+void FoundationTest::settingsFileEditKeepingSizeAndTime()
+{
+    // A copy that restores the old file's time (cp -p, rsync -t, tar x) leaves size and modification
+    // time as they were: the new value must still be seen.
+    TestHome home;
+    qunsetenv("OUXUN_HELP_HOST");
+    const QString path = home.path() + "/config.ini";
+    auto write = [&](const QByteArray &content) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    write("HELP_HOST=10.0.0.1:80\n");
+    QCOMPARE(AppConfig::text("HELP_HOST", "built-in"), QString("10.0.0.1:80"));
+    const QDateTime before = QFileInfo(path).lastModified();
+
+    write("HELP_HOST=10.0.0.2:80\n");
+    QFile edited(path);
+    QVERIFY(edited.open(QIODevice::ReadWrite));
+    QVERIFY(edited.setFileTime(before, QFileDevice::FileModificationTime));
+    edited.close();
+    QCOMPARE(QFileInfo(path).lastModified(), before);
+    QCOMPARE(AppConfig::text("HELP_HOST", "built-in"), QString("10.0.0.2:80"));
+}
+
+void FoundationTest::settingsFileLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QByteArray("A=1\nTEST_VALUE=host:8080\n") << "host:8080";
+    QTest::newRow("spaces around") << QByteArray("TEST_VALUE =  host  \n") << "host";
+    QTest::newRow("crlf and bom") << QByteArray("\xEF\xBB\xBFTEST_VALUE=host\r\n") << "host";
+    QTest::newRow("comment after value") << QByteArray("TEST_VALUE=host ; the test host\n") << "host";
+    QTest::newRow("quoted keeps all") << QByteArray("TEST_VALUE=\" a;b \\\"c\\\" \"\n") << " a;b \"c\" ";
+    QTest::newRow("comment lines") << QByteArray("; TEST_VALUE=no\n# TEST_VALUE=no\nTEST_VALUE=yes\n") << "yes";
+    QTest::newRow("general section") << QByteArray("[General]\nTEST_VALUE=general\n") << "general";
+    QTest::newRow("other section") << QByteArray("[other]\nTEST_VALUE=elsewhere\n") << "built-in";
+    QTest::newRow("no equals sign") << QByteArray("TEST_VALUE\n=x\n") << "built-in";
+    QTest::newRow("empty value") << QByteArray("TEST_VALUE=\n") << "built-in";
+}
+
+void FoundationTest::settingsFileLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    TestHome home;
+    qunsetenv("OUXUN_TEST_VALUE");
+    QFile file(home.path() + "/config.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), expected);
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)
