@@ -25,8 +25,15 @@ int costOf(const QImage &image) { return std::max<int>(1, static_cast<int>(image
 
 ImageLoader &ImageLoader::shared()
 {
-    static ImageLoader *loader = new ImageLoader(AppFolders::caches() + QStringLiteral("/images")); // lives as long as the process
+    static ImageLoader *loader = new ImageLoader(QString()); // lives as long as the process
     return *loader;
+}
+
+QString ImageLoader::folder() const
+{
+    // The shared loader keeps its files in the app's folder as it is at each use, so that what it
+    // writes goes with the folder the app (or a test's home) has then.
+    return folder_.isEmpty() ? AppFolders::caches() + QStringLiteral("/images") : folder_;
 }
 
 ImageLoader::ImageLoader(const QString &diskFolder, QObject *parent)
@@ -47,7 +54,7 @@ QString ImageLoader::keyOf(const QUrl &url) { return url.adjusted(QUrl::Normaliz
 
 QString ImageLoader::diskPath(const QUrl &url) const
 {
-    return folder_ + QLatin1Char('/')
+    return folder() + QLatin1Char('/')
         + QString::fromLatin1(QCryptographicHash::hash(keyOf(url).toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
@@ -61,7 +68,7 @@ void ImageLoader::clearMemory() { memory_.clear(); }
 
 void ImageLoader::clearDisk()
 {
-    QDir dir(folder_);
+    QDir dir(folder());
     for (const QString &name : dir.entryList(QDir::Files))
         dir.remove(name);
 }
@@ -199,9 +206,9 @@ QImage ImageLoader::readDisk(const QUrl &url)
 
 void ImageLoader::writeDisk(const QUrl &url, const QByteArray &data)
 {
-    AppFolders::ensure(folder_);
-    if (!pruned_) {
-        pruned_ = true;
+    const QString folder = AppFolders::ensure(this->folder());
+    if (prunedFolder_ != folder) {
+        prunedFolder_ = folder;
         pruneDisk();
     }
     QSaveFile file(diskPath(url));
@@ -212,7 +219,7 @@ void ImageLoader::writeDisk(const QUrl &url, const QByteArray &data)
 // Once a run: drops what is older than a week, then the oldest files above the size limit.
 void ImageLoader::pruneDisk()
 {
-    QDir dir(folder_);
+    QDir dir(folder());
     QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Time); // newest first
     qint64 total = 0;
     const double now = Clock::nowSeconds();

@@ -34,7 +34,8 @@ public:
     static constexpr double kDiskMaxAge = 7 * 24 * 3600.0;
 
     static ImageLoader &shared();
-    // A loader with its own memory cache over the given disk folder (tests).
+    // A loader with its own memory cache over the given disk folder (tests); with none, over the
+    // app's Library/Caches/images wherever the app's folder is at each use.
     explicit ImageLoader(const QString &diskFolder, QObject *parent = nullptr);
     ~ImageLoader() override;
 
@@ -72,11 +73,12 @@ private:
     void writeDisk(const QUrl &url, const QByteArray &data);
     void pruneDisk();
     static QString keyOf(const QUrl &url);
+    QString folder() const;
 
     QString folder_;
     QNetworkAccessManager *network_ = nullptr;
     QCache<QString, QImage> memory_;
     QHash<QString, Fetch *> fetches_;
     quint64 nextSerial_ = 1;
-    bool pruned_ = false;
+    QString prunedFolder_; // the folder pruned this run
 };

@@ -107,6 +107,7 @@ private slots:
     void oneDownloadServesEveryWaiter();
     void viewShowsItsLatestAddressAndAGoneViewHearsNothing();
     void slowServerTimesOutOnTheClock();
+    void sharedLoaderWritesIntoTheCurrentHome();
 
 private:
     ImageLoader::Completion recorder(QList<Call> &calls)
@@ -286,6 +287,32 @@ void ImageLoaderTest::viewShowsItsLatestAddressAndAGoneViewHearsNothing()
     server_->release(QStringLiteral("/ad2.png"));
     QTRY_VERIFY(!loader_->memoryImage(server_->url(QStringLiteral("/ad2.png"))).isNull());
     QCOMPARE(none.size(), 0);
+}
+
+void ImageLoaderTest::sharedLoaderWritesIntoTheCurrentHome()
+{
+    // A home that is gone (a test's, or the app's moved folder) is not made again by a later write.
+    server_->answers.insert(QStringLiteral("/second.png"), {200, png(3, Qt::red)});
+    QObject screen;
+    QList<Call> calls;
+    QString firstHome;
+    {
+        TestHome home;
+        firstHome = home.path();
+        ImageLoader::shared().load(server_->url(QStringLiteral("/ad.png")), &screen, recorder(calls));
+        QTRY_COMPARE(calls.size(), 1);
+        QVERIFY(ImageLoader::shared().diskPath(server_->url(QStringLiteral("/ad.png"))).startsWith(firstHome + "/Library/Caches/images/"));
+    }
+    QVERIFY(!QDir(firstHome).exists());
+
+    TestHome secondHome;
+    const QUrl second = server_->url(QStringLiteral("/second.png"));
+    ImageLoader::shared().load(second, &screen, recorder(calls));
+    QTRY_COMPARE(calls.size(), 2);
+    QCOMPARE(calls[1].error, QString());
+    QVERIFY(QFile::exists(secondHome.path() + "/Library/Caches/images/" + QFileInfo(ImageLoader::shared().diskPath(second)).fileName()));
+    QVERIFY(!QDir(firstHome).exists());
+    ImageLoader::shared().clearMemory();
 }
 
 void ImageLoaderTest::slowServerTimesOutOnTheClock()
