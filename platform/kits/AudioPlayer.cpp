@@ -141,6 +141,10 @@ bool MediaAudioPlayer::playData(const QByteArray &wav)
 void MediaAudioPlayer::stop()
 {
     playing_ = false;
+    // The back end feeds a device from queued calls: closed first, it has nothing left to push into
+    // the stream that stopping takes down (else it pushes anyway and warns that the state is wrong).
+    if (buffer_)
+        buffer_->close();
     if (player_) {
         player_->stop();
         player_->setSource(QUrl());

@@ -47,6 +47,7 @@ private slots:
     void shippedCuesPlayToTheirEnd_data();
     void shippedCuesPlayToTheirEnd();
     void playerGoesWhilePlaying();
+    void soundStoppedWhilePlayingLeavesTheBackEndQuiet();
     void cueFollowsTheSoundSwitch_data();
     void cueFollowsTheSoundSwitch();
 
@@ -249,6 +250,32 @@ void SpeechKitTest::playerGoesWhilePlaying()
     QVERIFY(player->playData(speech.toWav()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
     player.reset();
+}
+
+// Speech or a cue cut off by the next order: the player lives on for the next sound, and the media
+// back end must not be left pushing the old sound into its stopped stream (it warns when it does).
+void SpeechKitTest::soundStoppedWhilePlayingLeavesTheBackEndQuiet()
+{
+    SpeechAudio speech;
+    speech.sampleRate = 16000;
+    speech.pcm = QByteArray(16000 * 2 * 2, '\x10'); // 2 s
+    MediaAudioPlayer player;
+    QVERIFY(player.playData(speech.toWav())); // the once-only audio-output notice comes before the check
+    player.stop();
+    loggedWhilePlaying.clear();
+    const auto previous = qInstallMessageHandler(keepLogged);
+    for (int wait : {100, 300, 600}) {
+        QVERIFY(player.playData(speech.toWav()));
+        QTest::qWait(wait);
+        player.stop();
+        QTest::qWait(200);
+        QVERIFY(player.playFile(KJAudioHelper::resourcePath(QStringLiteral("new_reserva_order"))));
+        QTest::qWait(wait);
+        player.stop();
+        QTest::qWait(200); // what the back end had queued runs here
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(loggedWhilePlaying, QStringList());
 }
 
 void SpeechKitTest::cueFollowsTheSoundSwitch_data()
