@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The desktop's screen saver, as seen on a private session bus.
@@ -54,6 +55,7 @@ private slots:
     void idleTimerSwitchedBackBeforeTheAnswer();
 
 private:
+    QTemporaryDir busDir_;
     QProcess bus_;
     FakeScreenSaver saver_;
     bool haveBus_ = false;
@@ -65,7 +67,11 @@ void ServicesTest::initTestCase()
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         return;
+    // Its socket goes in a folder of the test's own: the session bus's default place is the shared
+    // temporary folder, where a killed daemon would leave it.
+    QVERIFY(busDir_.isValid());
     bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--address=unix:path=") + busDir_.filePath(QStringLiteral("bus")),
                         QStringLiteral("--print-address=1")});
     QVERIFY(bus_.waitForStarted());
     QTRY_VERIFY(bus_.canReadLine());
