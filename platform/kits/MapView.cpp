@@ -604,6 +604,8 @@ void MapView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     drawBaseMap(painter);
     drawOverlays(painter);
+    // The names lie over the route: a route along a street would hide its name.
+    drawStreetLabels(painter);
 }
 
 void MapView::drawBaseMap(QPainter &p) const
@@ -673,41 +675,6 @@ void MapView::drawBaseMap(QPainter &p) const
             }
         }
     }
-
-    // Names of the streets that have room for them.
-    p.setFont(systemFont(10));
-    const QFontMetricsF fm(p.font());
-    auto label = [&](const QString &text, QPointF at, bool vertical) {
-        QPainterPath path;
-        if (vertical) {
-            double y = at.y() - fm.height() * text.size() / 2.0;
-            for (const QChar ch : text) {
-                path.addText(QPointF(at.x() - fm.horizontalAdvance(ch) / 2.0, y + fm.ascent()), p.font(), QString(ch));
-                y += fm.height() * 0.95;
-            }
-        } else {
-            path.addText(QPointF(at.x() - fm.horizontalAdvance(text) / 2.0, at.y() + fm.ascent() / 2.0 - 1), p.font(), text);
-        }
-        p.strokePath(path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(path, kLabel);
-    };
-    for (const Visible &v : classes) {
-        if (v.cls == StreetGrid::Lane || StreetGrid::spacing(v.cls) / mpp < 90)
-            continue;
-        const qint64 step = perClass[v.cls];
-        for (qint64 k = v.first; k <= v.last; ++k) {
-            if (StreetGrid::classOfLine(k * step) != v.cls)
-                continue;
-            const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
-            label(StreetGrid::name(true, k * step), QPointF(x, height() * (0.2 + 0.15 * (mix(k, 1) % 5))), true);
-        }
-        for (qint64 k = v.firstY; k <= v.lastY; ++k) {
-            if (StreetGrid::classOfLine(k * step) != v.cls)
-                continue;
-            const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
-            label(StreetGrid::name(false, k * step), QPointF(width() * (0.2 + 0.15 * (mix(k, 2) % 5)), y), false);
-        }
-    }
 }
 
 void MapView::drawOverlays(QPainter &p) const
@@ -724,5 +691,99 @@ void MapView::drawOverlays(QPainter &p) const
         p.drawPolyline(line);
         p.setPen(QPen(e.view->fillColor, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(line);
+    }
+}
+
+namespace {
+QFont streetLabelFont() { return systemFont(10); }
+// Characters of a vertical name follow each other closer than lines of text.
+constexpr double kVerticalAdvance = 0.95;
+} // namespace
+
+QVector<MapView::StreetLabel> MapView::streetLabels() const
+{
+    QVector<StreetLabel> labels;
+    if (width() <= 0 || height() <= 0)
+        return labels;
+    const QFontMetricsF fm(streetLabelFont());
+    const double mpp = mapPointsPerPoint();
+    const MapRect vis = visibleMapRect();
+    const QRectF view(rect());
+    // The markers and the scale bar cover the map: a name under them could not be read.
+    QVector<QRectF> covered;
+    for (const QPointer<AnnotationView> &v : views_)
+        if (v && !v->isHidden())
+            covered.append(v->geometry());
+    if (!scaleBar_->isHidden())
+        covered.append(scaleBar_->geometry());
+    // Labels keep this much room between each other.
+    constexpr double kGap = 4;
+    auto isFree = [&](const QRectF &r) {
+        if (!view.contains(r))
+            return false;
+        const QRectF padded = r.adjusted(-kGap, -kGap, kGap, kGap);
+        return std::none_of(labels.begin(), labels.end(), [&](const StreetLabel &l) { return l.rect.intersects(padded); })
+            && std::none_of(covered.begin(), covered.end(), [&](const QRectF &c) { return c.intersects(r); });
+    };
+    // Along its line a name may sit at one of five places; each line starts at a place of its own,
+    // so that neighbouring names do not line up, and moves on while the place is taken.
+    constexpr double kPlaces[] = {0.2, 0.35, 0.5, 0.65, 0.8};
+    auto place = [&](const QString &text, bool vertical, double across, quint32 first) {
+        const double h = fm.height();
+        double widest = 0;
+        for (const QChar ch : text)
+            widest = std::max(widest, fm.horizontalAdvance(ch));
+        const QSizeF size = vertical ? QSizeF(widest, h * (kVerticalAdvance * (text.size() - 1) + 1))
+                                     : QSizeF(fm.horizontalAdvance(text), h);
+        for (int i = 0; i < 5; ++i) {
+            const double along = kPlaces[(first + i) % 5] * (vertical ? height() : width());
+            const QPointF centre = vertical ? QPointF(across, along) : QPointF(along, across);
+            const QRectF r(centre - QPointF(size.width() / 2, size.height() / 2), size);
+            if (isFree(r)) {
+                labels.append({text, vertical, r});
+                return;
+            }
+        }
+    };
+    // Expressways first, then avenues, then streets: where names compete, the bigger road keeps its.
+    for (int c = StreetGrid::Expressway; c >= StreetGrid::Street; --c) {
+        const auto cls = StreetGrid::Class(c);
+        const double sp = StreetGrid::spacing(cls);
+        if (sp / mpp < 90)
+            continue;
+        const qint64 step = qint64(std::llround(sp / StreetGrid::kLaneSpacing));
+        for (qint64 k = qint64(std::floor(vis.origin.x / sp)); k <= qint64(std::ceil((vis.origin.x + vis.width) / sp)); ++k) {
+            if (StreetGrid::classOfLine(k * step) != cls)
+                continue;
+            const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
+            place(StreetGrid::name(true, k * step), true, x, mix(k, 1) % 5);
+        }
+        for (qint64 k = qint64(std::floor(vis.origin.y / sp)); k <= qint64(std::ceil((vis.origin.y + vis.height) / sp)); ++k) {
+            if (StreetGrid::classOfLine(k * step) != cls)
+                continue;
+            const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
+            place(StreetGrid::name(false, k * step), false, y, mix(k, 2) % 5);
+        }
+    }
+    return labels;
+}
+
+void MapView::drawStreetLabels(QPainter &p) const
+{
+    const QFont font = streetLabelFont();
+    const QFontMetricsF fm(font);
+    for (const StreetLabel &label : streetLabels()) {
+        QPainterPath path;
+        if (label.vertical) {
+            double top = label.rect.top();
+            for (const QChar ch : label.text) {
+                path.addText(QPointF(label.rect.center().x() - fm.horizontalAdvance(ch) / 2.0, top + fm.ascent()), font, QString(ch));
+                top += fm.height() * kVerticalAdvance;
+            }
+        } else {
+            path.addText(QPointF(label.rect.left(), label.rect.top() + fm.ascent()), font, label.text);
+        }
+        p.strokePath(path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(path, kLabel);
     }
 }

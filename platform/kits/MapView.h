@@ -70,6 +70,18 @@ public:
     MapCoordinate convertPoint(QPointF point) const;
     QPointF convertMapPoint(MapPoint point) const;
 
+    // --- street names ---
+    // A street's name as the map writes it: across the view along the street (`vertical` for a
+    // north-south one), in `rect`, in view points.
+    struct StreetLabel {
+        QString text;
+        bool vertical = false;
+        QRectF rect;
+    };
+    // The names drawn now: the bigger streets' first, none over another nor under a marker or the
+    // scale bar, each whole in the view.
+    QVector<StreetLabel> streetLabels() const;
+
     // --- scale bar ---
     void setShowsScale(bool shows);
     bool showsScale() const { return showsScale_; }
@@ -137,6 +149,7 @@ private:
     void hideCallout();
     void drawBaseMap(class QPainter &painter) const;
     void drawOverlays(class QPainter &painter) const;
+    void drawStreetLabels(class QPainter &painter) const;
 
     MapViewDelegate *delegate_ = nullptr;
     MapPoint center_;

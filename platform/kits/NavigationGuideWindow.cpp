@@ -22,16 +22,16 @@ const QColor kPanel(28, 40, 52, 238);
 const QColor kRoute(38, 160, 110);
 const QColor kRouteEdge(20, 110, 70);
 
-// The arrow of the next manoeuvre: turn in twelfths of a turn (0 straight on, 3 right, 9 left,
-// 6 turning back), or -1 for the end of the route.
+// The sign of the next manoeuvre: an arrow, or a flag at the end of the route.
 class TurnIcon : public QWidget {
 public:
+    using Sign = NavigationGuideWindow::TurnSign;
     explicit TurnIcon(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("naviTurnIcon"));
         setAttribute(Qt::WA_TranslucentBackground);
     }
-    int turn = 0;
+    Sign sign = Sign::Straight;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -44,22 +44,21 @@ protected:
         QPen pen(Qt::white, 7, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        if (turn < 0) { // a flag at the end
+        if (sign == Sign::End) {
             p.drawLine(QPointF(-10, 24), QPointF(-10, -24));
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
             p.drawPolygon(QPolygonF({QPointF(-10, -24), QPointF(18, -15), QPointF(-10, -6)}));
             return;
         }
-        const int t = ((turn % 12) + 12) % 12;
         QPainterPath path;
         QPointF tip;
         double heading = 0; // of the arrow head, degrees clockwise from up
-        if (t == 0) {
+        if (sign == Sign::Straight) {
             path.moveTo(0, 26);
             path.lineTo(0, -14);
             tip = QPointF(0, -26);
-        } else if (t == 6) {
+        } else if (sign == Sign::TurnBack) {
             path.moveTo(10, 26);
             path.lineTo(10, -6);
             path.arcTo(QRectF(-14, -18, 24, 24), 0, 180);
@@ -67,7 +66,7 @@ protected:
             tip = QPointF(-14, 20);
             heading = 180;
         } else {
-            const bool right = t < 6;
+            const bool right = sign == Sign::Right;
             const double side = right ? 1 : -1;
             path.moveTo(-8 * side, 26);
             path.lineTo(-8 * side, 0);
@@ -369,22 +368,35 @@ void NavigationGuideWindow::onCompleted(const SpeechError &, quint64)
         voice_->startSpeaking(queue_.takeFirst());
 }
 
+NavigationGuideWindow::TurnSign NavigationGuideWindow::turnSign(int from, int to)
+{
+    // The turn clockwise, reduced to 0..11: a difference of headings may be anything.
+    const int turn = ((to - from) % 12 + 12) % 12;
+    if (turn == 0)
+        return TurnSign::Straight;
+    if (turn == 6)
+        return TurnSign::TurnBack;
+    return turn < 6 ? TurnSign::Right : TurnSign::Left;
+}
+
+NavigationGuideWindow::TurnSign NavigationGuideWindow::shownTurn() const { return static_cast<TurnIcon *>(turnIcon_)->sign; }
+
 void NavigationGuideWindow::updatePanels()
 {
     auto *icon = static_cast<TurnIcon *>(turnIcon_);
     const bool last = step_ + 1 >= route_.steps.size();
     const double toTurn = distanceFromDriver(stepEnds_.value(step_));
     if (arrived_) {
-        icon->turn = -1;
+        icon->sign = TurnSign::End;
         turnDistance_->setText(QStringLiteral("已到达"));
         turnText_->setText(QStringLiteral("目的地附近"));
     } else if (last) {
-        icon->turn = -1;
+        icon->sign = TurnSign::End;
         turnDistance_->setText(RoutePlanner::distanceText(toTurn));
         turnText_->setText(QStringLiteral("后到达终点"));
     } else {
         const DrivingStep &next = route_.steps[step_ + 1];
-        icon->turn = next.direction - route_.steps[step_].direction;
+        icon->sign = turnSign(route_.steps[step_].direction, next.direction);
         turnDistance_->setText(RoutePlanner::distanceText(toTurn));
         turnText_->setText(QStringLiteral("后") + manoeuvre(next.entranceInstruction));
     }

@@ -30,6 +30,13 @@ public:
     static constexpr double kOffRouteDistance = 50;
     static constexpr int kOffRouteFixes = 3;
 
+    // The sign of the turn panel: the arrow of the next manoeuvre, or the flag at the end.
+    enum class TurnSign { Straight, Right, Left, TurnBack, End };
+    Q_ENUM(TurnSign)
+    // The arrow for going on from a stretch heading `from` into one heading `to` (direction codes,
+    // twelfths of a turn clockwise from north, any whole number).
+    static TurnSign turnSign(int from, int to);
+
     NavigationGuideWindow(const DrivingRoute &route, NaviUIDelegate *delegate, bool landscape);
     ~NavigationGuideWindow() override;
 
@@ -45,6 +52,8 @@ public:
     double remainingDistance() const;
     bool hasArrived() const { return arrived_; }
     bool isReplanning() const { return replanning_; }
+    // The sign the turn panel draws now.
+    TurnSign shownTurn() const;
     // Every text handed to the voice, in order.
     QStringList spokenTexts() const { return spoken_; }
     // The window as the phone shows it, at the screen's scale.

@@ -1,5 +1,6 @@
 #include "UiTest.h"
 
+#include "Images.h"
 #include "PhoneWindow.h"
 #include "TableView.h"
 #include "TextField.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 
@@ -154,6 +156,17 @@ QString saveScreenshot(PhoneWindow *window, const QString &name)
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const QImage image = window->snapshot();
     return image.save(path, "PNG") ? path : QString();
+}
+
+bool imageFits(const QLabel *label)
+{
+    const QSizeF image = imageSize(label->pixmap());
+    const QSizeF box = label->contentsRect().size();
+    if (image.isEmpty() || box.isEmpty())
+        return false;
+    if (label->hasScaledContents())
+        return std::abs(image.width() / image.height() - box.width() / box.height()) < 0.05;
+    return image.width() <= box.width() && image.height() <= box.height();
 }
 
 bool waitForPaint(QWidget *widget, int timeoutMs)

@@ -6,6 +6,7 @@
 
 class PhoneWindow;
 class QAbstractButton;
+class QLabel;
 class TableView;
 class TextField;
 
@@ -51,6 +52,10 @@ void commitText(const QString &text);
 // when it could not be written.
 QString saveScreenshot(PhoneWindow *window, const QString &name);
 QString screenshotFolder();
+
+// Whether the label's picture shows whole in its box: scaled to the box at the picture's own
+// proportions, or drawn at its size and no larger than the box.
+bool imageFits(const QLabel *label);
 
 // Waits until the widget shows more than one colour: a web page has had its first frame painted
 // (the engine paints a moment after the load and says nothing when it has). False on time-out.

@@ -35,6 +35,7 @@ QZOrderStatusView::QZOrderStatusView()
     theOrderDetailView_->setObjectName(QStringLiteral("theOrderDetailView"));
 
     orderTypeImageView_ = OrderLook::label(theOrderDetailView_, "orderTypeImageView", 15, Look::textGrey());
+    orderTypeImageView_->setScaledContents(true); // the icon is drawn larger than its place in the header
     orderTypeLabel_ = OrderLook::label(theOrderDetailView_, "orderTypeLabel", 15, Look::textGrey());
     orderStatusLabel_ = OrderLook::label(theOrderDetailView_, "orderStatusLabel", 15, Look::accentOrange());
     orderStatusLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -20,11 +20,13 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 const QString kTripEndingShouldRefresh = QStringLiteral("TripEndingShouldRefresh");
 constexpr int kAddressHeight = 104;
 constexpr int kButtonHeight = 44;
+constexpr int kButtonGap = 15; // between the buttons, and between the payment box and the button under it
 constexpr int kPayInfoHeight = 196;
 constexpr int kStarSize = 30;
 
@@ -254,8 +256,11 @@ void TripEndingAndPayWayController::relayout()
 
     const int payTop = kAddressHeight + int(payInfoTop_);
     feeAttentionView_->setGeometry(0, payTop - 34, w, 26);
-    if (auto *notice = feeAttentionView_->findChild<QLabel *>())
+    if (auto *notice = feeAttentionView_->findChild<QLabel *>()) {
         notice->setGeometry(15, 0, w - 30, 26);
+        // A narrow screen writes the notice smaller rather than cutting it at both ends.
+        notice->setFont(Look::fittingFont({notice->text()}, notice->contentsRect().width(), 13, 10));
+    }
     payInfomationView_->setGeometry(15, payTop, w - 30, kPayInfoHeight);
     const int inner = w - 30;
     payStateLabel_->setGeometry((inner - 90) / 2, 18, 90, 26);
@@ -266,9 +271,13 @@ void TripEndingAndPayWayController::relayout()
     for (int i = 0; i < starArray_.size(); ++i)
         starArray_[i]->setGeometry((inner - rowWidth) / 2 + i * (kStarSize + 12), 152, kStarSize, kStarSize);
 
-    const int cashTop = height() - int(cashBottom_) - kButtonHeight;
+    // The cash button keeps its distance from the bottom, but where the screen is too short for
+    // that it moves down to keep clear of the payment box above it.
+    int cashTop = height() - int(cashBottom_) - kButtonHeight;
+    if (payInfomationView_->isVisibleTo(this))
+        cashTop = std::max(cashTop, payInfomationView_->geometry().bottom() + 1 + kButtonGap);
     hadCashPayButton_->setGeometry(15, cashTop, w - 30, kButtonHeight);
-    startOnlinePayButton_->setGeometry(15, cashTop - 15 - kButtonHeight, w - 30, kButtonHeight);
+    startOnlinePayButton_->setGeometry(15, cashTop - kButtonGap - kButtonHeight, w - 30, kButtonHeight);
 }
 
 void TripEndingAndPayWayController::getOrderDatasAndResetShow()

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "MapView.h"
 #include "PanGestureRecognizer.h"
+#include "StreetGrid.h"
 #include "UiTest.h"
 
 #include <QImage>
@@ -17,6 +18,7 @@ const MapCoordinate kTiananmen{39.9087, 116.3975};
 class LookDelegate : public MapViewDelegate {
 public:
     int made = 0;
+    double lineWidth = 3;
     AnnotationView *viewForAnnotation(MapView *map, const Annotation &a) override
     {
         AnnotationView *view = map->dequeueReusableAnnotationView(QStringLiteral("mark"));
@@ -36,7 +38,7 @@ public:
         auto *view = new PolylineView(overlay);
         view->fillColor = QColor(0, 255, 255);
         view->strokeColor = QColor(0, 0, 255, 178);
-        view->lineWidth = 3;
+        view->lineWidth = lineWidth;
         return view;
     }
 };
@@ -69,6 +71,8 @@ private slots:
     void scaleBarShowsARoundLength();
     void ownPositionNeedsShowingTrackingAndAFix();
     void dragMovesTheMapUnlessARecognizerTakesIt();
+    void streetNamesStandApartAndAboveTheRoute_data();
+    void streetNamesStandApartAndAboveTheRoute();
     void rotatedImageKeepsItsCanvas();
     void pictureOfAMap();
 };
@@ -331,6 +335,74 @@ void MapViewTest::dragMovesTheMapUnlessARecognizerTakesIt()
     QCOMPARE(states, (QList<PanGestureRecognizer::State>{PanGestureRecognizer::State::Began, PanGestureRecognizer::State::Changed,
                                                          PanGestureRecognizer::State::Changed, PanGestureRecognizer::State::Ended}));
     QCOMPARE(translations.last(), QPointF(0, 30));
+}
+
+void MapViewTest::streetNamesStandApartAndAboveTheRoute_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("atCrossing"); // where two expressways cross, else in town
+    for (const QSize size : {QSize(320, 424), QSize(375, 420), QSize(480, 264)}) {
+        for (const double zoom : {13.0, 14.5, 16.0, 17.0}) {
+            QTest::addRow("%dx%d zoom %.1f at a crossing", size.width(), size.height(), zoom) << size << zoom << true;
+            QTest::addRow("%dx%d zoom %.1f in town", size.width(), size.height(), zoom) << size << zoom << false;
+        }
+    }
+}
+
+void MapViewTest::streetNamesStandApartAndAboveTheRoute()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, zoom);
+    QFETCH(bool, atCrossing);
+    const MapPoint town = MapGeometry::mapPointForCoordinate(kTiananmen);
+    const double expressways = StreetGrid::spacing(StreetGrid::Expressway);
+    const MapCoordinate centre = atCrossing
+        ? MapGeometry::coordinateForMapPoint({std::round(town.x / expressways) * expressways, std::round(town.y / expressways) * expressways})
+        : kTiananmen;
+    MapView map;
+    LookDelegate looks;
+    looks.lineWidth = 14; // wider than a name
+    map.setDelegate(&looks);
+    map.resize(size);
+    map.setZoomLevel(zoom);
+    map.setCenterCoordinate(centre);
+    // A marker where the first name would be written: the name moves out from under it.
+    const QVector<MapView::StreetLabel> unmarked = map.streetLabels();
+    QVERIFY(!unmarked.isEmpty());
+    const Annotation marker = annotationAt(map.convertPoint(unmarked.first().rect.center()));
+    map.addAnnotation(marker);
+    const QRect markerBox = map.viewForAnnotation(marker)->geometry();
+    const QVector<MapView::StreetLabel> labels = map.streetLabels();
+    QVERIFY(!labels.isEmpty());
+    for (int i = 0; i < labels.size(); ++i) {
+        QVERIFY2(QRectF(map.rect()).contains(labels[i].rect), qPrintable(labels[i].text));
+        QVERIFY2(!labels[i].rect.intersects(markerBox), qPrintable(labels[i].text));
+        for (int j = i + 1; j < labels.size(); ++j)
+            QVERIFY2(!labels[i].rect.intersects(labels[j].rect), qPrintable(labels[i].text + QStringLiteral(" over ") + labels[j].text));
+    }
+
+    // A route along the street of each name, across the whole view: the name is still written on it.
+    for (const MapView::StreetLabel &label : labels) {
+        const QPointF c = label.rect.center();
+        const QPointF a = label.vertical ? QPointF(c.x(), 0) : QPointF(0, c.y());
+        const QPointF b = label.vertical ? QPointF(c.x(), size.height()) : QPointF(size.width(), c.y());
+        map.addOverlay(Polyline::polylineWithCoordinates({map.convertPoint(a), map.convertPoint(b)}));
+    }
+    QImage picture(size * 2, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    map.render(&picture);
+    for (const MapView::StreetLabel &label : labels) {
+        const QRect box(label.rect.topLeft().toPoint() * 2, label.rect.bottomRight().toPoint() * 2);
+        int written = 0; // dark grey pixels: only names are drawn in that
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor px = picture.pixelColor(x, y);
+                written += px.red() < 160 && std::abs(px.red() - px.green()) < 12 && std::abs(px.red() - px.blue()) < 12;
+            }
+        }
+        QVERIFY2(written > 4 * label.text.size(), qPrintable(label.text));
+    }
 }
 
 void MapViewTest::rotatedImageKeepsItsCanvas()

@@ -82,6 +82,8 @@ private slots:
     void guidanceFollowsTheDriverAndAnnouncesTurnsAndArrival();
     void guidancePlansAgainOffTheRoute();
     void driverEndsGuidance();
+    void turnPanelShowsTheSideOfEachTurn_data();
+    void turnPanelShowsTheSideOfEachTurn();
     void turnDistanceIsMeasuredFromTheDriver_data();
     void turnDistanceIsMeasuredFromTheDriver();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
@@ -304,6 +306,62 @@ void NavigationTest::driverEndsGuidance()
     UiTest::processDeferredDeletes();
     QVERIFY(!window);
     QVERIFY(!NavigationManager::shared().guideWindow());
+}
+
+// Every pair of headings, in twelfths of a turn clockwise from north: the panel shows the arrow to
+// the side the driver turns to, and the flag only at the end of the route.
+void NavigationTest::turnPanelShowsTheSideOfEachTurn_data()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<Sign>("sign");
+    for (int from = 0; from < 12; ++from) {
+        for (int to = 0; to < 12; ++to) {
+            // Seen from above, a turn to the right turns the heading clockwise: the cross product of
+            // the two headings (east, north) is negative.
+            const double a = from * M_PI / 6, b = to * M_PI / 6;
+            const double cross = std::sin(a) * std::cos(b) - std::cos(a) * std::sin(b);
+            const double dot = std::cos(a - b);
+            const Sign sign = std::abs(cross) < 1e-9 ? (dot > 0 ? Sign::Straight : Sign::TurnBack) : cross < 0 ? Sign::Right : Sign::Left;
+            QTest::addRow("%d to %d", from, to) << from << to << sign;
+        }
+    }
+}
+
+void NavigationTest::turnPanelShowsTheSideOfEachTurn()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(Sign, sign);
+    // Two stretches of 300 m, the first heading `from`, the second `to`.
+    const MapPoint start = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    auto stretch = [&](MapPoint entrance, int direction) {
+        DrivingStep step;
+        step.entranceLocation = MapGeometry::coordinateForMapPoint(entrance);
+        step.entranceInstruction = QStringLiteral("进入华威路，行驶300米");
+        step.direction = direction;
+        step.distance = 300;
+        const double angle = direction * M_PI / 6; // map y grows southwards
+        step.points = {entrance, {entrance.x + std::sin(angle) * 300 * perMeter, entrance.y - std::cos(angle) * 300 * perMeter}};
+        return step;
+    };
+    DrivingRoute route;
+    route.steps << stretch(start, from);
+    route.steps << stretch(route.steps[0].points.last(), to);
+    route.starting.location = kDriver;
+    route.terminal.location = MapGeometry::coordinateForMapPoint(route.steps[1].points.last());
+    route.distance = 600;
+    route.duration = 60;
+
+    NavigationGuideWindow turning(route, nullptr, false);
+    QCOMPARE(turning.shownTurn(), sign);
+    // On the last stretch only the end lies ahead.
+    route.steps.removeFirst();
+    NavigationGuideWindow ending(route, nullptr, false);
+    QCOMPARE(ending.shownTurn(), Sign::End);
 }
 
 void NavigationTest::turnDistanceIsMeasuredFromTheDriver_data()

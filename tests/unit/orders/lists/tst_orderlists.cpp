@@ -267,6 +267,7 @@ void OrderListsTest::rowShowsTheOrder()
     QVERIFY(!cell->findChild<QLabel *>(QStringLiteral("startPlaceImageView"))->pixmap().isNull());
     QVERIFY(!cell->endPlaceImageView()->pixmap().isNull());
     QCOMPARE(cell->orderTypeLabel()->text(), type);
+    QVERIFY(UiTest::imageFits(cell->orderTypeImageView()));
     QCOMPARE(cell->useTaxiTimeLabel()->text(), time);
     QCOMPARE(cell->startPlaceLabel()->text(), QStringLiteral("朝阳门外大街7号"));
     QCOMPARE(cell->endPlaceLabel()->text(), QStringLiteral("首都机场T2"));

@@ -296,6 +296,7 @@ void ReminderTest::content()
     QVERIFY(reminder_->isFilled());
 
     QCOMPARE(label("orderTypeLabel")->text(), type);
+    QVERIFY(UiTest::imageFits(label("orderTypeIcon")));
     QCOMPARE(shown("distanceLabel"), distance);
     const QString metres = AppDelegate::calculateMetersBetweenMapPointsWithOrderSource(order);
     QCOMPARE(label("distanceLabel")->text(), metres + "米");

@@ -3,6 +3,7 @@
 #include "KJIFlySpeekerHelper.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PhoneScreen.h"
 #include "Public.h"
 #include "QZBaseNavigationController.h"
 #include "QZOrderRequest.h"
@@ -17,6 +18,7 @@
 #include "UserModelInRun.h"
 
 #include <QtTest>
+#include <utility>
 
 using namespace OuxunOperator;
 
@@ -52,18 +54,37 @@ void OrderScreenTest::setUpScreenTest()
     Telephone::shared().clearCalls();
     StatusOverlay::shared().dismiss();
 
+    QVERIFY(makeWindow());
+}
+
+bool OrderScreenTest::makeWindow()
+{
     window_ = std::make_unique<PhoneWindow>();
-    QVERIFY(UiTest::showWindow(window_.get()));
+    if (!UiTest::showWindow(window_.get()))
+        return false;
     auto *home = new ViewController();
     home->setTitle(QStringLiteral("当前订单"));
     rootStack_ = new QZBaseNavigationController(home);
     window_->setRootViewController(rootStack_);
+    return true;
+}
+
+bool OrderScreenTest::showOnScreen(QSize points)
+{
+    if (!usualScreen_)
+        usualScreen_ = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(points, 2));
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    return makeWindow();
 }
 
 void OrderScreenTest::tearDownScreenTest()
 {
     window_.reset();
     UiTest::processDeferredDeletes();
+    if (usualScreen_)
+        PhoneScreen::setMain(*std::exchange(usualScreen_, std::nullopt));
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
     QCoreApplication::processEvents();
     StatusOverlay::shared().dismiss();

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "OperatorServer.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "TestHome.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class NavigationController;
 class RecordingSpeechEngine;
@@ -18,6 +20,9 @@ class ViewController;
 // follows, ouxun-operator in the process with the app's API host pointing at it, a stored driver
 // known to the operator, and a shown window whose root is a plain navigation stack.
 class OrderScreenTest : public QObject {
+private:
+    bool makeWindow();
+
 protected:
     void setUpScreenTest();
     void tearDownScreenTest();
@@ -41,6 +46,9 @@ protected:
     void answerOrderOnce(const QJsonObject &fields);
     // The top screen of a stack presented over the root, or of the root stack.
     ViewController *topScreen() const;
+    // A new window and root stack on a phone screen of that size (at scale 2), in place of the
+    // first; the screen size goes back to the usual one after the test.
+    bool showOnScreen(QSize points);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -49,4 +57,5 @@ protected:
     std::shared_ptr<RecordingSpeechEngine> speech_;
     QPointer<NavigationController> rootStack_;
     qint64 driverId_ = 0;
+    std::optional<PhoneScreen> usualScreen_; // while a test shows on a screen of its own
 };

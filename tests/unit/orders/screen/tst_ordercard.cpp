@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "QZHighlightButton.h"
 #include "QZOrderStatusView.h"
+#include "UiTest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +117,7 @@ void OrderCardTest::orderType()
     card.showOrderDetailWithDatasource(record(json));
     QCOMPARE(card.orderTypeLabel()->text(), text);
     QCOMPARE(card.orderTypeImageName(), icon);
+    QVERIFY(UiTest::imageFits(card.orderTypeImageView()));
     QVERIFY(card.orderTypeLabelConstraintWidth() > 0);
 
     // An unknown type leaves what the card showed.

@@ -40,6 +40,8 @@ private slots:
     void cleanup() { tearDownScreenTest(); }
     void byStateAndPayMode_data();
     void byStateAndPayMode();
+    void paymentAreaFitsTheScreen_data();
+    void paymentAreaFitsTheScreen();
     void cashConfirmation_data();
     void cashConfirmation();
     void payDetails_data();
@@ -143,6 +145,40 @@ void TripEndTest::byStateAndPayMode()
     for (Button *star : screen->starArray())
         on += star->imageForState(Button::Normal).cacheKey() == imageNamed("bigStar_on").cacheKey();
     QCOMPARE(on, starsOn);
+}
+
+void TripEndTest::paymentAreaFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("json");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        QTest::newRow(name + " 3") << size << R"({"id":1,"state":3,"pay":30,"extra_price":5})";
+        QTest::newRow(name + " 101 online") << size << R"({"id":1,"state":101,"pay_mode":1,"pay":20,"ycer_score":3})";
+        QTest::newRow(name + " 101 cash") << size << R"({"id":1,"state":101,"pay_mode":0,"pay":30,"ycer_score":0})";
+    }
+}
+
+// The fee notice shows whole, and the cash button keeps clear of the payment box and of the
+// bottom of the screen.
+void TripEndTest::paymentAreaFitsTheScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, json);
+    QVERIFY(showOnScreen(size));
+    TripEndingAndPayWayController *screen = open(tripRecord(json));
+    auto *notice = screen->feeAttentionView()->findChild<QLabel *>();
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("车费以计价器金额为准，乘客可在线支付或现金支付"));
+    const double wide = notice->fontMetrics().horizontalAdvance(notice->text());
+    QVERIFY2(wide <= notice->contentsRect().width(), qPrintable(QStringLiteral("%1 in %2").arg(wide).arg(notice->contentsRect().width())));
+    QVERIFY(notice->font().pixelSize() >= 10);
+    Button *cash = screen->hadCashPayButton();
+    if (!cash->isVisible())
+        return;
+    const int gap = cash->y() - (screen->payInfomationView()->geometry().bottom() + 1);
+    QVERIFY2(gap >= 12, qPrintable(QString::number(gap)));
+    QVERIFY2(cash->geometry().bottom() < screen->height(), qPrintable(QString::number(cash->geometry().bottom())));
 }
 
 void TripEndTest::cashConfirmation_data()
@@ -446,12 +482,19 @@ void TripEndTest::screenshots()
     settle();
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "fare_entry").isEmpty());
 
+    // The trip end of an order in that state, in place of the screens above the list.
+    auto tripEndIn = [&](int state) {
+        auto *tripEnd = new TripEndingAndPayWayController();
+        tripEnd->orderDataDictionary = op().order(orderInState(state, spec)).toVariantMap();
+        rootStack()->setViewControllers({rootStack()->viewControllers().first(), tripEnd});
+        settle();
+        return tripEnd;
+    };
+    tripEndIn(3);
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "trip_end_state_3").isEmpty());
+
     spec.paysOnline = false;
-    const qint64 paid = orderInState(100, spec);
-    auto *finished = new TripEndingAndPayWayController();
-    finished->orderDataDictionary = op().order(paid).toVariantMap();
-    rootStack()->setViewControllers({rootStack()->viewControllers().first(), finished});
-    settle();
+    TripEndingAndPayWayController *finished = tripEndIn(100);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "trip_end_cash_paid").isEmpty());
     UiTest::click(finished->starArray().at(0));
     settle();
