@@ -47,7 +47,7 @@ public:
     void setPickerDelegate(ImagePickerControllerDelegate *delegate) { pickerDelegate_ = delegate; }
     ImagePickerControllerDelegate *pickerDelegate() const { return pickerDelegate_.get(); }
 
-    // The photos shown, as file paths in the order of the grid (thumbnail i is "photo<i>").
+    // The files of the library, as paths in the order of the grid (thumbnail i is "photo<i>").
     QStringList photoFiles() const { return files_; }
     // What cell i shows: grey while its file is being read, then its thumbnail (the middle square,
     // at most a cell's pixels wide) or "无法读取".
