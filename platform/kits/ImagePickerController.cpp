@@ -10,6 +10,7 @@
 #include "SystemFont.h"
 #include "ViewHelpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -103,32 +106,104 @@ void writeSamples(const QString &folder)
         qCWarning(lcImagePicker).noquote() << "photo library: samples not written to" << folder;
 }
 
-// The picture in the file as its orientation says, or null when it is no readable image.
-QImage readPicture(const QString &path, const QSize &thumbnail = QSize())
+// Pictures are read at a bounded size: a phone photo of 48 megapixels decoded whole would take
+// 192 MB (more than the image reader allows), and a thumbnail of a thin strip, scaled to fill its
+// square, would be a hundred thousand pixels long.
+constexpr int kLargestPicked = 2048;  // pixels on the longer side of a picked picture
+constexpr int kMostElongated = 20;    // longer side over shorter side; beyond it nothing sensible shows
+
+bool hasSensibleProportions(const QSize &size)
+{
+    return !size.isEmpty() && std::max(size.width(), size.height()) <= qint64(kMostElongated) * std::min(size.width(), size.height());
+}
+
+// The picture in the file as its orientation says, or null when it is no readable image. `scaled`
+// gets the size as stored (before the orientation is applied) and answers the size to read at.
+QImage readPicture(const QString &path, const std::function<QSize(QSize)> &scaled)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (thumbnail.isValid()) {
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > thumbnail.width() || size.height() > thumbnail.height()))
-            reader.setScaledSize(size.scaled(thumbnail, Qt::KeepAspectRatioByExpanding));
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (!hasSensibleProportions(size))
+            return {};
+        reader.setScaledSize(scaled(size));
     }
     QImage image = reader.read();
-    if (image.isNull() || !thumbnail.isValid())
-        return image;
-    // The middle square, as the phone's grid shows it.
-    const int side = std::min(image.width(), image.height());
-    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    if (!hasSensibleProportions(image.size()))
+        return {};
+    return image;
 }
 
-// The one screen of the picker: the grid of thumbnails, or a note when there is no photo.
+// The picture to hand over: halved until it fits, as a JPEG decoder halves at almost no cost.
+QImage readPickedPicture(const QString &path)
+{
+    const QImage image = readPicture(path, [](QSize size) {
+        while (std::max(size.width(), size.height()) > kLargestPicked)
+            size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
+        return size;
+    });
+    // A reader that does not tell the size beforehand has read it whole.
+    if (image.isNull() || std::max(image.width(), image.height()) <= kLargestPicked)
+        return image;
+    return image.scaled(kLargestPicked, kLargestPicked, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The thumbnail of a grid cell `side` pixels wide: the middle square of the picture, as the
+// phone's grid shows it.
+QImage readThumbnail(const QString &path, int side)
+{
+    const QSize cell(side, side);
+    const auto covering = [cell](QSize size) {
+        return size.width() > cell.width() || size.height() > cell.height() ? size.scaled(cell, Qt::KeepAspectRatioByExpanding) : size;
+    };
+    QImage image = readPicture(path, covering);
+    if (image.isNull())
+        return image;
+    // A reader that does not tell the size beforehand has read it whole.
+    if (covering(image.size()) != image.size())
+        image = image.scaled(covering(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int square = std::min(image.width(), image.height());
+    return image.copy((image.width() - square) / 2, (image.height() - square) / 2, square, square);
+}
+
+// Thumbnails are read on threads of their own, so that the grid shows at once however many
+// photos there are, and no route planned on the shared pool waits behind them. They only read
+// files; the grid takes their pictures on the main thread.
+QThreadPool &photoReaders()
+{
+    static QThreadPool *pool = [] {
+        auto *readers = new QThreadPool;
+        // Done before the application goes, so that no reader answers into it as it is taken down.
+        qAddPostRoutine([] {
+            photoReaders().clear();
+            photoReaders().waitForDone();
+        });
+        return readers;
+    }();
+    return *pool;
+}
+
+// The one screen of the picker: the grid of thumbnails, or a note when there is no photo. Each
+// cell shows grey until its file is read, then the picture or, for a file that is no readable
+// image, "无法读取".
 class PhotoGridScreen : public ViewController {
 public:
-    PhotoGridScreen(const QList<QImage> &thumbnails, std::function<void(int)> picked)
-        : thumbnails_(thumbnails), picked_(std::move(picked))
+    PhotoGridScreen(const QStringList &files, int thumbnailPixels, std::function<void(int)> picked)
+        : files_(files), thumbnailPixels_(thumbnailPixels), picked_(std::move(picked)),
+          thumbnails_(files.size()), states_(files.size(), ImagePickerController::ThumbnailState::Reading)
     {
         setObjectName(QStringLiteral("photoGrid"));
     }
+
+    ~PhotoGridScreen() override { *wanted_ = false; }
+
+    ImagePickerController::ThumbnailState thumbnailStateAt(int index) const
+    {
+        return states_.value(index, ImagePickerController::ThumbnailState::Unreadable);
+    }
+    QImage thumbnailAt(int index) const { return thumbnails_.value(index); }
+    bool isReadingThumbnails() const { return states_.contains(ImagePickerController::ThumbnailState::Reading); }
 
 protected:
     void viewDidLoad() override
@@ -137,17 +212,16 @@ protected:
         scrollView_ = new ScrollView(this);
         scrollView_->setObjectName(QStringLiteral("photoScrollView"));
         scrollView_->setAlwaysBounceVertical(true);
-        for (int i = 0; i < thumbnails_.size(); ++i) {
+        for (int i = 0; i < files_.size(); ++i) {
             auto *tile = new Button(scrollView_->contentView());
             tile->setObjectName(QStringLiteral("photo%1").arg(i));
-            QPixmap pixmap = QPixmap::fromImage(thumbnails_.at(i));
-            pixmap.setDevicePixelRatio(PhoneScreen::main().scale());
-            tile->setBackgroundImage(StretchableImage(pixmap));
             tile->setBackgroundColor(QColor(238, 238, 238));
+            tile->setFont(systemFont(12));
+            tile->setTitleColor(QColor(142, 142, 147));
             QObject::connect(tile, &Button::clicked, this, [this, i] { picked_(i); });
             tiles_.append(tile);
         }
-        if (thumbnails_.isEmpty()) {
+        if (files_.isEmpty()) {
             empty_ = new QLabel(QStringLiteral("没有照片"), this);
             empty_->setObjectName(QStringLiteral("noPhotos"));
             empty_->setAlignment(Qt::AlignCenter);
@@ -156,6 +230,7 @@ protected:
             palette.setColor(QPalette::WindowText, QColor(142, 142, 147));
             empty_->setPalette(palette);
         }
+        readThumbnails();
     }
 
     void viewDidLayoutSubviews() override
@@ -178,8 +253,49 @@ protected:
     }
 
 private:
-    QList<QImage> thumbnails_;
+    // One task per file, in the order of the grid; those not yet begun when the grid goes are let be.
+    void readThumbnails()
+    {
+        QPointer<PhotoGridScreen> self(this);
+        for (int i = 0; i < files_.size(); ++i) {
+            photoReaders().start([self, wanted = wanted_, i, path = files_.at(i), side = thumbnailPixels_] {
+                if (!*wanted)
+                    return;
+                const QImage thumbnail = readThumbnail(path, side);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [self, i, thumbnail] {
+                        if (self)
+                            self->showThumbnail(i, thumbnail);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+
+    void showThumbnail(int index, const QImage &thumbnail)
+    {
+        Button *tile = tiles_.value(index);
+        if (!tile)
+            return;
+        if (thumbnail.isNull()) {
+            qCInfo(lcImagePicker).noquote() << "photo library: not a readable image:" << QFileInfo(files_.at(index)).fileName();
+            states_[index] = ImagePickerController::ThumbnailState::Unreadable;
+            tile->setTitle(QStringLiteral("无法读取"));
+            return;
+        }
+        states_[index] = ImagePickerController::ThumbnailState::Shown;
+        thumbnails_[index] = thumbnail;
+        QPixmap pixmap = QPixmap::fromImage(thumbnail);
+        pixmap.setDevicePixelRatio(PhoneScreen::main().scale());
+        tile->setBackgroundImage(StretchableImage(pixmap));
+    }
+
+    QStringList files_;
+    int thumbnailPixels_;
     std::function<void(int)> picked_;
+    QList<QImage> thumbnails_;
+    QList<ImagePickerController::ThumbnailState> states_;
+    std::shared_ptr<std::atomic_bool> wanted_ = std::make_shared<std::atomic_bool>(true);
     ScrollView *scrollView_ = nullptr;
     QLabel *empty_ = nullptr;
     QList<Button *> tiles_;
@@ -215,22 +331,23 @@ QString ImagePickerController::photoLibraryFolder()
 ImagePickerController::ImagePickerController()
 {
     setObjectName(QStringLiteral("imagePicker"));
-    reloadPhotos();
+    listPhotos();
+    const PhoneScreen &screen = PhoneScreen::main();
+    const int pixels = int(std::ceil(pickerTileSize(screen.width()) * screen.scale()));
     QPointer<ImagePickerController> self(this);
-    auto *grid = new PhotoGridScreen(thumbnails_, [self](int index) {
+    auto *grid = new PhotoGridScreen(files_, pixels, [self](int index) {
         if (self)
             self->pickPhotoAt(index);
     });
+    grid_ = grid;
     grid->setTitle(QStringLiteral("照片"));
     grid->navigationItem()->setRightBarButtonItem(new BarButtonItem(QStringLiteral("取消"), this, [this] { cancel(); }));
     grid->navigationItem()->rightBarButtonItem()->customView()->setObjectName(QStringLiteral("pickerCancel"));
     pushViewController(grid, false);
 }
 
-void ImagePickerController::reloadPhotos()
+void ImagePickerController::listPhotos()
 {
-    const PhoneScreen &screen = PhoneScreen::main();
-    const int pixels = int(std::ceil(pickerTileSize(screen.width()) * screen.scale()));
     QDir dir(photoLibraryFolder());
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     QList<QFileInfo> sorted(entries.begin(), entries.end());
@@ -238,25 +355,35 @@ void ImagePickerController::reloadPhotos()
         return a.lastModified() < b.lastModified();
     });
     files_.clear();
-    thumbnails_.clear();
-    for (const QFileInfo &entry : std::as_const(sorted)) {
-        const QImage thumbnail = readPicture(entry.filePath(), QSize(pixels, pixels));
-        if (thumbnail.isNull()) {
-            qCInfo(lcImagePicker).noquote() << "photo library: not a readable image, left out:" << entry.fileName();
-            continue;
-        }
+    for (const QFileInfo &entry : std::as_const(sorted))
         files_.append(entry.filePath());
-        thumbnails_.append(thumbnail);
-    }
+}
+
+ImagePickerController::ThumbnailState ImagePickerController::thumbnailStateAt(int index) const
+{
+    const auto *grid = static_cast<const PhotoGridScreen *>(grid_.data());
+    return grid ? grid->thumbnailStateAt(index) : ThumbnailState::Unreadable;
+}
+
+QImage ImagePickerController::thumbnailAt(int index) const
+{
+    const auto *grid = static_cast<const PhotoGridScreen *>(grid_.data());
+    return grid ? grid->thumbnailAt(index) : QImage();
+}
+
+bool ImagePickerController::isReadingThumbnails() const
+{
+    const auto *grid = static_cast<const PhotoGridScreen *>(grid_.data());
+    return grid && grid->isReadingThumbnails();
 }
 
 void ImagePickerController::pickPhotoAt(int index)
 {
     if (isBeingDismissed() || hasLeft() || index < 0 || index >= files_.size())
         return;
-    const QImage image = readPicture(files_.at(index));
+    const QImage image = readPickedPicture(files_.at(index));
     if (image.isNull()) {
-        // Gone or changed since the grid was made.
+        // No readable image, or gone or changed since the grid was made.
         auto *alert = new AlertController(QStringLiteral("无法读取这张照片"), QString());
         alert->setObjectName(QStringLiteral("unreadablePhoto"));
         alert->addAction(QStringLiteral("好"), AlertAction::Style::Cancel);

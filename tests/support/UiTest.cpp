@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 
@@ -167,6 +170,23 @@ bool imageFits(const QLabel *label)
     if (label->hasScaledContents())
         return std::abs(image.width() / image.height() - box.width() / box.height()) < 0.05;
     return image.width() <= box.width() && image.height() <= box.height();
+}
+
+bool writePhonePhoto(const QString &path)
+{
+    // Made once per test program: encoding it takes a few seconds.
+    static const QByteArray jpeg = [] {
+        QImage photo(8000, 6000, QImage::Format_RGB888);
+        photo.fill(QColor(220, 30, 30));
+        QPainter(&photo).fillRect(4000, 0, 4000, 6000, QColor(30, 30, 220));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG", 90);
+        return bytes;
+    }();
+    QFile file(path);
+    return !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
 
 bool waitForPaint(QWidget *widget, int timeoutMs)

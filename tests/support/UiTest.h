@@ -57,6 +57,10 @@ QString screenshotFolder();
 // proportions, or drawn at its size and no larger than the box.
 bool imageFits(const QLabel *label);
 
+// Writes a phone camera's photo of 48 megapixels (8000×6000) as a JPEG at `path`: its left half
+// red, its right half blue. Decoded whole it would need more memory than the image reader allows.
+bool writePhonePhoto(const QString &path);
+
 // Waits until the widget shows more than one colour: a web page has had its first frame painted
 // (the engine paints a moment after the load and says nothing when it has). False on time-out.
 bool waitForPaint(QWidget *widget, int timeoutMs = 10000);

@@ -71,6 +71,7 @@ private slots:
     void historyPagesAndStartsOver();
     void paymentCodeUploadedThroughItsPage_data();
     void paymentCodeUploadedThroughItsPage();
+    void phonePhotoUploadedAtABoundedSize();
     void codeImageLoadShowsTheActivityMark();
     void pickerShowsInsideThePhone_data();
     void pickerShowsInsideThePhone();
@@ -80,6 +81,7 @@ private:
     QZRootController *startRoot();
     ViewController *presentedTop() const;
     ImagePickerController *openPicker(FaceToFacePayViewController *pay, int page);
+    std::optional<RequestRecord> pickAndUpload(ImagePickerController *picker, const QString &file);
     qint64 orderWithDriver(int state, const QDateTime &useTime, int type = OrderSpec::Immediate);
     int requestsTo(const QString &operation) const { return int(e2e_.op().requests(operation).size()); }
     template <class Screen>
@@ -190,6 +192,22 @@ ImagePickerController *OrderListsEndToEnd::openPicker(FaceToFacePayViewControlle
         return nullptr;
     settle();
     return qobject_cast<ImagePickerController *>(window_->rootViewController()->presentedViewController());
+}
+
+// The driver taps the file's thumbnail once it shows: the picker goes, and the upload is answered.
+std::optional<RequestRecord> OrderListsEndToEnd::pickAndUpload(ImagePickerController *picker, const QString &file)
+{
+    const int index = int(picker->photoFiles().indexOf(file));
+    // Thumbnails are read on other threads, in wall time.
+    if (index < 0 || !QTest::qWaitFor([&] { return picker->thumbnailStateAt(index) == ImagePickerController::ThumbnailState::Shown; }, 20000)
+        || !UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(index))))
+        return std::nullopt;
+    settle();
+    if (window_->rootViewController()->presentedViewController()
+        || !QTest::qWaitFor([&] { return e2e_.op().lastRequest("Tc/uploadCodeImg") && e2e_.op().lastRequest("Tc/uploadCodeImg")->answered; }))
+        return std::nullopt;
+    settle();
+    return e2e_.op().lastRequest("Tc/uploadCodeImg");
 }
 
 void OrderListsEndToEnd::unfinishedOrderReopensOnceAtStart_data()
@@ -372,14 +390,9 @@ void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage()
     settle();
     auto *picker = qobject_cast<ImagePickerController *>(window_->rootViewController()->presentedViewController());
     QVERIFY(picker);
-    const int index = int(picker->photoFiles().indexOf(file));
-    QVERIFY(index >= 0);
-    QVERIFY(UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(index))));
-    settle();
-    QVERIFY(!window_->rootViewController()->presentedViewController());
-    QTRY_VERIFY(e2e_.op().lastRequest("Tc/uploadCodeImg") && e2e_.op().lastRequest("Tc/uploadCodeImg")->answered);
-    settle();
-    const auto upload = *e2e_.op().lastRequest("Tc/uploadCodeImg");
+    const std::optional<RequestRecord> sent = pickAndUpload(picker, file);
+    QVERIFY(sent);
+    const RequestRecord &upload = *sent;
     QCOMPARE(upload.signature, SignatureCheck::Valid);
     QCOMPARE(upload.field("type"), type);
     QCOMPARE(upload.files.size(), 1);
@@ -394,6 +407,32 @@ void OrderListsEndToEnd::paymentCodeUploadedThroughItsPage()
     QVERIFY(shown->codeImageView()->isVisible());
     QVERIFY(!shown->uploadButton()->isVisible());
     UiTest::saveScreenshot(window_.get(), QStringLiteral("lists-face-to-face-%1").arg(page));
+}
+
+// A photo straight from a phone's camera (48 megapixels, more than the image reader decodes whole)
+// goes up as a JPEG of at most 2048 pixels, the whole picture.
+void OrderListsEndToEnd::phonePhotoUploadedAtABoundedSize()
+{
+    UserModelInRun::SharedModel().setAlipay_qr(QVariant());
+    UserModelInRun::SharedModel().setWx_qr(QVariant());
+    const QString file = ImagePickerController::photoLibraryFolder() + "/IMG_4032.JPG";
+    QVERIFY(UiTest::writePhonePhoto(file));
+    auto *pay = push(new FaceToFacePayViewController);
+    ImagePickerController *picker = openPicker(pay, 0);
+    QVERIFY(picker);
+    const std::optional<RequestRecord> upload = pickAndUpload(picker, file);
+    QVERIFY(upload);
+    QCOMPARE(upload->files.size(), 1);
+    QCOMPARE(upload->files.first().fileName, QString("alipayCode.jpg"));
+    QVERIFY(upload->files.first().data.startsWith("\xFF\xD8\xFF"));
+    // The whole picture, only smaller: red on the left, blue on the right.
+    const QImage sent = QImage::fromData(upload->files.first().data, "JPEG");
+    QCOMPARE(sent.size(), QSize(2000, 1500));
+    QVERIFY(qAbs(sent.pixelColor(100, 750).red() - 220) < 16 && sent.pixelColor(100, 750).blue() < 48);
+    QVERIFY(qAbs(sent.pixelColor(1900, 750).blue() - 220) < 16 && sent.pixelColor(1900, 750).red() < 48);
+    QVERIFY(UserModelInRun::SharedModel().alipay_qr().toString().startsWith("upload/qr/"));
+    QVERIFY(pay->alipayView()->codeImageView()->isVisible());
+    QVERIFY(!pay->alipayView()->uploadButton()->isVisible());
 }
 
 // A stored code is fetched with the status bar's network-activity mark on, and the mark goes when
@@ -429,11 +468,16 @@ void OrderListsEndToEnd::pickerShowsInsideThePhone()
     window_ = std::make_unique<PhoneWindow>();
     app_ = E2e::showApp(window_.get());
     QVERIFY(app_);
-    // A library used before: the samples of its first use and a photo of the driver's.
+    // A library used before: the samples of its first use, photos of the driver's (one straight
+    // from the phone's camera) and a thin strip, which shows as unreadable.
     const QString folder = ImagePickerController::photoLibraryFolder();
     QImage photo(800, 600, QImage::Format_RGB32);
     photo.fill(QColor(30, 120, 200));
     QVERIFY(photo.save(folder + "/alipay-code.jpg", "JPEG"));
+    QVERIFY(UiTest::writePhonePhoto(folder + "/IMG_4032.JPG"));
+    QImage strip(2000, 2, QImage::Format_RGB32);
+    strip.fill(Qt::black);
+    QVERIFY(strip.save(folder + "/strip.png", "PNG"));
 
     auto *pay = push(new FaceToFacePayViewController);
     ImagePickerController *picker = openPicker(pay, 0);
@@ -444,7 +488,12 @@ void OrderListsEndToEnd::pickerShowsInsideThePhone()
     QVERIFY(picker->isVisible());
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(top == window_.get() || !top->isVisible(), top->metaObject()->className());
-    QVERIFY(picker->photoFiles().size() >= 3);
+    QVERIFY(picker->photoFiles().size() >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(!picker->isReadingThumbnails(), 20000);
+    QCOMPARE(picker->thumbnailStateAt(int(picker->photoFiles().indexOf(folder + "/strip.png"))),
+             ImagePickerController::ThumbnailState::Unreadable);
+    QCOMPARE(picker->thumbnailStateAt(int(picker->photoFiles().indexOf(folder + "/IMG_4032.JPG"))),
+             ImagePickerController::ThumbnailState::Shown);
     UiTest::saveScreenshot(window_.get(), "face-to-face-picker-" + screen.section('@', 0, 0));
 
     // "取消": the picker goes, nothing is sent, and the page takes taps again.

@@ -1,7 +1,9 @@
 // The photo-library picker: a screen inside the phone window over a folder of the app's home, with
-// samples on its first use, only readable images listed, and the chosen image (or "取消") handed
-// back as the phone's picker hands it.
+// samples on its first use, thumbnails read off the main thread at a bounded size, files that are no
+// readable image marked so, and the chosen image (or "取消") handed back as the phone's picker hands
+// it, at a bounded size.
 #include "AlertController.h"
+#include "Button.h"
 #include "Clock.h"
 #include "ImagePickerController.h"
 #include "PhoneWindow.h"
@@ -40,6 +42,12 @@ QImage solidPicture(QSize size, QColor color)
     image.fill(color);
     return image;
 }
+
+// The same colour, but for what scaling and JPEG change.
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 && qAbs(a.blue() - b.blue()) < 16;
+}
 } // namespace
 
 class ImagePickerTest : public QObject {
@@ -49,11 +57,11 @@ private slots:
     void cleanup();
 
     void firstUseLaysOutSamplesOnce();
-    void listsOnlyReadableImages_data();
-    void listsOnlyReadableImages();
+    void readsEachFileAtABoundedSize_data();
+    void readsEachFileAtABoundedSize();
+    void thumbnailsFillInAfterTheGridShows();
     void answersTheCaller_data();
     void answersTheCaller();
-    void aPhotoGoneSinceIsNotHandedOver();
 
 private:
     ImagePickerController *present();
@@ -93,12 +101,15 @@ void ImagePickerTest::settle()
     UiTest::processDeferredDeletes();
 }
 
+// Presented, with every thumbnail read.
 ImagePickerController *ImagePickerTest::present()
 {
     auto *picker = new ImagePickerController;
     if (!root_->presentViewController(picker, true))
         return nullptr;
     settle();
+    if (!QTest::qWaitFor([picker] { return !picker->isReadingThumbnails(); }, 20000))
+        return nullptr;
     return picker;
 }
 
@@ -130,27 +141,45 @@ void ImagePickerTest::firstUseLaysOutSamplesOnce()
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
-void ImagePickerTest::listsOnlyReadableImages_data()
+void ImagePickerTest::readsEachFileAtABoundedSize_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // "png", "jpeg" or the bytes themselves
-    QTest::addColumn<bool>("listed");
-    QTest::newRow("png") << "code.png" << QByteArray("png") << true;
-    QTest::newRow("jpeg without an extension") << "photo" << QByteArray("jpeg") << true;
-    QTest::newRow("text named as a picture") << "note.png" << QByteArray("not a picture") << false;
-    QTest::newRow("empty file") << "empty.jpg" << QByteArray() << false;
-    QTest::newRow("truncated png") << "cut.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+    QTest::addColumn<QByteArray>("content"); // "png" or "jpeg" of `size`, "phone photo", or the bytes themselves
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("thumbnail"); // empty: marked "无法读取"
+    QTest::addColumn<QSize>("picked");    // empty: "无法读取这张照片" when tapped
+    QTest::addColumn<bool>("goneBeforeTap");
+    // A cell is 92 points, 184 pixels at the tests' screen scale of 2.
+    QTest::newRow("png") << "code.png" << QByteArray("png") << QSize(60, 40) << QSize(40, 40) << QSize(60, 40) << false;
+    QTest::newRow("jpeg without an extension") << "photo" << QByteArray("jpeg") << QSize(60, 40) << QSize(40, 40) << QSize(60, 40) << false;
+    QTest::newRow("48-megapixel phone photo") << "IMG_0001.JPG" << QByteArray("phone photo") << QSize(8000, 6000)
+                                              << QSize(184, 184) << QSize(2000, 1500) << false;
+    QTest::newRow("panorama") << "pano.png" << QByteArray("png") << QSize(2000, 100) << QSize(184, 184) << QSize(2000, 100) << false;
+    QTest::newRow("thin strip") << "strip.png" << QByteArray("png") << QSize(2000, 2) << QSize() << QSize() << false;
+    QTest::newRow("thin column") << "column.png" << QByteArray("png") << QSize(2, 2000) << QSize() << QSize() << false;
+    QTest::newRow("text named as a picture") << "note.png" << QByteArray("not a picture") << QSize() << QSize() << QSize() << false;
+    QTest::newRow("empty file") << "empty.jpg" << QByteArray() << QSize() << QSize() << QSize() << false;
+    QTest::newRow("gone since the grid was made") << "gone.png" << QByteArray("png") << QSize(50, 50) << QSize(50, 50) << QSize() << true;
+    QTest::newRow("truncated png") << "cut.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << QSize() << QSize() << QSize() << false;
 }
 
-void ImagePickerTest::listsOnlyReadableImages()
+// Each file has its cell: a readable picture shows its middle square, never more than a cell's
+// pixels, and is handed over at most 2048 pixels long; anything else is marked, and a tap on it (or
+// on a photo gone since) tells the driver, who picks another.
+void ImagePickerTest::readsEachFileAtABoundedSize()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(bool, listed);
+    QFETCH(QSize, size);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QSize, picked);
+    QFETCH(bool, goneBeforeTap);
     const QString folder = ImagePickerController::photoLibraryFolder();
     const QString path = folder + '/' + name;
-    if (content == "png" || content == "jpeg") {
-        QVERIFY(solidPicture(QSize(60, 40), Qt::red).save(path, content.constData()));
+    if (content == "phone photo") {
+        QVERIFY(UiTest::writePhonePhoto(path));
+    } else if (content == "png" || content == "jpeg") {
+        QVERIFY(solidPicture(size, Qt::red).save(path, content.constData()));
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -159,8 +188,87 @@ void ImagePickerTest::listsOnlyReadableImages()
     QVERIFY(QDir(folder).mkdir("album.png")); // a folder is no photo
     ImagePickerController *picker = present();
     QVERIFY(picker);
-    QCOMPARE(picker->photoFiles().contains(path), listed);
-    QCOMPARE(picker->photoFiles().size(), 2 + (listed ? 1 : 0)); // with the two samples
+    QCOMPARE(picker->photoFiles().size(), 3); // with the two samples
+    const int index = int(picker->photoFiles().indexOf(path));
+    QVERIFY(index >= 0);
+    auto *cell = UiTest::find<Button>(picker, QStringLiteral("photo%1").arg(index));
+    QVERIFY(cell);
+    if (thumbnail.isEmpty()) {
+        QCOMPARE(picker->thumbnailStateAt(index), ImagePickerController::ThumbnailState::Unreadable);
+        QCOMPARE(cell->currentTitle(), QString("无法读取"));
+    } else {
+        QCOMPARE(picker->thumbnailStateAt(index), ImagePickerController::ThumbnailState::Shown);
+        QCOMPARE(picker->thumbnailAt(index).size(), thumbnail);
+        QVERIFY(cell->currentTitle().isEmpty());
+    }
+
+    PickerCaller caller;
+    picker->setPickerDelegate(&caller);
+    if (goneBeforeTap)
+        QVERIFY(QFile::remove(path));
+    QVERIFY(UiTest::click(cell));
+    settle();
+    if (picked.isEmpty()) {
+        auto *alert = qobject_cast<AlertController *>(picker->presentedViewController());
+        QVERIFY(alert);
+        QCOMPARE(alert->title(), QString("无法读取这张照片"));
+        QVERIFY(caller.picked.isEmpty());
+        alert->tapAction(0);
+        settle();
+        QCOMPARE(presented(), picker);
+        const int sample = int(picker->photoFiles().indexOf(folder + "/sample-1.png"));
+        QVERIFY(sample >= 0);
+        QVERIFY(UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(sample))));
+        settle();
+        QCOMPARE(caller.picked.size(), 1);
+        QVERIFY(!presented());
+        return;
+    }
+    QVERIFY(!presented());
+    QCOMPARE(caller.picked.size(), 1);
+    const QImage image = caller.picked.first();
+    QCOMPARE(image.size(), picked);
+    if (content == "phone photo") {
+        // The whole picture, only smaller: red on the left, blue on the right.
+        QVERIFY(near(image.pixelColor(100, 750), QColor(220, 30, 30)));
+        QVERIFY(near(image.pixelColor(1900, 750), QColor(30, 30, 220)));
+    }
+}
+
+// The grid shows at once, before any file is read; the thumbnails fill in, each in its own cell.
+// A picker closed before they are all read takes none of the rest.
+void ImagePickerTest::thumbnailsFillInAfterTheGridShows()
+{
+    const QString folder = ImagePickerController::photoLibraryFolder();
+    for (const QString &file : QDir(folder).entryList(QDir::Files))
+        QVERIFY(QFile::remove(folder + '/' + file));
+    constexpr int kPhotos = 300;
+    const auto colour = [](int i) { return QColor::fromHsv(i * 359 / kPhotos, 200, 220); };
+    for (int i = 0; i < kPhotos; ++i)
+        QVERIFY(solidPicture(QSize(400, 300), colour(i)).save(folder + QStringLiteral("/photo-%1.png").arg(i, 3, 10, QChar('0')), "PNG"));
+
+    for (int opening = 0; opening < 2; ++opening) {
+        auto *picker = new ImagePickerController;
+        QVERIFY(root_->presentViewController(picker, true));
+        QCOMPARE(picker->photoFiles().size(), kPhotos);
+        for (int i = 0; i < kPhotos; ++i)
+            QCOMPARE(picker->thumbnailStateAt(i), ImagePickerController::ThumbnailState::Reading);
+        QVERIFY(UiTest::find(picker, QStringLiteral("photo%1").arg(kPhotos - 1)));
+        if (opening == 0) {
+            // Closed at once: the thumbnails still being read go nowhere.
+            picker->cancel();
+            settle();
+            QVERIFY(!presented());
+            continue;
+        }
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isReadingThumbnails(), 20000);
+        for (int i = 0; i < kPhotos; ++i) {
+            QCOMPARE(picker->photoFiles().at(i), folder + QStringLiteral("/photo-%1.png").arg(i, 3, 10, QChar('0')));
+            QCOMPARE(picker->thumbnailStateAt(i), ImagePickerController::ThumbnailState::Shown);
+            QVERIFY(near(picker->thumbnailAt(i).pixelColor(90, 90), colour(i)));
+        }
+    }
 }
 
 void ImagePickerTest::answersTheCaller_data()
@@ -196,33 +304,6 @@ void ImagePickerTest::answersTheCaller()
         QCOMPARE(caller.picked.first().size(), QSize(600, 1000));
         QCOMPARE(caller.picked.first().pixelColor(300, 500), QColor(10, 200, 30));
     }
-}
-
-void ImagePickerTest::aPhotoGoneSinceIsNotHandedOver()
-{
-    const QString path = ImagePickerController::photoLibraryFolder() + "/gone.png";
-    QVERIFY(solidPicture(QSize(50, 50), Qt::blue).save(path, "PNG"));
-    PickerCaller caller;
-    ImagePickerController *picker = present();
-    QVERIFY(picker);
-    picker->setPickerDelegate(&caller);
-    QVERIFY(QFile::remove(path));
-    QVERIFY(UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(picker->photoFiles().indexOf(path)))));
-    settle();
-    // The driver is told, and picks another.
-    auto *alert = qobject_cast<AlertController *>(picker->presentedViewController());
-    QVERIFY(alert);
-    QCOMPARE(alert->title(), QString("无法读取这张照片"));
-    QVERIFY(caller.picked.isEmpty());
-    alert->tapAction(0);
-    settle();
-    QCOMPARE(presented(), picker);
-    const int sample = int(picker->photoFiles().indexOf(ImagePickerController::photoLibraryFolder() + "/sample-1.png"));
-    QVERIFY(sample >= 0);
-    QVERIFY(UiTest::click(UiTest::find(picker, QStringLiteral("photo%1").arg(sample))));
-    settle();
-    QCOMPARE(caller.picked.size(), 1);
-    QVERIFY(!presented());
 }
 
 QTEST_MAIN(ImagePickerTest)
