@@ -119,6 +119,8 @@ private slots:
     void cashPaymentRatingAndCancellations();
     void newOrderGoesToOnDutyDriversNearby();
     void lists();
+    void historyHoldsEndedOrders_data();
+    void historyHoldsEndedOrders();
     void faultsOnAnOperation_data();
     void faultsOnAnOperation();
     void slowAnswer();
@@ -977,7 +979,8 @@ void OperatorServerTest::lists()
     QCOMPARE(hall.at(0).toObject().value(QStringLiteral("id")).toInteger(), nearer);
     QCOMPARE(hall.at(1).toObject().value(QStringLiteral("id")).toInteger(), farther);
 
-    // Taken orders: current while in progress; history pages below min_id, newest first.
+    // Taken orders: current while in progress, in the history once ended; its pages lie below min_id,
+    // newest first.
     QList<qint64> taken;
     spec.cityId = 0;
     for (int i = 0; i < 12; ++i) {
@@ -990,6 +993,10 @@ void OperatorServerTest::lists()
     }
     QCOMPARE(client_->call(QStringLiteral("Order/getCurrentOrderByTcer"), {{"tcer_id", driverId}}, {driverId}).array().size(), 12);
     const QString top = QStringLiteral("9223372036854775807");
+    QVERIFY(client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", top}},
+                          {driverId, top}).array().isEmpty());
+    for (const qint64 order : taken)
+        QVERIFY(server_->cancelOrderByPassenger(order));
     const QJsonArray first = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", top}},
                                            {driverId, top}).array();
     QCOMPARE(first.size(), 10);
@@ -1001,6 +1008,42 @@ void OperatorServerTest::lists()
     QCOMPARE(second.last().toObject().value(QStringLiteral("id")).toInteger(), taken.last());
     QVERIFY(client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", "0"}},
                           {driverId, "0"}).array().isEmpty());
+}
+
+void OperatorServerTest::historyHoldsEndedOrders_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("taken") << 1 << false;
+    QTest::newRow("passenger aboard") << 2 << false;
+    QTest::newRow("waiting for payment") << 3 << false;
+    for (const int state : {96, 97, 98, 99})
+        QTest::addRow("cancelled (%d)", state) << state << true;
+    QTest::newRow("finished, not rated") << 100 << true;
+    QTest::newRow("finished and rated") << 101 << true;
+}
+
+// The history the app asks for holds the orders that have ended; those under way are the current ones.
+void OperatorServerTest::historyHoldsEndedOrders()
+{
+    QFETCH(int, state);
+    QFETCH(bool, listed);
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    const QString driverId = QString::number(driver);
+    OrderSpec spec;
+    spec.dispatch = false;
+    const qint64 order = server_->makeOrder(spec);
+    QVERIFY(server_->placeOrderWithDriver(order, driver, state, 30, 5));
+
+    const QString top = QStringLiteral("9223372036854775807");
+    const QJsonArray history = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"),
+                                             {{"tcer_id", driverId}, {"min_id", top}}, {driverId, top}).array();
+    QCOMPARE(server_->requests().last().signature, SignatureCheck::Valid);
+    QCOMPARE(history.size(), listed ? 1 : 0);
+    if (listed)
+        QCOMPARE(history.first().toObject().value(QStringLiteral("id")).toInteger(), order);
+    const QJsonArray current = client_->call(QStringLiteral("Order/getCurrentOrderByTcer"), {{"tcer_id", driverId}}, {driverId}).array();
+    QCOMPARE(current.size(), listed ? 0 : 1);
 }
 
 void OperatorServerTest::faultsOnAnOperation_data()
