@@ -1405,6 +1405,28 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         << QList<QByteArray>{withLength(20) + large.left(2000), large.mid(2000)} << QList<int>{200, 413} << true;
     QTest::newRow("another transfer coding") << QList<QByteArray>{head("Transfer-Encoding: gzip\r\n") + "abc"}
                                              << QList<int>{400} << true;
+    // A request and a refused one in the same write: the first is answered in full, then the refusal.
+    const QByteArray first = withLength(20);
+    QTest::newRow("unreadable chunk size behind a request in one write")
+        << QList<QByteArray>{first + head("Transfer-Encoding: chunked\r\n") + "zz\r\nmobile=1\r\n0\r\n\r\n"} << QList<int>{200, 400}
+        << true;
+    QTest::newRow("head over 80 KB behind a request in one write")
+        << QList<QByteArray>{first + head("X-Pad: " + QByteArray(81 * 1024, 'p') + "\r\nContent-Length: 0\r\n")}
+        << QList<int>{200, 431} << true;
+    QTest::newRow("whole body above the limit behind a request in one write")
+        << QList<QByteArray>{first + withLength(kBodyLimit + 1)} << QList<int>{200, 413} << true;
+    QTest::newRow("two requests, then a refused one, in one write")
+        << QList<QByteArray>{first + first + withLength(kBodyLimit + 1)} << QList<int>{200, 200, 413} << true;
+    // Requests ahead in the same write are looked at once only, however many writes they span.
+    const QByteArray second = withLength(1000);
+    QTest::newRow("a request and the start of another, then its end and one above the limit")
+        << QList<QByteArray>{first + second.left(300), second.mid(300) + withLength(kBodyLimit + 1)} << QList<int>{200, 200, 413}
+        << true;
+    // Leading zeros add nothing to a chunk's size.
+    QTest::newRow("chunk sizes with leading zeros")
+        << QList<QByteArray>{head("Transfer-Encoding: chunked\r\n") + "0000000000000000000000e\r\nmobile=1380000\r\n"
+                             "0000000000000000000000\r\n\r\n"}
+        << QList<int>{200} << false;
 }
 
 void OperatorServerTest::bodiesAboveTheLimitAreRefused()
@@ -1433,7 +1455,9 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused()
     if (closes)
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
     socket.abort();
-    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("refused")); }));
+    const bool refusal = expected.count(200) < expected.size();
+    QCOMPARE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("refused")); }),
+             refusal);
 
     // Only what was answered 200 reached the business API, and the next request is served at once.
     const QList<RequestRecord> requests = server.requests();
