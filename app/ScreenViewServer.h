@@ -37,10 +37,6 @@ public:
     // "http://127.0.0.1:<port>/<token>/": the picture; every other page is this plus its name.
     QString baseAddress() const;
 
-private:
-    void serve(QTcpSocket *socket);
-    QByteArray respond(const QByteArray &target);
-public:
     // A point of a drag's path: where the finger is, that many seconds after the press.
     struct TouchPoint {
         QPoint point;
@@ -48,6 +44,8 @@ public:
     };
 
 private:
+    void serve(QTcpSocket *socket);
+    QByteArray respond(const QByteArray &target);
     void tap(const QPoint &point);
     // Presses at once; the moves and the release follow at their times on the clock.
     void drag(const QList<TouchPoint> &path);
