@@ -1,5 +1,6 @@
 #include "ScreenViewServer.h"
 
+#include "Clock.h"
 #include "NavigationGuideWindow.h"
 #include "NavigationManager.h"
 #include "PhoneWindow.h"
@@ -13,14 +14,21 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <memory>
 
 namespace {
 constexpr int kMaxRequestBytes = 8192;
 constexpr int kTokenBytes = 16;  // 128 bits
+// A drag's path is thinned by the live page; the request line bounds it anyway.
+constexpr int kMaxDragPoints = 1000;
+constexpr int kMaxDragMs = 10000;
+// A wheel turn scrolls at most this far, in points, either way.
+constexpr int kMaxWheelPoints = 10000;
 
 // True when `given` is the secret. Every byte of the secret is looked at whatever `given` holds, so
 // the time taken tells nothing about how much of a guess was right.
@@ -105,22 +113,112 @@ NavigationGuideWindow *openGuidance()
     NavigationGuideWindow *guide = NavigationManager::shared().guideWindow();
     return guide && guide->isVisible() ? guide : nullptr;
 }
+
+// Where taps, drags and wheel turns go: the guidance window while it is open, else the phone's.
+QWidget *shownWindow(PhoneWindow *phone)
+{
+    if (QWidget *guide = openGuidance())
+        return guide;
+    return phone;
+}
+
+void sendMouse(QWindow *handle, QEvent::Type type, const QPoint &point, Qt::MouseButtons buttons)
+{
+    const QPointF local(point);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, local, handle->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+}
+
+// The finger's path in "p=x,y,ms" items (points, and milliseconds since the press, 0 when left out);
+// empty when there is none, a point is unreadable or the times go back or run too long.
+QList<ScreenViewServer::TouchPoint> pathOf(const QUrlQuery &query)
+{
+    QList<ScreenViewServer::TouchPoint> path;
+    for (const QString &item : query.allQueryItemValues(QStringLiteral("p"))) {
+        const QStringList parts = item.split(QLatin1Char(','));
+        if (parts.size() < 2 || parts.size() > 3)
+            return {};
+        bool ok[3] = {false, false, parts.size() == 2};
+        const int x = parts.at(0).toInt(&ok[0]);
+        const int y = parts.at(1).toInt(&ok[1]);
+        const int ms = parts.size() == 3 ? parts.at(2).toInt(&ok[2]) : 0;
+        if (!ok[0] || !ok[1] || !ok[2] || ms < 0 || ms > kMaxDragMs || (!path.isEmpty() && ms / 1000.0 < path.last().at))
+            return {};
+        path.append({QPoint(x, y), ms / 1000.0});
+    }
+    return path;
+}
 } // namespace
 
-void ScreenViewServer::tap(const QPoint &point)
+void ScreenViewServer::tap(const QPoint &point) { drag({{point, 0}}); }
+
+void ScreenViewServer::drag(const QList<TouchPoint> &path)
 {
-    QWidget *shown = openGuidance();
-    if (!shown)
-        shown = window_;
-    QWindow *handle = shown ? shown->windowHandle() : nullptr;
-    if (!handle)
+    finishDrag();
+    if (path.isEmpty())
         return;
-    const QPointF local(point);
-    const QPointF global = handle->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &release);
+    // Sent to the window as the pointer's own events at the finger's pace, so the widget pressed
+    // keeps the moves, a scroll view takes the touch over once the finger has moved far enough, and
+    // the list coasts on after a flick, as under a finger in the window itself.
+    const double pressed = Clock::nowSeconds();
+    pendingTouch_.append({QEvent::MouseButtonPress, path.first().point, pressed});
+    for (qsizetype i = 1; i < path.size(); ++i)
+        pendingTouch_.append({QEvent::MouseMove, path.at(i).point, pressed + path.at(i).at});
+    pendingTouch_.append({QEvent::MouseButtonRelease, path.last().point, pressed + path.last().at});
+    replayDrag();
+}
+
+void ScreenViewServer::replayDrag()
+{
+    while (!pendingTouch_.isEmpty() && pendingTouch_.first().at <= Clock::nowSeconds()) {
+        const TouchEvent event = pendingTouch_.takeFirst();
+        // The window of the moment: guidance may open or close under the finger.
+        QWidget *shown = shownWindow(window_);
+        const Qt::MouseButtons held = event.type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        if (QWindow *handle = shown ? shown->windowHandle() : nullptr)
+            sendMouse(handle, event.type, event.point, held);
+    }
+    if (!pendingTouch_.isEmpty() && !dragTimer_)
+        dragTimer_ = after(pendingTouch_.first().at - Clock::nowSeconds(), this, [this] {
+            dragTimer_ = nullptr;
+            replayDrag();
+        });
+}
+
+void ScreenViewServer::finishDrag()
+{
+    if (dragTimer_)
+        dragTimer_->invalidate();
+    dragTimer_ = nullptr;
+    for (TouchEvent &event : pendingTouch_)
+        event.at = 0;
+    replayDrag();
+}
+
+void ScreenViewServer::wheel(const QPoint &point, const QPoint &scroll)
+{
+    QWidget *shown = shownWindow(window_);
+    if (!shown)
+        return;
+    // Scrolling towards the content's end is a turn towards the user: negative deltas. A notch is
+    // 120 eighths of a degree; the app's lists move 44 points a notch.
+    const QPoint pixels = -scroll;
+    const QPoint angle = pixels * 120 / 44;
+    const QPointF global = shown->mapToGlobal(QPointF(point));
+    // The turn goes to the widget under the point and up its parents until one takes it, as a
+    // wheel's does (an event sent by hand would stop at the first).
+    QPointer<QWidget> widget = shown->childAt(point);
+    if (!widget)
+        widget = shown;
+    while (widget) {
+        QWheelEvent event(widget->mapFromGlobal(global), global, pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        if (!widget || event.isAccepted() || widget->isWindow())
+            break;
+        widget = widget->parentWidget();
+    }
 }
 
 void ScreenViewServer::type(const QString &text)
@@ -144,22 +242,63 @@ void ScreenViewServer::key(int key)
 
 QByteArray ScreenViewServer::livePage() const
 {
-    // The picture, reloaded every second; a click on it is a tap at that point of the screen. Every
-    // address carries the token.
+    // The picture, reloaded every second. A click on it is a tap at that point of the screen; a drag
+    // (pressed, moved, let go) is the finger's drag along the same path; a wheel turn scrolls what
+    // lies under the pointer. Every address carries the token.
     QByteArray page = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>鸥迅司机</title></head><body style="margin:0;background:#222;color:#ddd;font-family:sans-serif;text-align:center">
-<img id="s" src="BASE" style="height:90vh;cursor:pointer"><br>
+<img id="s" src="BASE" draggable="false" style="height:90vh;cursor:pointer;touch-action:none;user-select:none"><br>
 <input id="t" placeholder="text for the focused field"> <button id="b">type</button> <button id="d">⌫</button>
 <script>
 const s = document.getElementById('s');
 function reload() { s.src = 'BASE?t=' + Date.now(); }
 setInterval(reload, 1000);
-s.addEventListener('click', e => {
+// Points of the screen from page coordinates, and the milliseconds since the press.
+let path = null, pressed = 0;
+function at(e) {
   const r = s.getBoundingClientRect();
-  const x = Math.round((e.clientX - r.left) / r.width * s.naturalWidth / window.scale);
-  const y = Math.round((e.clientY - r.top) / r.height * s.naturalHeight / window.scale);
-  fetch('BASEtap?x=' + x + '&y=' + y).then(reload);
+  return [Math.round((e.clientX - r.left) / r.width * s.naturalWidth / window.scale),
+          Math.round((e.clientY - r.top) / r.height * s.naturalHeight / window.scale),
+          Math.min(10000, Math.max(0, Math.round(e.timeStamp - pressed)))];
+}
+s.addEventListener('pointerdown', e => {
+  if (e.button !== 0) return;
+  e.preventDefault();
+  s.setPointerCapture(e.pointerId);
+  pressed = e.timeStamp;
+  path = [at(e)];
 });
+s.addEventListener('pointermove', e => {
+  if (!path) return;
+  const p = at(e), last = path[path.length - 1];
+  if (Math.abs(p[0] - last[0]) + Math.abs(p[1] - last[1]) >= 2) path.push(p);
+});
+s.addEventListener('pointercancel', () => { path = null; });
+s.addEventListener('pointerup', e => {
+  if (!path) return;
+  let points = path.concat([at(e)]);
+  path = null;
+  const first = points[0];
+  if (points.every(p => Math.abs(p[0] - first[0]) <= 3 && Math.abs(p[1] - first[1]) <= 3)) {
+    fetch('BASEtap?x=' + first[0] + '&y=' + first[1]).then(reload);
+    return;
+  }
+  // A long drag keeps its ends and every few points between them.
+  if (points.length > 200) {
+    const step = Math.ceil(points.length / 200);
+    points = points.filter((p, i) => i % step === 0 || i === points.length - 1);
+  }
+  fetch('BASEdrag?' + points.map(p => 'p=' + p.join(',')).join('&')).then(reload);
+});
+s.addEventListener('wheel', e => {
+  e.preventDefault();
+  const r = s.getBoundingClientRect();
+  const perPixel = s.naturalHeight / r.height / window.scale;
+  const unit = (e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? r.height : 1) * perPixel;
+  const p = at(e);
+  fetch('BASEwheel?x=' + p[0] + '&y=' + p[1] + '&dx=' + Math.round(e.deltaX * unit) + '&dy=' + Math.round(e.deltaY * unit))
+    .then(reload);
+}, {passive: false});
 document.getElementById('b').onclick = () => {
   fetch('BASEtype?text=' + encodeURIComponent(document.getElementById('t').value)).then(reload);
   document.getElementById('t').value = '';
@@ -188,6 +327,22 @@ QByteArray ScreenViewServer::respond(const QByteArray &target)
     }
     if (path == QLatin1String("/tap")) {
         tap(QPoint(query.queryItemValue(QStringLiteral("x")).toInt(), query.queryItemValue(QStringLiteral("y")).toInt()));
+        return reply("200 OK", "text/plain", "ok\n");
+    }
+    if (path == QLatin1String("/drag")) {
+        const QList<TouchPoint> points = pathOf(query);
+        if (points.isEmpty() || points.size() > kMaxDragPoints)
+            return reply("400 Bad Request", "text/plain",
+                         "drag?p=x,y,ms&p=x,y,ms...: one point or more, each two whole numbers in points and the "
+                         "milliseconds since the press (at most 10000, never going back)\n");
+        drag(points);
+        return reply("200 OK", "text/plain", "ok\n");
+    }
+    if (path == QLatin1String("/wheel")) {
+        const QPoint at(query.queryItemValue(QStringLiteral("x")).toInt(), query.queryItemValue(QStringLiteral("y")).toInt());
+        const QPoint scroll(std::clamp(query.queryItemValue(QStringLiteral("dx")).toInt(), -kMaxWheelPoints, kMaxWheelPoints),
+                            std::clamp(query.queryItemValue(QStringLiteral("dy")).toInt(), -kMaxWheelPoints, kMaxWheelPoints));
+        wheel(at, scroll);
         return reply("200 OK", "text/plain", "ok\n");
     }
     if (path == QLatin1String("/type")) {

@@ -6,6 +6,7 @@
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
+#include "PageStyle.h"
 #include "SignatureRules.h"
 #include "WalletService.h"
 
@@ -369,7 +370,8 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
             if (check != SignatureCheck::Valid) {
                 reply.status = 403;
                 reply.body = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-                                            "<body><h3>链接已失效，请返回后重新打开</h3></body></html>")
+                                            "<body style='font-family: %1'><h3>链接已失效，请返回后重新打开</h3></body></html>")
+                                 .arg(QLatin1String(kPageFontFamily))
                                  .toUtf8();
             } else if (reply.body = api_.handlePage(target.entry, form, host); reply.body.isEmpty()) {
                 reply.status = 404;

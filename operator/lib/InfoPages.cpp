@@ -1,6 +1,7 @@
 #include "InfoPages.h"
 
 #include "OperatorStore.h"
+#include "PageStyle.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,7 @@ const char kHead[] = R"(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>%1</title>
 <style>
-body { margin: 0; font-family: sans-serif; background: #f2f2f2; color: #333; font-size: 15px; }
+body { margin: 0; font-family: %2; background: #f2f2f2; color: #333; font-size: 15px; }
 h1 { font-size: 18px; margin: 0; padding: 16px; background: #fff; border-bottom: 1px solid #e2e2e2; }
 ul { list-style: none; margin: 10px 0; padding: 0; background: #fff; }
 li { border-bottom: 1px solid #eee; }
@@ -36,7 +37,7 @@ li a:after { content: "\203A"; float: right; color: #bbb; }
 
 QString page(const QString &title, const QString &body)
 {
-    return QString::fromUtf8(kHead).arg(title.toHtmlEscaped()) + body + QStringLiteral("</body></html>\n");
+    return QString::fromUtf8(kHead).arg(title.toHtmlEscaped(), QLatin1String(kPageFontFamily)) + body + QStringLiteral("</body></html>\n");
 }
 
 const QList<QPair<QString, QString>> &questions()

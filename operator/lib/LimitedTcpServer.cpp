@@ -44,6 +44,11 @@ int hexValue(char c)
 // bytes or in chunks), looking at what the socket received before the HTTP server reads it. Once it
 // refuses a request, the connection is its own: it reads the rest of that request's body, throws it
 // away and closes.
+//
+// The HTTP server reads one request each time the socket tells it bytes are there, and tells itself
+// again (on the event loop) while more are left. So the requests ahead of a refused one get their
+// answers first: the refusal waits until the HTTP server has taken all of them, and then goes before
+// it can read the refused one. Positions count the connection's bytes from its start.
 class RequestWatch : public QObject {
 public:
     RequestWatch(QTcpSocket *socket, LimitedTcpServer *server)
@@ -53,36 +58,46 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::examine);
     }
 
+    // Once the HTTP server has its reader on the socket: this one follows it, to learn what it took.
+    void followServer() { connect(socket_, &QTcpSocket::readyRead, this, &RequestWatch::afterServer); }
+
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Closing };
 
     void examine()
     {
-        // Until a refusal is answered the HTTP server reads all there is on each arrival, so what is
-        // available now is new; after it, the bytes are ours to throw away.
-        const QByteArray fresh = answered_ ? socket_->readAll() : socket_->peek(socket_->bytesAvailable());
+        // After a refusal is answered the bytes are ours to throw away. Before, the HTTP server reads
+        // them: only what came after the bytes already looked at is new.
+        const qint64 available = socket_->bytesAvailable();
+        QByteArray fresh;
+        if (answered_)
+            fresh = socket_->readAll();
+        else
+            fresh = socket_->peek(available).mid(qsizetype(seen_ - front_));
         const QByteArrayView bytes(fresh);
-        endedHere_ = 0;
         qsizetype at = 0;
         while (at < bytes.size() && state_ != State::Closing)
             at = step(bytes, at);
-        if (status_ && !answered_) {
-            if (!othersFirst_ || deferred_) {
-                answer();
-            } else if (state_ == State::Closing) {
-                // The refused request came whole in one arrival behind others not answered yet: no
-                // answer could go in its place, and the HTTP server must not read it.
-                answered_ = true;
-                takeOver();
-            } else {
-                // Requests that ended in this arrival before the refused one began go to the HTTP
-                // server first; their answers are written by the time the connection is taken.
-                deferred_ = true;
-                QMetaObject::invokeMethod(this, [this] { if (!answered_) answer(); }, Qt::QueuedConnection);
-            }
-        }
+        seen_ += fresh.size();
+        answerWhenDue();
         if (state_ == State::Closing && answered_)
             socket_->disconnectFromHost();
+    }
+
+    // After the HTTP server has read what it takes from this arrival: the rest is what was looked at.
+    void afterServer()
+    {
+        if (answered_)
+            return;
+        front_ = seen_ - socket_->bytesAvailable();
+        answerWhenDue();
+    }
+
+    // A refusal goes once the requests ahead of the refused one are all with the HTTP server.
+    void answerWhenDue()
+    {
+        if (status_ && !answered_ && front_ >= refusedStart_)
+            answer();
     }
 
     // Takes the bytes from `at` that the current state wants; returns where the next step begins.
@@ -92,7 +107,7 @@ private:
             const qint64 taken = qMin<qint64>(remaining_, bytes.size() - at);
             remaining_ -= taken;
             if (remaining_ == 0 && state_ == State::Body)
-                endOfRequest();
+                endOfRequest(seen_ + at + qsizetype(taken));
             else if (remaining_ == 0)
                 state_ = State::ChunkEnd;
             return at + qsizetype(taken);
@@ -111,11 +126,12 @@ private:
             return bytes.size();
         if (line_.endsWith('\r'))
             line_.chop(1);
-        takeLine(std::exchange(line_, QByteArray()));
+        takeLine(std::exchange(line_, QByteArray()), seen_ + end + 1);
         return end + 1;
     }
 
-    void takeLine(const QByteArray &line)
+    // `next`: the position right after the line.
+    void takeLine(const QByteArray &line, qint64 next)
     {
         switch (state_) {
         case State::Head:
@@ -124,7 +140,7 @@ private:
                     header(line);
                 seenRequestLine_ = true;
             } else if (seenRequestLine_) {
-                endOfHead();
+                endOfHead(next);
             } // empty lines before a request line are skipped, as the HTTP server does
             return;
         case State::ChunkSize:
@@ -135,7 +151,7 @@ private:
             return;
         case State::Trailer:
             if (line.isEmpty())
-                endOfRequest();
+                endOfRequest(next);
             return;
         default:
             return;
@@ -165,7 +181,7 @@ private:
         }
     }
 
-    void endOfHead()
+    void endOfHead(qint64 next)
     {
         sectionBytes_ = 0;
         if (transferEncoding_ && !chunked_) {
@@ -183,7 +199,7 @@ private:
                 state_ = State::Body;
             }
         } else {
-            endOfRequest();
+            endOfRequest(next);
         }
     }
 
@@ -191,12 +207,17 @@ private:
     {
         qint64 size = 0;
         int digits = 0;
+        int significant = 0;
         for (const char c : line) {
             const int value = hexValue(c);
             if (value < 0)
                 break;
-            // More hex digits than any limit needs: too large, whatever follows.
-            if (++digits > 15) {
+            ++digits;
+            // Leading zeros add nothing to the size.
+            if (significant == 0 && value == 0)
+                continue;
+            // More significant hex digits than any limit needs: too large, whatever follows.
+            if (++significant > 15) {
                 refuse(413, std::numeric_limits<qint64>::max());
                 return;
             }
@@ -218,14 +239,15 @@ private:
         state_ = State::ChunkData;
     }
 
-    void endOfRequest()
+    // `next`: the position right after the request, where the next one begins.
+    void endOfRequest(qint64 next)
     {
-        ++endedHere_;
         if (status_) {
             // The refused request has been read to its end.
             state_ = State::Closing;
             return;
         }
+        requestStart_ = next;
         state_ = State::Head;
         seenRequestLine_ = false;
         transferEncoding_ = false;
@@ -239,7 +261,7 @@ private:
     {
         status_ = status;
         refusedBytes_ = bodyBytes;
-        othersFirst_ = endedHere_ > 0;
+        refusedStart_ = requestStart_;
         if (status != 413 || bodyBytes == std::numeric_limits<qint64>::max())
             state_ = State::Closing;
     }
@@ -282,11 +304,12 @@ private:
     qint64 contentLength_ = 0;
     qint64 remaining_ = 0;        // bytes of the body or of the chunk still to come
     qint64 bodyBytes_ = 0;        // chunked: the chunks' sizes so far
-    int endedHere_ = 0;           // requests that ended in the current arrival
+    qint64 seen_ = 0;             // the position up to which the bytes were looked at
+    qint64 front_ = 0;            // the position of the first byte the HTTP server has not read
+    qint64 requestStart_ = 0;     // the position where the current request begins
     int status_ = 0;              // the refusal, 0 while none
     qint64 refusedBytes_ = 0;
-    bool othersFirst_ = false;    // requests ended in the refusal's arrival before the refused one began
-    bool deferred_ = false;       // answered once the HTTP server has taken those
+    qint64 refusedStart_ = 0;     // where the refused request begins
     bool answered_ = false;
 };
 
@@ -304,8 +327,10 @@ void LimitedTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    new RequestWatch(socket, this);
+    auto *watch = new RequestWatch(socket, this);
+    // The HTTP server takes the connection (and puts its reader on it) as it is added.
     addPendingConnection(socket);
+    watch->followServer();
 }
 
 } // namespace OuxunOperator

@@ -12,7 +12,8 @@ namespace OuxunOperator {
 // the HTTP server reads them: a request whose body is larger than the limit (by its Content-Length, or
 // by its chunks as they come) never reaches the HTTP server; it is answered 413 and its connection
 // closed once the declared body has been read and thrown away. Head lines longer than the HTTP
-// server takes are answered 431, unreadable chunk sizes 400.
+// server takes are answered 431, unreadable chunk sizes 400. Requests sent ahead of a refused one on
+// the same connection are answered first, in order.
 //
 // Listen first, then hand the server to QAbstractHttpServer::bind().
 class LimitedTcpServer : public QTcpServer {

@@ -1,6 +1,7 @@
 #include "MediaLibrary.h"
 
 #include "OperatorStore.h"
+#include "PageStyle.h"
 #include "VoiceClips.h"
 
 #include <QBuffer>
@@ -245,14 +246,18 @@ QString shareButtons(const QString &title, const QString &content, const QString
     return buttons + QStringLiteral("</div>\n");
 }
 
-const char kPageStyle[] = R"(body { margin: 0; font-family: sans-serif; background: #f2f2f2; color: #333; }
+QString pageStyle()
+{
+    return QStringLiteral(R"(body { margin: 0; font-family: %1; background: #f2f2f2; color: #333; }
 img.banner { width: 100%; display: block; }
 h1 { font-size: 22px; margin: 16px; }
 p { font-size: 16px; line-height: 1.6; margin: 0 16px 16px; }
 .share { display: flex; flex-wrap: wrap; gap: 8px; margin: 16px; }
 .share a, a.close { flex: 1 1 40%; text-align: center; padding: 12px 0; border-radius: 6px;
   background: #227cba; color: #fff; text-decoration: none; font-size: 15px; }
-a.close { display: block; margin: 16px; background: #888; })";
+a.close { display: block; margin: 16px; background: #888; })")
+        .arg(QLatin1String(kPageFontFamily));
+}
 } // namespace
 
 QByteArray MediaLibrary::advertisementPage(const QJsonObject &ad, const QString &host)
@@ -286,7 +291,7 @@ window.addEventListener("load", function () { location.href = %7; });
 </script>
 </body></html>
 )");
-    html = html.arg(escapeHtml(name), QString::fromUtf8(kPageStyle), escapeHtml(image), escapeHtml(title),
+    html = html.arg(escapeHtml(name), pageStyle(), escapeHtml(image), escapeHtml(title),
                     escapeHtml(content), shareButtons(title, content, page, image), jsString(showShare));
     return html.toUtf8();
 }
@@ -316,7 +321,7 @@ ol { margin: 0 16px 16px; padding-left: 20px; line-height: 1.7; font-size: 14px;
 </ol>
 </body></html>
 )");
-    html = html.arg(escapeHtml(title), QString::fromUtf8(kPageStyle), escapeHtml(content),
+    html = html.arg(escapeHtml(title), pageStyle(), escapeHtml(content),
                     escapeHtml(popCode.isEmpty() ? QStringLiteral("—") : popCode),
                     shareButtons(title, content, invitation, image));
     return html.toUtf8();
@@ -329,12 +334,12 @@ QByteArray MediaLibrary::downloadPage(int version, const QString &note)
 <html lang="zh-CN"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>鸥迅司机下载</title></head>
-<body style="font-family: sans-serif; margin: 24px;">
+<body style='font-family: %3; margin: 24px;'>
 <h1>鸥迅司机 %1</h1>
 <p>%2</p>
 </body></html>
 )")
-        .arg(number, note.toHtmlEscaped())
+        .arg(number, note.toHtmlEscaped(), QLatin1String(kPageFontFamily))
         .toUtf8();
 }
 

@@ -510,8 +510,10 @@ QJsonArray OrderBook::history(const QString &driverId, const QString &minId) con
     if (!driver || !ok)
         return list;
     const qint64 limit = below > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(below);
+    // Only orders that have ended, cancelled (96 to 99) or finished (100, 101): those under way are current.
     for (const QVariantMap &order : store_.rows(
-             QStringLiteral("SELECT * FROM orders WHERE tcer_id = ? AND id < ? ORDER BY id DESC LIMIT ?"),
+             QStringLiteral("SELECT * FROM orders WHERE tcer_id = ? AND state BETWEEN 96 AND 101 AND id < ? "
+                            "ORDER BY id DESC LIMIT ?"),
              {*driver, limit, kHistoryPage}))
         list.append(toJson(order));
     return list;

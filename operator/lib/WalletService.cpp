@@ -3,6 +3,7 @@
 #include "AccountService.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
+#include "PageStyle.h"
 
 #include <QRegularExpression>
 
@@ -41,7 +42,7 @@ QByteArray WalletService::bankCardHelpPage()
     return QStringLiteral(
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>银联提现问题</title>"
-               "<style>body{margin:0;padding:12px 16px;background:#eeeeee;color:#333;font-size:15px;line-height:1.6}"
+               "<style>body{margin:0;padding:12px 16px;background:#eeeeee;color:#333;font-family:%1;font-size:15px;line-height:1.6}"
                "h3{font-size:16px;margin:18px 0 6px;color:#227cba}p{margin:0 0 8px}</style></head><body>"
                "<h3>1. 提现多久到账？</h3><p>提现申请提交后进入审核，审核通过后3个工作日内到账，节假日顺延。</p>"
                "<h3>2. 可以提现到哪些银行卡？</h3><p>支持绑定本人名下的16位或19位银联借记卡，不支持信用卡。</p>"
@@ -49,6 +50,7 @@ QByteArray WalletService::bankCardHelpPage()
                "<h3>4. 审核不通过怎么办？</h3><p>审核不通过的金额会退回钱包余额，可在账户明细中查看，核对银行卡信息后重新申请。</p>"
                "<h3>5. 忘记提现密码？</h3><p>在提现页面点击“忘记提现密码？”，用设置密码时的密保手机接收验证码即可重新设置。</p>"
                "</body></html>")
+        .arg(QLatin1String(kPageFontFamily))
         .toUtf8();
 }
 

@@ -311,11 +311,16 @@ void OrderListsEndToEnd::historyPagesAndStartsOver()
         QVERIFY(id);
         made.prepend(id);
     }
+    // Orders still under way (just taken, waiting for payment) are current ones, not history.
+    const QList<qint64> underWay{orderWithDriver(1, QDateTime::currentDateTime()), orderWithDriver(3, QDateTime::currentDateTime())};
+    QVERIFY(underWay.at(0) && underWay.at(1));
     auto *history = push(new OrderHistoryViewController);
     QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->field("min_id"), QStringLiteral("9223372036854775807"));
     QCOMPARE(e2e_.op().lastRequest("Order/getHistoryOrderByTcer")->signature, SignatureCheck::Valid);
     QCOMPARE(history->itemArray().size(), 10);
     QCOMPARE(history->itemArray().first().id(), made.first());
+    for (const auto &order : history->itemArray())
+        QVERIFY(!underWay.contains(order.id()));
     UiTest::saveScreenshot(window_.get(), "lists-history");
 
     // The next page continues below the last id shown.

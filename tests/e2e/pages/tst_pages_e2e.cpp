@@ -1,7 +1,8 @@
 // The message centre, the menu titled "其他" and the information pages against ouxun-operator:
 // system messages by datagram listed newest first, read, and only the driver's own; the exit's
 // offline mark and the login screen; the signed statistics page; feedback; the share page's links;
-// the questions and agreement pages rendered.
+// the questions and agreement pages rendered; the withdrawal help page in one face for its Chinese
+// and its digits.
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "E2eFixture.h"
@@ -15,6 +16,7 @@
 #include "QZMenuController.h"
 #include "QZMessageController.h"
 #include "QZMessageManageTool.h"
+#include "QZFAQWithdrawalController.h"
 #include "QZOtherController.h"
 #include "QZRootController.h"
 #include "QZUserInformationTool.h"
@@ -57,6 +59,7 @@ private slots:
     void feedbackIsSentAndTheScreenGoes();
     void shareLinkSharesWithItsPlatform();
     void questionsAndAgreementPages();
+    void withdrawalHelpPageReadsInOneFace();
 
 private:
     // A new root on the window, logged in again, on its grid menu.
@@ -369,6 +372,30 @@ void PagesEndToEnd::questionsAndAgreementPages()
     QCOMPARE(agreement->webView()->url().path(), QString("/driver_agreement.html"));
     QVERIFY(UiTest::waitForPaint(agreement->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-agreement").isEmpty());
+}
+
+void PagesEndToEnd::withdrawalHelpPageReadsInOneFace()
+{
+    QVERIFY(showMenu());
+    auto *help = pushOnMenu<QZFAQWithdrawalController>();
+    QVERIFY(awaitLoad(help->theWebView()));
+    QCOMPARE(help->theWebView()->url().path(), QString("/help/union_draw_help.html"));
+    QCOMPARE(help->theWebView()->title(), QString("银联提现问题"));
+    // A line of the page with digits among the Chinese ("3个工作日内"), measured in the page's own
+    // font, in the machine's CJK face alone and in the serif face: the digits take the CJK face's
+    // width, not the serif one's.
+    const QStringList widths =
+        pageText(help->theWebView(),
+                 QStringLiteral("(function(){var c=document.createElement('canvas').getContext('2d');"
+                                "var s=getComputedStyle(document.querySelector('p'));"
+                                "function w(f){c.font=s.fontSize+' '+f;return c.measureText('审核通过后3个工作日内到账 16位或19位').width;}"
+                                "return w(s.fontFamily)+' '+w('\"WenQuanYi Micro Hei\"')+' '+w('serif');})()"))
+            .split(QLatin1Char(' '));
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths.at(0), widths.at(1));
+    QVERIFY2(widths.at(0) != widths.at(2), qPrintable(widths.join(QLatin1Char(' '))));
+    QVERIFY(UiTest::waitForPaint(help->theWebView()));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-withdrawal-help").isEmpty());
 }
 
 QTEST_MAIN(PagesEndToEnd)

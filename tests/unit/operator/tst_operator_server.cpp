@@ -119,6 +119,8 @@ private slots:
     void cashPaymentRatingAndCancellations();
     void newOrderGoesToOnDutyDriversNearby();
     void lists();
+    void historyHoldsEndedOrders_data();
+    void historyHoldsEndedOrders();
     void faultsOnAnOperation_data();
     void faultsOnAnOperation();
     void slowAnswer();
@@ -977,7 +979,8 @@ void OperatorServerTest::lists()
     QCOMPARE(hall.at(0).toObject().value(QStringLiteral("id")).toInteger(), nearer);
     QCOMPARE(hall.at(1).toObject().value(QStringLiteral("id")).toInteger(), farther);
 
-    // Taken orders: current while in progress; history pages below min_id, newest first.
+    // Taken orders: current while in progress, in the history once ended; its pages lie below min_id,
+    // newest first.
     QList<qint64> taken;
     spec.cityId = 0;
     for (int i = 0; i < 12; ++i) {
@@ -990,6 +993,10 @@ void OperatorServerTest::lists()
     }
     QCOMPARE(client_->call(QStringLiteral("Order/getCurrentOrderByTcer"), {{"tcer_id", driverId}}, {driverId}).array().size(), 12);
     const QString top = QStringLiteral("9223372036854775807");
+    QVERIFY(client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", top}},
+                          {driverId, top}).array().isEmpty());
+    for (const qint64 order : taken)
+        QVERIFY(server_->cancelOrderByPassenger(order));
     const QJsonArray first = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", top}},
                                            {driverId, top}).array();
     QCOMPARE(first.size(), 10);
@@ -1001,6 +1008,42 @@ void OperatorServerTest::lists()
     QCOMPARE(second.last().toObject().value(QStringLiteral("id")).toInteger(), taken.last());
     QVERIFY(client_->call(QStringLiteral("Order/getHistoryOrderByTcer"), {{"tcer_id", driverId}, {"min_id", "0"}},
                           {driverId, "0"}).array().isEmpty());
+}
+
+void OperatorServerTest::historyHoldsEndedOrders_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("taken") << 1 << false;
+    QTest::newRow("passenger aboard") << 2 << false;
+    QTest::newRow("waiting for payment") << 3 << false;
+    for (const int state : {96, 97, 98, 99})
+        QTest::addRow("cancelled (%d)", state) << state << true;
+    QTest::newRow("finished, not rated") << 100 << true;
+    QTest::newRow("finished and rated") << 101 << true;
+}
+
+// The history the app asks for holds the orders that have ended; those under way are the current ones.
+void OperatorServerTest::historyHoldsEndedOrders()
+{
+    QFETCH(int, state);
+    QFETCH(bool, listed);
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"));
+    const QString driverId = QString::number(driver);
+    OrderSpec spec;
+    spec.dispatch = false;
+    const qint64 order = server_->makeOrder(spec);
+    QVERIFY(server_->placeOrderWithDriver(order, driver, state, 30, 5));
+
+    const QString top = QStringLiteral("9223372036854775807");
+    const QJsonArray history = client_->call(QStringLiteral("Order/getHistoryOrderByTcer"),
+                                             {{"tcer_id", driverId}, {"min_id", top}}, {driverId, top}).array();
+    QCOMPARE(server_->requests().last().signature, SignatureCheck::Valid);
+    QCOMPARE(history.size(), listed ? 1 : 0);
+    if (listed)
+        QCOMPARE(history.first().toObject().value(QStringLiteral("id")).toInteger(), order);
+    const QJsonArray current = client_->call(QStringLiteral("Order/getCurrentOrderByTcer"), {{"tcer_id", driverId}}, {driverId}).array();
+    QCOMPARE(current.size(), listed ? 0 : 1);
 }
 
 void OperatorServerTest::faultsOnAnOperation_data()
@@ -1362,6 +1405,28 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         << QList<QByteArray>{withLength(20) + large.left(2000), large.mid(2000)} << QList<int>{200, 413} << true;
     QTest::newRow("another transfer coding") << QList<QByteArray>{head("Transfer-Encoding: gzip\r\n") + "abc"}
                                              << QList<int>{400} << true;
+    // A request and a refused one in the same write: the first is answered in full, then the refusal.
+    const QByteArray first = withLength(20);
+    QTest::newRow("unreadable chunk size behind a request in one write")
+        << QList<QByteArray>{first + head("Transfer-Encoding: chunked\r\n") + "zz\r\nmobile=1\r\n0\r\n\r\n"} << QList<int>{200, 400}
+        << true;
+    QTest::newRow("head over 80 KB behind a request in one write")
+        << QList<QByteArray>{first + head("X-Pad: " + QByteArray(81 * 1024, 'p') + "\r\nContent-Length: 0\r\n")}
+        << QList<int>{200, 431} << true;
+    QTest::newRow("whole body above the limit behind a request in one write")
+        << QList<QByteArray>{first + withLength(kBodyLimit + 1)} << QList<int>{200, 413} << true;
+    QTest::newRow("two requests, then a refused one, in one write")
+        << QList<QByteArray>{first + first + withLength(kBodyLimit + 1)} << QList<int>{200, 200, 413} << true;
+    // Requests ahead in the same write are looked at once only, however many writes they span.
+    const QByteArray second = withLength(1000);
+    QTest::newRow("a request and the start of another, then its end and one above the limit")
+        << QList<QByteArray>{first + second.left(300), second.mid(300) + withLength(kBodyLimit + 1)} << QList<int>{200, 200, 413}
+        << true;
+    // Leading zeros add nothing to a chunk's size.
+    QTest::newRow("chunk sizes with leading zeros")
+        << QList<QByteArray>{head("Transfer-Encoding: chunked\r\n") + "0000000000000000000000e\r\nmobile=1380000\r\n"
+                             "0000000000000000000000\r\n\r\n"}
+        << QList<int>{200} << false;
 }
 
 void OperatorServerTest::bodiesAboveTheLimitAreRefused()
@@ -1390,7 +1455,9 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused()
     if (closes)
         QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
     socket.abort();
-    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("refused")); }));
+    const bool refusal = expected.count(200) < expected.size();
+    QCOMPARE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("refused")); }),
+             refusal);
 
     // Only what was answered 200 reached the business API, and the next request is served at once.
     const QList<RequestRecord> requests = server.requests();

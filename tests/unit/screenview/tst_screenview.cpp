@@ -1,7 +1,11 @@
 // The screen view of the headless app: every page lies below the run's secret token; anything else
-// is refused and does nothing to the app.
+// is refused and does nothing to the app. With the token it taps, drags as a finger does (a list
+// scrolls and pulls to refresh), scrolls by the wheel and types.
+#include "Clock.h"
 #include "PhoneWindow.h"
+#include "RefreshControl.h"
 #include "ScreenViewServer.h"
+#include "ScrollView.h"
 #include "TestHome.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -32,6 +36,11 @@ private slots:
     void requestsWithoutTheTokenAreRefusedAndDoNothing_data();
     void requestsWithoutTheTokenAreRefusedAndDoNothing();
     void withTheTokenItTapsTypesAndShowsTheScreen();
+    void dragScrollsAListAsTheFingerDoes();
+    void dragDownAtTheTopRefreshes();
+    void wheelScrollsTheListUnderThePointer();
+    void unreadableDragIsRefused_data();
+    void unreadableDragIsRefused();
     void livePageUsesOnlyAddressesBelowTheToken();
     void everyServerHasATokenOfItsOwn();
 
@@ -40,19 +49,29 @@ private:
     Answer get(const QByteArray &target, quint16 port = 0);
     QByteArray token() const;
     QPoint buttonCentre() const;
+    // A point of the list, in the window's points.
+    QPoint inList(int x, int y) const;
+    // "p=x,y,ms&…" of a drag from `from` to `to` in five moves, `msPerMove` apart.
+    static QByteArray dragPath(const QPoint &from, const QPoint &to, int msPerMove = 0);
 
     std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScopedManualClock> clock_;
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<ScreenViewServer> server_;
     QNetworkAccessManager network_;
     QPointer<QPushButton> button_;
     QPointer<QLineEdit> field_;
+    QPointer<ScrollView> list_;
+    QPointer<QPushButton> row_;  // a button inside the list, where drags begin
     int clicks_ = 0;
+    int rowClicks_ = 0;
+    int refreshes_ = 0;
 };
 
 void ScreenViewTest::init()
 {
     home_ = std::make_unique<TestHome>();
+    clock_ = std::make_unique<ScopedManualClock>();
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
     auto *root = new ViewController;
@@ -65,6 +84,18 @@ void ScreenViewTest::init()
     field_ = new QLineEdit(QStringLiteral("keep"), root);
     field_->setGeometry(40, 200, 200, 40);
     field_->show();
+    // A list taller than its view, with a pull-to-refresh header and a button among its rows.
+    list_ = new ScrollView(root);
+    list_->setGeometry(0, 260, 300, 200);
+    list_->setContentSize(QSizeF(300, 1000));
+    list_->show();
+    row_ = new QPushButton(QStringLiteral("row"), list_->contentView());
+    row_->setGeometry(0, 0, 300, 1000);
+    row_->show();
+    rowClicks_ = 0;
+    connect(row_, &QPushButton::clicked, this, [this] { ++rowClicks_; });
+    refreshes_ = 0;
+    new RefreshHeader(list_, this, [this] { ++refreshes_; });
     field_->setFocus();
     QTRY_VERIFY(field_->hasFocus());
     server_ = std::make_unique<ScreenViewServer>(window_.get());
@@ -76,6 +107,7 @@ void ScreenViewTest::cleanup()
     server_.reset();
     window_.reset();
     UiTest::processDeferredDeletes();
+    clock_.reset();
     home_.reset();
 }
 
@@ -110,10 +142,24 @@ QByteArray ScreenViewTest::token() const
 
 QPoint ScreenViewTest::buttonCentre() const { return button_->mapTo(window_.get(), button_->rect().center()); }
 
+QPoint ScreenViewTest::inList(int x, int y) const { return list_->mapTo(window_.get(), QPoint(x, y)); }
+
+QByteArray ScreenViewTest::dragPath(const QPoint &from, const QPoint &to, int msPerMove)
+{
+    QByteArrayList points;
+    for (int i = 0; i <= 5; ++i) {
+        const QPoint p = from + (to - from) * i / 5;
+        points.append("p=" + QByteArray::number(p.x()) + ',' + QByteArray::number(p.y()) + ','
+                      + QByteArray::number(i * msPerMove));
+    }
+    return points.join('&');
+}
+
 void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing_data()
 {
     // {token} is the server's token, {other} a token of the same length that differs in its last
-    // character, {x} and {y} the centre of the button in points.
+    // character, {x} and {y} the centre of the button in points, {lx} and {ly} the middle of the
+    // list, {drag} the path of a drag up the list.
     QTest::addColumn<QByteArray>("target");
     QTest::newRow("tap without a token") << QByteArray("/tap?x={x}&y={y}");
     QTest::newRow("tap with another token") << QByteArray("/{other}/tap?x={x}&y={y}");
@@ -124,6 +170,11 @@ void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing_data()
     QTest::newRow("type without a token") << QByteArray("/type?text=abc");
     QTest::newRow("type with another token") << QByteArray("/{other}/type?text=abc");
     QTest::newRow("key without a token") << QByteArray("/key?name=backspace");
+    QTest::newRow("drag without a token") << QByteArray("/drag?{drag}");
+    QTest::newRow("drag with another token") << QByteArray("/{other}/drag?{drag}");
+    QTest::newRow("drag with the token in the query") << QByteArray("/drag?{drag}&token={token}");
+    QTest::newRow("wheel without a token") << QByteArray("/wheel?x={lx}&y={ly}&dy=120");
+    QTest::newRow("wheel with another token") << QByteArray("/{other}/wheel?x={lx}&y={ly}&dy=120");
     QTest::newRow("picture without a token") << QByteArray("/");
     QTest::newRow("picture under another token") << QByteArray("/{other}/");
     QTest::newRow("live page without a token") << QByteArray("/live");
@@ -138,11 +189,15 @@ void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing()
     QByteArray other = secret;
     other.back() = other.back() == '0' ? '1' : '0';
     const QPoint centre = buttonCentre();
+    const QPoint middle = inList(150, 100);
     target.replace("{token}", secret)
         .replace("{other}", other)
         .replace("{short}", secret.left(secret.size() - 1))
+        .replace("{drag}", dragPath(inList(150, 180), inList(150, 20)))
         .replace("{x}", QByteArray::number(centre.x()))
-        .replace("{y}", QByteArray::number(centre.y()));
+        .replace("{y}", QByteArray::number(centre.y()))
+        .replace("{lx}", QByteArray::number(middle.x()))
+        .replace("{ly}", QByteArray::number(middle.y()));
 
     const Answer answer = get(target);
     QCOMPARE(answer.status, 403);
@@ -150,6 +205,9 @@ void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing()
     QVERIFY(!answer.body.startsWith("\x89PNG"));
     QCOMPARE(clicks_, 0);
     QCOMPARE(field_->text(), QStringLiteral("keep"));
+    QCOMPARE(list_->contentOffset(), QPointF(0, 0));
+    QVERIFY(!list_->isTracking());
+    QCOMPARE(rowClicks_, 0);
 }
 
 void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
@@ -176,6 +234,94 @@ void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
     QCOMPARE(picture.size(), window_->snapshot().size());
 }
 
+void ScreenViewTest::dragScrollsAListAsTheFingerDoes()
+{
+    const QByteArray base = '/' + token() + '/';
+    // Up the list by 160 points: the content follows the finger, and the row the finger pressed
+    // on is not clicked (the drag took the touch).
+    Answer answer = get(base + "drag?" + dragPath(inList(150, 180), inList(150, 20)));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 160));
+    QVERIFY(!list_->isTracking());
+    QVERIFY(!list_->isDragging());
+    QCOMPARE(rowClicks_, 0);
+    // A press without moving is still a tap of the row.
+    answer = get(base + "drag?p=" + QByteArray::number(inList(150, 100).x()) + ',' + QByteArray::number(inList(150, 100).y()));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(rowClicks_, 1);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 160));
+
+    // A flick at the finger's pace, 180 points in 50 ms: the moves follow on the clock, and once
+    // let go the list coasts on past where the finger left it.
+    answer = get(base + "drag?" + dragPath(inList(150, 190), inList(150, 10), 10));
+    QCOMPARE(answer.status, 200);
+    QVERIFY(list_->isTracking());
+    QCOMPARE(list_->contentOffset(), QPointF(0, 160));
+    (*clock_)->advance(0.025);
+    QVERIFY(list_->isDragging());
+    QVERIFY(list_->contentOffset().y() > 160);
+    (*clock_)->advance(0.025);
+    QVERIFY(!list_->isTracking());
+    QCOMPARE(list_->contentOffset(), QPointF(0, 340));
+    QVERIFY(list_->isDecelerating());
+    (*clock_)->advance(3);
+    QVERIFY(!list_->isDecelerating());
+    QVERIFY(list_->contentOffset().y() > 400);
+    QCOMPARE(rowClicks_, 1);
+}
+
+void ScreenViewTest::dragDownAtTheTopRefreshes()
+{
+    const QByteArray base = '/' + token() + '/';
+    auto *header = list_->findChild<RefreshHeader *>();
+    QVERIFY(header);
+    QCOMPARE(get(base + "drag?" + dragPath(inList(150, 20), inList(150, 180))).status, 200);
+    QVERIFY(header->isRefreshing());
+    QCOMPARE(refreshes_, 1);
+    QCOMPARE(rowClicks_, 0);
+}
+
+void ScreenViewTest::wheelScrollsTheListUnderThePointer()
+{
+    const QByteArray base = '/' + token() + '/';
+    const QPoint middle = inList(150, 100);
+    const QByteArray at = "x=" + QByteArray::number(middle.x()) + "&y=" + QByteArray::number(middle.y());
+    // Over a row of the list (the row does not take the turn: the list does).
+    QCOMPARE(get(base + "wheel?" + at + "&dy=120").status, 200);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 120));
+    QCOMPARE(get(base + "wheel?" + at + "&dy=-50").status, 200);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 70));
+    // Over the button outside the list nothing scrolls.
+    const QPoint centre = buttonCentre();
+    QCOMPARE(get(base + "wheel?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()) + "&dy=120").status,
+             200);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 70));
+    QCOMPARE(clicks_, 0);
+    QCOMPARE(rowClicks_, 0);
+}
+
+void ScreenViewTest::unreadableDragIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::newRow("no path") << QByteArray("");
+    QTest::newRow("a point without its y") << QByteArray("p=150,400&p=150");
+    QTest::newRow("a point that is no number") << QByteArray("p=150,400&p=150,up");
+    QTest::newRow("a point with four numbers") << QByteArray("p=150,400,0,1&p=150,300,20");
+    QTest::newRow("a time going back") << QByteArray("p=150,400,50&p=150,300,20");
+    QTest::newRow("a time after ten seconds") << QByteArray("p=150,400,0&p=150,300,10001");
+    QTest::newRow("a time before the press") << QByteArray("p=150,400,-5&p=150,300,20");
+}
+
+void ScreenViewTest::unreadableDragIsRefused()
+{
+    QFETCH(QByteArray, query);
+    const Answer answer = get('/' + token() + "/drag?" + query);
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(list_->contentOffset(), QPointF(0, 0));
+    QVERIFY(!list_->isTracking());
+    QCOMPARE(rowClicks_, 0);
+}
+
 void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
 {
     const QString base = QLatin1Char('/') + QString::fromLatin1(token()) + QLatin1Char('/');
@@ -183,7 +329,8 @@ void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
     QCOMPARE(answer.status, 200);
     QVERIFY(answer.contentType.startsWith("text/html"));
     // Every address the page names is a quoted path from the server's root: each one lies below the
-    // token, and together they reach the picture, the taps, the typing, the keys and the scale.
+    // token, and together they reach the picture, the taps, the drags, the wheel, the typing, the keys
+    // and the scale.
     QStringList addresses;
     static const QRegularExpression quoted(QStringLiteral("[\"'](/[^\"']*)"));
     for (auto it = quoted.globalMatch(QString::fromUtf8(answer.body)); it.hasNext();)
@@ -191,8 +338,8 @@ void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
     for (const QString &address : std::as_const(addresses))
         QVERIFY2(address.startsWith(base), qPrintable(address));
     QVERIFY(addresses.contains(base));
-    for (const QString &page : {QStringLiteral("tap?x="), QStringLiteral("type?text="), QStringLiteral("key?name="),
-                                QStringLiteral("scale.js")}) {
+    for (const QString &page : {QStringLiteral("tap?x="), QStringLiteral("drag?"), QStringLiteral("wheel?x="),
+                                QStringLiteral("type?text="), QStringLiteral("key?name="), QStringLiteral("scale.js")}) {
         const bool named = std::any_of(addresses.cbegin(), addresses.cend(),
                                        [&](const QString &address) { return address.startsWith(base + page); });
         QVERIFY2(named, qPrintable(page));
