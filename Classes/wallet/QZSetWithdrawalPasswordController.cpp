@@ -92,7 +92,7 @@ QString QZSetWithdrawalPasswordController::formText(const QString &key) const
 
 void QZSetWithdrawalPasswordController::userRegistGetVcodeCell(QZUserRegistGetVcodeCell *, Button *, const IndexPath &)
 {
-    sendVcodeToPhone(formText(QStringLiteral("phone")), kVcodeRow, countdown_);
+    sendVcodeToPhone([this] { return formText(QStringLiteral("phone")); }, kVcodeRow, countdown_);
 }
 
 QString QZSetWithdrawalPasswordController::validationError(const QVariantMap &form)

@@ -320,6 +320,16 @@ void KeyboardView::buildKeys()
                   type_ == KeyboardType::EmailAddress ? 0 : int(Qt::Key_Return), true});
 }
 
+QRectF KeyboardView::keyRect(const QString &text) const
+{
+    if (text.isEmpty())
+        return {};
+    for (const Key &key : keys_)
+        if (key.text == text)
+            return key.rect;
+    return {};
+}
+
 void KeyboardView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -1,6 +1,9 @@
 #include "StatusOverlay.h"
 
 #include "Clock.h"
+#include "Keyboard.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,7 +27,7 @@ public:
         });
     }
 
-    void present(StatusOverlay::Mode mode, const QString &text, bool black)
+    void present(StatusOverlay::Mode mode, const QString &text, bool black, const QRect &area)
     {
         mode_ = mode;
         text_ = text;
@@ -34,10 +37,47 @@ public:
             spinner_.start();
         else
             spinner_.stop();
-        setGeometry(parentWidget()->rect());
+        setGeometry(area);
         raise();
         show();
         update();
+    }
+
+    // The dark box and its parts, in the view.
+    struct Layout {
+        QFont font;
+        int unit = 0;
+        QRect box;
+        QRect icon;
+        QRect text;
+    };
+
+    Layout layout() const
+    {
+        Layout l;
+        l.font = font();
+        l.font.setPixelSize(std::max(12, width() / 25));
+        const QFontMetrics metrics(l.font);
+        const int unit = l.unit = std::max(8, width() / 40);
+        const int textWidth = std::min(width() * 2 / 3, metrics.horizontalAdvance(text_) + 2 * unit);
+        const QRect textRect =
+            metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, text_);
+        const int boxW = std::max(textRect.width() + 3 * unit, 10 * unit);
+        const int iconSize = 4 * unit;
+        const int boxH = iconSize + (text_.isEmpty() ? 0 : textRect.height() + unit) + 3 * unit;
+        l.box = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+        // A message keeps clear of the field being typed in, below it or else above it, so that the
+        // driver sees what is typed.
+        const QRect field = editedField();
+        if (mode_ != StatusOverlay::Mode::Loading && field.intersects(l.box)) {
+            if (field.bottom() + unit + boxH <= height())
+                l.box.moveTop(field.bottom() + unit);
+            else if (field.top() - unit - boxH >= 0)
+                l.box.moveBottom(field.top() - unit);
+        }
+        l.icon = QRect(l.box.center().x() - iconSize / 2, l.box.top() + int(1.5 * unit), iconSize, iconSize);
+        l.text = QRect(l.box.left() + unit, l.icon.bottom() + unit, l.box.width() - 2 * unit, textRect.height());
+        return l;
     }
 
 protected:
@@ -47,21 +87,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (black_)
             p.fillRect(rect(), QColor(0, 0, 0, 102));
-        QFont font = p.font();
-        font.setPixelSize(std::max(12, width() / 25));
-        p.setFont(font);
-        const int unit = std::max(8, width() / 40);
-        const int textWidth = std::min(width() * 2 / 3, p.fontMetrics().horizontalAdvance(text_) + 2 * unit);
-        const QRect textRect = p.fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000),
-                                                            Qt::AlignCenter | Qt::TextWordWrap, text_);
-        const int boxW = std::max(textRect.width() + 3 * unit, 10 * unit);
-        const int iconSize = 4 * unit;
-        const int boxH = iconSize + (text_.isEmpty() ? 0 : textRect.height() + unit) + 3 * unit;
-        const QRect box((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+        const Layout l = layout();
+        p.setFont(l.font);
+        const int unit = l.unit;
+        const QRect &box = l.box;
+        const QRect &icon = l.icon;
         QPainterPath path;
         path.addRoundedRect(box, unit, unit);
         p.fillPath(path, QColor(0, 0, 0, 204));
-        const QRect icon(box.center().x() - iconSize / 2, box.top() + int(1.5 * unit), iconSize, iconSize);
         QPen pen(Qt::white, std::max(2, unit / 3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         if (mode_ == StatusOverlay::Mode::Loading) {
@@ -79,12 +112,20 @@ protected:
         }
         if (!text_.isEmpty()) {
             p.setPen(Qt::white);
-            p.drawText(QRect(box.left() + unit, icon.bottom() + unit, box.width() - 2 * unit, textRect.height()),
-                       Qt::AlignCenter | Qt::TextWordWrap, text_);
+            p.drawText(l.text, Qt::AlignCenter | Qt::TextWordWrap, text_);
         }
     }
 
 private:
+    // The text field the keyboard types into, in the view; null when it is elsewhere.
+    QRect editedField() const
+    {
+        QWidget *input = Keyboard::shared().inputWidget();
+        if (!input || !input->isVisible() || input->window() != window())
+            return {};
+        return QRect(mapFrom(window(), input->mapTo(window(), QPoint(0, 0))), input->size()) & rect();
+    }
+
     StatusOverlay::Mode mode_ = StatusOverlay::Mode::Hidden;
     QString text_;
     bool black_ = false;
@@ -114,11 +155,45 @@ void StatusOverlay::setHost(QWidget *window)
         }
         view_ = new StatusOverlayView(host_);
         view_->hide();
+        // A message shown while the keyboard moves keeps clear of where it goes.
+        static bool keyboardWatched = false;
+        if (!keyboardWatched) {
+            auto place = [this](const Notification &) {
+                if (view_ && view_->isVisible()) {
+                    view_->setGeometry(viewRect());
+                    view_->update();
+                }
+            };
+            NotificationCenter::defaultCenter().addObserver(this, Keyboard::WillShowNotification, nullptr, place);
+            NotificationCenter::defaultCenter().addObserver(this, Keyboard::WillHideNotification, nullptr, place);
+            keyboardWatched = true;
+        }
     }
     sync();
 }
 
 bool StatusOverlay::blocksInput() const { return mode_ != Mode::Hidden && mask_ == Mask::Black; }
+
+QRect StatusOverlay::boxRect() const
+{
+    if (!view_ || !view_->isVisible())
+        return {};
+    return view_->layout().box.translated(view_->pos());
+}
+
+bool StatusOverlay::blocksTyping() const { return mode_ == Mode::Loading && blocksInput(); }
+
+QRect StatusOverlay::viewRect() const
+{
+    if (!host_)
+        return {};
+    QRect area = host_->rect();
+    const Keyboard &keyboard = Keyboard::shared();
+    const bool message = mode_ == Mode::Success || mode_ == Mode::Error;
+    if (message && keyboard.isVisible() && keyboard.window() == host_.data())
+        area.setBottom(std::min(area.bottom(), int(keyboard.frame().top()) - 1));
+    return area;
+}
 
 double StatusOverlay::displayDuration(const QString &text) const
 {
@@ -158,7 +233,7 @@ void StatusOverlay::sync()
         if (mode_ == Mode::Hidden)
             view_->hide();
         else
-            view_->present(mode_, text_, mask_ == Mask::Black);
+            view_->present(mode_, text_, mask_ == Mask::Black, viewRect());
     }
     emit changed();
 }
@@ -166,8 +241,8 @@ void StatusOverlay::sync()
 bool StatusOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == host_ && event->type() == QEvent::Resize && view_)
-        view_->setGeometry(host_->rect());
-    if (blocksInput() && host_ && watched->isWidgetType()) {
+        view_->setGeometry(viewRect());
+    if (blocksTyping() && host_ && watched->isWidgetType()) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

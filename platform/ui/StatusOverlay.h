@@ -11,7 +11,10 @@ class Timer;
 
 // The one progress and status overlay of the app: a loading mode with a spinner and a text, and
 // success and error messages that dismiss themselves. It draws over the host window; without a
-// host (some tests) it only keeps its state.
+// host (some tests) it only keeps its state. With the black mask it takes the taps on the screen;
+// loading also stops typing, while a message leaves the keyboard uncovered and typing into the
+// field being edited (the phone's keyboard lies above the app), its box in the middle of what the
+// keyboard leaves of the window unless it would hide that field.
 class StatusOverlay : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +44,13 @@ public:
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
     bool isShowing() const { return mode_ != Mode::Hidden; }
+    // Taps on the screen go nowhere.
     bool blocksInput() const;
+    // Key presses and typed text go nowhere either.
+    bool blocksTyping() const;
+    // Where the overlay lies in the host window, and its box while it shows.
+    QRect viewRect() const;
+    QRect boxRect() const;
 
 signals:
     void changed();

@@ -1,6 +1,7 @@
 #include "UiTest.h"
 
 #include "Images.h"
+#include "Keyboard.h"
 #include "PhoneWindow.h"
 #include "TableView.h"
 #include "TextField.h"
@@ -123,6 +124,20 @@ void commitText(const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(focus, &commit);
+}
+
+bool tapKeys(PhoneWindow *window, const QString &text)
+{
+    KeyboardView *keyboard = window->keyboardView();
+    if (!keyboard->isVisible())
+        return false;
+    for (const QChar c : text) {
+        const QRectF key = keyboard->keyRect(QString(c));
+        if (key.isNull())
+            return false;
+        clickAt(window, keyboard->mapTo(window, key.center().toPoint()));
+    }
+    return true;
 }
 
 bool typeText(QWidget *input, const QString &text)

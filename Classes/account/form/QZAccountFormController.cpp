@@ -172,9 +172,11 @@ QZUserRegistGetVcodeCell *QZAccountTableFormController::shownVcodeCell(int row) 
     return qobject_cast<QZUserRegistGetVcodeCell *>(theTableView_->cellForRowAtIndexPath(IndexPath(0, row)));
 }
 
-void QZAccountTableFormController::sendVcodeToPhone(const QString &mobile, int vcodeRow, QZVcodeCountdown *countdown)
+void QZAccountTableFormController::sendVcodeToPhone(const std::function<QString()> &phone, int vcodeRow,
+                                                    QZVcodeCountdown *countdown)
 {
     dismissKeyboard();
+    const QString mobile = phone();
     if (!Public::checkPhoneNumber(mobile)) {
         Public::showErrorMessage(QStringLiteral("请输入正确的手机号码!"));
         return;

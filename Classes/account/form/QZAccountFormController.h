@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QVariantMap>
+#include <functional>
 
 class QZBaseTableView;
 class QZHighlightButton;
@@ -94,9 +95,11 @@ protected:
                                         QZVcodeCountdown *countdown, QZUserRegistGetVcodeCellDelegate *delegate);
     // The code row's cell while it is shown, else nullptr.
     QZUserRegistGetVcodeCell *shownVcodeCell(int row) const;
-    // The code button's tap: a phone number that is none shows "请输入正确的手机号码!"; otherwise
-    // the code goes to it and, once sent, the code row's field takes the focus and `countdown` runs.
-    void sendVcodeToPhone(const QString &mobile, int vcodeRow, QZVcodeCountdown *countdown);
+    // The code button's tap: the keyboard goes first, which stores the field being typed in, and
+    // only then is the number read with `phone`, so that it is the one on screen, not an older one.
+    // A phone number that is none shows "请输入正确的手机号码!"; otherwise the code goes to it and,
+    // once sent, the code row's field takes the focus and `countdown` runs.
+    void sendVcodeToPhone(const std::function<QString()> &phone, int vcodeRow, QZVcodeCountdown *countdown);
 
 private:
     QZBaseTableView *theTableView_ = nullptr;

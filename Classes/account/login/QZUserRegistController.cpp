@@ -147,7 +147,7 @@ QString QZUserRegistController::formText(const QString &key) const
 
 void QZUserRegistController::userRegistGetVcodeCell(QZUserRegistGetVcodeCell *, Button *, const IndexPath &)
 {
-    sendVcodeToPhone(formText(QStringLiteral("phone")), kVcodeRow, countdown_);
+    sendVcodeToPhone([this] { return formText(QStringLiteral("phone")); }, kVcodeRow, countdown_);
 }
 
 // --- plate area and company ----------------------------------------------------------------------

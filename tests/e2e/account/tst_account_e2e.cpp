@@ -48,11 +48,15 @@ private slots:
     void cleanupTestCase();
     void passwordLoginThenSmsCodeLoginAfterLogout();
     void newDriverRegisters();
+    void codeGoesToTheNumberOnScreen_data();
+    void codeGoesToTheNumberOnScreen();
 
 private:
     // Starts the app as a newcomer would: the launch page, then the login it asks for.
     QZUserLoginController *startAppToLogin();
     QZUserLoginController *shownLogin() const;
+    // The login's "注册" button tapped: the registration shown, or nullptr.
+    QZUserRegistController *startAppToRegistration();
     template <class T>
     T *topOfLoginStack() const
     {
@@ -117,6 +121,17 @@ QZUserLoginController *AccountEndToEnd::startAppToLogin()
     if (!e2e_.waitFor([this] { return shownLogin() != nullptr; }))
         return nullptr;
     return shownLogin();
+}
+
+QZUserRegistController *AccountEndToEnd::startAppToRegistration()
+{
+    if (!startAppToLogin() || !UiTest::click(UiTest::findButton(window_.get(), "注册")))
+        return nullptr;
+    auto shown = [this] {
+        auto *regist = topOfLoginStack<QZUserRegistController>();
+        return regist && regist->isAppeared() ? regist : nullptr;
+    };
+    return e2e_.waitFor([&] { return shown() != nullptr; }) ? shown() : nullptr;
 }
 
 void AccountEndToEnd::type(QWidget *field, const QString &text)
@@ -201,13 +216,8 @@ void AccountEndToEnd::passwordLoginThenSmsCodeLoginAfterLogout()
 
 void AccountEndToEnd::newDriverRegisters()
 {
-    QVERIFY(startAppToLogin());
-    QVERIFY(UiTest::click(UiTest::findButton(window_.get(), "注册")));
-    QVERIFY(e2e_.waitFor([this] {
-        auto *regist = topOfLoginStack<QZUserRegistController>();
-        return regist && regist->isAppeared();
-    }));
-    QPointer<QZUserRegistController> regist = topOfLoginStack<QZUserRegistController>();
+    QPointer<QZUserRegistController> regist = startAppToRegistration();
+    QVERIFY(regist);
 
     enterRow(regist, 0, kNewMobile);
     auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(
@@ -278,6 +288,43 @@ void AccountEndToEnd::newDriverRegisters()
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id,
              QString::number(created->id));
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->car_num, "京BK1234");
+}
+
+void AccountEndToEnd::codeGoesToTheNumberOnScreen_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("an earlier number stored") << QStringLiteral("13700000007") << QStringLiteral("13700000008");
+    QTest::newRow("nothing stored yet") << QString() << QStringLiteral("13700000009");
+}
+
+// A newcomer types the mobile number and taps "发送验证码" with the keyboard still up: the code goes
+// to the number on screen, not to one stored from an earlier edit, and at the first tap.
+void AccountEndToEnd::codeGoesToTheNumberOnScreen()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, typed);
+    QPointer<QZUserRegistController> regist = startAppToRegistration();
+    QVERIFY(regist);
+    if (!earlier.isEmpty()) {
+        enterRow(regist, 0, earlier);
+        QCOMPARE(regist->showRegistDataSource().value("phone").toString(), earlier);
+    }
+    TextField *phone = rowField(regist, 0);
+    QVERIFY(UiTest::click(phone));
+    phone->selectAll();
+    UiTest::commitText(typed);
+    e2e_.settle(0.3);
+    QVERIFY(phone->hasFocus());
+    const qsizetype sent = e2e_.op().smsMessages().size();
+    auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(
+        regist->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QVERIFY(UiTest::click(codeCell->getVcodeButton()));
+    QVERIFY(e2e_.waitFor([&] { return regist->isBeingSentVcode(); }));
+    QCOMPARE(e2e_.op().smsMessages().size(), sent + 1);
+    QCOMPARE(e2e_.op().smsMessages().last().mobile, typed);
+    QCOMPARE(regist->showRegistDataSource().value("phone").toString(), typed);
+    e2e_.settle(3);
 }
 
 QTEST_MAIN(AccountEndToEnd)

@@ -51,6 +51,8 @@ private slots:
     void cleanupTestCase();
     void walletPasswordCardAndWithdrawals();
     void forgottenPasswordIsReplacedWithoutTellingTheWallet();
+    void codeGoesToTheNumberOnScreen_data();
+    void codeGoesToTheNumberOnScreen();
 
 private:
     bool waitFor(const std::function<bool()> &condition, double seconds = 10);
@@ -351,6 +353,50 @@ void WalletEndToEnd::forgottenPasswordIsReplacedWithoutTellingTheWallet()
     QCOMPARE(requests("Pay/getLeftMoneyByTcer2"), balanceRequests);
     QCOMPARE(requests("Pay/getAccountLog"), logRequests);
     QCOMPARE(nav_->viewControllers(), (QList<ViewController *>{wallet, withdrawal}));
+}
+
+void WalletEndToEnd::codeGoesToTheNumberOnScreen_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("an earlier number stored") << QStringLiteral("13800000007") << QStringLiteral("13900000001");
+    QTest::newRow("nothing stored yet") << QString() << QStringLiteral("13900000002");
+}
+
+// The driver types the protecting phone and taps "发送验证码" with the keyboard still up: the code
+// goes to the number on screen, not to one stored from an earlier edit, and at the first tap.
+void WalletEndToEnd::codeGoesToTheNumberOnScreen()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, typed);
+    window_ = std::make_unique<PhoneWindow>();
+    auto *password = new QZSetWithdrawalPasswordController();
+    password->setIsForgotPassword(true);
+    nav_ = new QZBaseNavigationController(new ViewController());
+    window_->setRootViewController(nav_);
+    QVERIFY(UiTest::showWindow(window_.get()));
+    nav_->pushViewController(password, false);
+    settle(1);
+    if (!earlier.isEmpty()) {
+        type(passwordRow(password, 0), earlier);
+        password->dismissKeyboard();
+        settle(0.3);
+        QCOMPARE(password->showSetWithdrawalPasswordDataSource().value("phone").toString(), earlier);
+    }
+    TextField *phone = passwordRow(password, 0);
+    QVERIFY(UiTest::click(phone));
+    phone->selectAll();
+    UiTest::commitText(typed);
+    settle(0.3);
+    QVERIFY(phone->hasFocus());
+    const qsizetype sent = e2e_.op().smsMessages().size();
+    auto *codeCell = qobject_cast<QZUserRegistGetVcodeCell *>(password->theTableView()->cellForRowAtIndexPath(IndexPath(0, 1)));
+    QVERIFY(UiTest::click(codeCell->getVcodeButton()));
+    QVERIFY(waitFor([&] { return password->isBeingSentVcode(); }));
+    QCOMPARE(e2e_.op().smsMessages().size(), sent + 1);
+    QCOMPARE(e2e_.op().smsMessages().last().mobile, typed);
+    QCOMPARE(password->showSetWithdrawalPasswordDataSource().value("phone").toString(), typed);
+    settle(3);
 }
 
 QTEST_MAIN(WalletEndToEnd)

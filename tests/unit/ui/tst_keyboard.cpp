@@ -4,6 +4,7 @@
 #include "Keyboard.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "StatusOverlay.h"
 #include "QZBaseNavigationController.h"
 #include "TestHome.h"
 #include "TextField.h"
@@ -78,6 +79,8 @@ private slots:
     void padsTypeOnlyWhatTheirKeysCan();
     void keysOfTheStandInTypeIntoTheField();
     void leavingScreenLowersTheKeyboardWithoutMovingTheFocus();
+    void messagesLeaveTheKeyboardTyping_data();
+    void messagesLeaveTheKeyboardTyping();
 
 private:
     ManualClock &clock() { return **clock_; }
@@ -103,6 +106,8 @@ void KeyboardTest::init()
 
 void KeyboardTest::cleanup()
 {
+    StatusOverlay::shared().dismiss();
+    StatusOverlay::shared().setDefaultMask(StatusOverlay::Mask::None);
     window_.reset();
     UiTest::processDeferredDeletes();
     clock_.reset();
@@ -252,6 +257,45 @@ void KeyboardTest::leavingScreenLowersTheKeyboardWithoutMovingTheFocus()
     clock().advance(0.5);
     QVERIFY(!Keyboard::shared().isVisible());
     QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+}
+
+void KeyboardTest::messagesLeaveTheKeyboardTyping_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("types");
+    QTest::newRow("success") << int(StatusOverlay::Mode::Success) << true;
+    QTest::newRow("error") << int(StatusOverlay::Mode::Error) << true;
+    QTest::newRow("loading") << int(StatusOverlay::Mode::Loading) << false;
+}
+
+void KeyboardTest::messagesLeaveTheKeyboardTyping()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, types);
+    StatusOverlay &overlay = StatusOverlay::shared();
+    overlay.setDefaultMask(StatusOverlay::Mask::Black);
+    QVERIFY(UiTest::click(form_->name));
+    clock().advance(0.3);
+    const QRectF keyboard = Keyboard::shared().frame();
+    switch (StatusOverlay::Mode(mode)) {
+    case StatusOverlay::Mode::Success: overlay.showSuccess(QStringLiteral("验证码发送成功")); break;
+    case StatusOverlay::Mode::Error: overlay.showError(QStringLiteral("请输入正确的手机号码!")); break;
+    default: overlay.showLoading(QStringLiteral("正在获取，请稍候...")); break;
+    }
+    QVERIFY(overlay.blocksInput());
+    QWidget *view = UiTest::find(window_.get(), QStringLiteral("statusOverlay"));
+    QVERIFY(view && view->isVisible());
+    // A message keeps clear of the keyboard, its box in the middle of what is left; loading covers it.
+    QCOMPARE(view->geometry().bottom() < keyboard.top(), types);
+
+    // Keys tapped on the keyboard and keys pressed both reach the field being edited, or neither.
+    QVERIFY(UiTest::tapKeys(window_.get(), QStringLiteral("ab")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
+    QCOMPARE(form_->name->text(), types ? QStringLiteral("abc") : QString());
+    // Taps on the screen still go nowhere: the other field does not take the focus.
+    UiTest::clickAt(window_.get(), form_->fare->mapTo(window_.get(), form_->fare->rect().center()));
+    QCOMPARE(QApplication::focusWidget(), form_->name);
+    QVERIFY(Keyboard::shared().isVisible());
 }
 
 QTEST_MAIN(KeyboardTest)
