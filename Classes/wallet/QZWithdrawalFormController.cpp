@@ -1,6 +1,5 @@
 #include "QZWithdrawalFormController.h"
 
-#include "Animation.h"
 #include "BoxView.h"
 #include "Button.h"
 #include "LookValues.h"
@@ -17,8 +16,6 @@
 namespace {
 constexpr int kMargin = 15;
 constexpr int kRowHeight = 50;
-// How far the withdrawal screen is moved up now, kept on it.
-const char *const kOffsetProperty = "qzKeyboardOffset";
 
 QLabel *captionLabel(QWidget *parent, const QString &text)
 {
@@ -83,7 +80,7 @@ TextField *QZWithdrawalFormController::makeField(const char *name, const QString
 void QZWithdrawalFormController::watchField(TextField *field)
 {
     connect(field, &TextField::editingDidBegin, this, [this, field] {
-        moveContainer(keyboardOffsetFor(field));
+        moveContainer(ka_liftShowingField(field, ka_screenLift(), keyboardOffsetFor(field)));
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] {
         if (TextField *next = nextField(field))
@@ -96,18 +93,7 @@ void QZWithdrawalFormController::watchField(TextField *field)
 void QZWithdrawalFormController::moveContainer(int offset)
 {
     // The whole withdrawal screen moves up out of the keyboard's way, and back, over 0.25 s.
-    ViewController *container = parentViewController();
-    if (!container)
-        return;
-    const int rest = container->y() + container->property(kOffsetProperty).toInt();
-    const int from = container->y();
-    const int to = rest - offset;
-    container->setProperty(kOffsetProperty, offset);
-    if (from == to)
-        return;
-    Animation::run(container, 0.25, AnimationCurve::EaseInOut, [container, from, to](double progress) {
-        container->move(container->x(), int(from + (to - from) * progress));
-    });
+    ka_liftScreen(offset, 0.25);
 }
 
 TextField *QZWithdrawalFormController::nextField(TextField *field) const

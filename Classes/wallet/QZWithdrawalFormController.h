@@ -63,7 +63,8 @@ protected:
     // The account for the checks (nullptr: none), and handing the checked texts on.
     virtual const QString *accountForChecks() const { return nullptr; }
     virtual void submitChecked(const QString &money, const QString &password) = 0;
-    // How far the withdrawal screen moves up when a field begins editing, by screen size.
+    // How far the withdrawal screen moves up when a field begins editing, by screen size (less or
+    // more where that would not show the field).
     virtual int keyboardOffsetFor(TextField *field) const = 0;
     // The field after `field` on the return key, nullptr to dismiss.
     virtual TextField *nextField(TextField *field) const;

@@ -119,6 +119,11 @@ double Keyboard::heightFor(KeyboardType type, int screenWidth, bool secure)
     }
 }
 
+double Keyboard::heightFor(const QWidget *input)
+{
+    return input ? heightFor(keyboardType(input), input->window()->width(), isSecure(input)) : 0.0;
+}
+
 void Keyboard::focusChanged(QWidget *, QWidget *now)
 {
     const bool inPhone = now && qobject_cast<PhoneWindow *>(now->window());

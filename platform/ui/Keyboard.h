@@ -60,6 +60,8 @@ public:
     // The keyboard's height in points on a screen of that width (the letter keyboards carry the
     // row of suggestions above their keys; the pads and masked fields do not).
     static double heightFor(KeyboardType type, int screenWidth, bool secure = false);
+    // The height of the keyboard that the input raises in its window.
+    static double heightFor(const QWidget *input);
 
     bool isVisible() const { return visible_; }
     // Where the keyboard is (or is going), in its window, points.

@@ -4,9 +4,11 @@
 #include "Clock.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The scroll view that owns the touch in progress: the first to start dragging.
@@ -108,6 +110,9 @@ void ScrollView::setContentOffset(const QPointF &offset, bool animated)
         applyOffset(offset);
         return;
     }
+    // A press gives the focus before this view sees it: a scroll begun by that (a field tapped and
+    // scrolled into view) is the touch's own doing, not a moving view that the touch stops.
+    motionFromPress_ = (QGuiApplication::mouseButtons() & Qt::LeftButton) && !tracking_;
     const QPointF from = offset_;
     QPointer<ScrollView> self(this);
     motion_ = Animation::run(
@@ -171,6 +176,7 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPointF global = mouse->globalPosition();
+    const bool motionFromPress = std::exchange(motionFromPress_, false);
 
     if (type == QEvent::MouseButtonPress) {
         if (mouse->button() != Qt::LeftButton || !(w == this || isAncestorOf(w)) || !isVisible())
@@ -178,7 +184,7 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         if (tracking_ && global == pressGlobal_)
             return false; // the same press on its way up to the parents
         // A touch on a moving view stops it where it is.
-        if (motion_) {
+        if (motion_ && !motionFromPress) {
             const bool wasDecelerating = decelerating_;
             stopMotion();
             if (wasDecelerating)

@@ -126,4 +126,6 @@ private:
     QPointer<QWidget> pressedWidget_;
     bool sendingCancel_ = false;
     QPointer<Animation> motion_;
+    // The motion began while a press was on its way to this view (see setContentOffset).
+    bool motionFromPress_ = false;
 };

@@ -74,24 +74,18 @@ void QZCertificationNormalController::initializeAppearance()
 void QZCertificationNormalController::viewDidLayoutSubviews()
 {
     if (theTableView_)
-        theTableView_->setGeometry(0, -lift_, width(), height());
+        theTableView_->setGeometry(rect());
 }
 
-void QZCertificationNormalController::ka_keyboardShowOrHideAnimationWithHeight(double height, double, AnimationCurve)
+void QZCertificationNormalController::ka_keyboardShowOrHideAnimationWithHeight(double height, double duration,
+                                                                              AnimationCurve)
 {
     if (!theTableView_)
         return;
-    int lift = 0;
     QWidget *field = QApplication::focusWidget();
-    if (height > 0 && field && theTableView_->isAncestorOf(field)) {
-        QWidget *top = window();
-        const int keyboardTop = top->height() - int(height);
-        // Where the field would be with the form at rest.
-        const int fieldBottom = field->mapTo(top, QPoint(0, field->height())).y() + lift_;
-        lift = std::max(0, fieldBottom + 8 - keyboardTop);
-    }
-    lift_ = lift;
-    viewDidLayoutSubviews();
+    const bool editing = height > 0 && field && theTableView_->isAncestorOf(field);
+    // The form sits under the status area of the screen it lives in: the whole screen goes up.
+    ka_liftScreen(editing ? ka_liftShowingField(field, ka_screenLift(), 0) : 0, duration);
 }
 
 // --- the table -------------------------------------------------------------------------------------

@@ -84,8 +84,8 @@ protected:
     void initializeDataSource() override;
     void initializeAppearance() override;
     void viewDidLayoutSubviews() override;
-    // Inside the keyboard's animation: the form moves up just enough to show the field being typed
-    // in above the keyboard (the table itself does not scroll), and back down when it hides.
+    // With the keyboard: the certification screen moves up just enough to show the field being
+    // typed in above the keyboard (the table itself does not scroll), and back down when it hides.
     void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
                                                   AnimationCurve animationCurve) override;
 
@@ -109,6 +109,5 @@ private:
     bool isReInputID_cardNumber_ = false;
     QZVcodeCountdown *countdown_ = nullptr;
     QZBaseTableView *theTableView_ = nullptr;
-    int lift_ = 0;
     QPointer<QZHighlightButton> submitButton_;
 };

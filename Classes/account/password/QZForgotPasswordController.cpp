@@ -154,7 +154,9 @@ void QZForgotPasswordController::liftContent(double lift)
 
 void QZForgotPasswordController::textFieldDidBeginEditing(TextField *field)
 {
-    liftContent(liftForField(field->tag()));
+    // The bar rides on the keyboard, over the form.
+    liftContent(ka_liftShowingField(field, -theContentBackgroundView_->y(), int(liftForField(field->tag())),
+                                    int(kSubmitBarHeight)));
 }
 
 void QZForgotPasswordController::textFieldShouldReturn(TextField *field)

@@ -39,6 +39,18 @@ public:
     // When the animation has ended, with the height stored at that moment.
     virtual void ka_keyboardShowOrHideAnimationDidFinishedWithHeight(double height) { Q_UNUSED(height); }
 
+    // For the forms that move up out of the keyboard's way rather than scroll: how far up from
+    // where it rests the view that holds `field` must be, `displacement` up now, for the field to
+    // show whole between the navigation bar and the field's keyboard with `barHeight` riding on it.
+    // `preferred` (a screen's own offset) stands when the field shows with it; otherwise the
+    // nearest lift that shows it, never below rest.
+    int ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight = 0) const;
+    // Moves the screen of the navigation stack that holds this one (itself, or the screen it is a
+    // child of) `lift` points up from where it rests (0: back) over `duration` seconds.
+    void ka_liftScreen(int lift, double duration);
+    // How far up that screen is now.
+    int ka_screenLift() const;
+
 protected:
     // `view` is the screen: its widgets are what the animation moves; the observation lives as
     // long as it does.
@@ -49,5 +61,6 @@ private:
 
     QWidget *view_;
     QPointer<QObject> observer_;
+    QPointer<Animation> liftAnimation_;
     double keyboardHeight_ = 0;
 };

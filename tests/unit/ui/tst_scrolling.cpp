@@ -6,6 +6,7 @@
 #include "ScrollView.h"
 #include "TableView.h"
 #include "TestHome.h"
+#include "TextField.h"
 #include "UiTest.h"
 
 #include <QWindow>
@@ -48,6 +49,7 @@ private slots:
     void pagerSettlesOnAPage();
     void dragThatStartsOnAButtonDoesNotPressIt();
     void listInsideAPagerScrollsAlongItsOwnAxis();
+    void tapOnAFieldGoesOnWithTheScrollItBegins();
 
 private:
     ManualClock &clock() { return **clock_; }
@@ -141,6 +143,34 @@ void ScrollingTest::dragThatStartsOnAButtonDoesNotPressIt()
     QCOMPARE(pager_->contentOffset(), QPointF(375, 0));
     QVERIFY(UiTest::click(button));
     QCOMPARE(clicks, 1);
+}
+
+void ScrollingTest::tapOnAFieldGoesOnWithTheScrollItBegins()
+{
+    // A form scrolls the field tapped into view as its editing begins, which the press brings
+    // before the view sees that press.
+    auto *form = new ScrollView(pager_->contentView());
+    form->setGeometry(375, 0, 375, 400);
+    form->setContentSize(QSizeF(375, 1000));
+    form->setContentOffset(QPointF(0, 300));
+    auto *field = new TextField(form->contentView());
+    field->setGeometry(20, 290, 300, 40);
+    form->show();
+    connect(field, &TextField::editingDidBegin, form, [form] { form->setContentOffset(QPointF(0, 270), true); });
+    QVERIFY(UiTest::click(field));
+    QVERIFY(field->hasFocus());
+    clock().advance(1);
+    QCOMPARE(form->contentOffset(), QPointF(0, 270));
+
+    // A later touch on a moving form stops it where it is.
+    form->setContentOffset(QPointF(0, 0), true);
+    clock().advance(ScrollView::kSettleDuration / 2);
+    const QPointF halfWay = form->contentOffset();
+    QVERIFY(halfWay.y() < 270 && halfWay.y() > 0);
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->mapTo(window_.get(), QPoint(200, 380)));
+    clock().advance(1);
+    QCOMPARE(form->contentOffset(), halfWay);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->mapTo(window_.get(), QPoint(200, 380)));
 }
 
 void ScrollingTest::listInsideAPagerScrollsAlongItsOwnAxis()

@@ -22,7 +22,8 @@
 #include "ScrollView.h"
 #include "EnterMoneyViewController.h"
 #include "QZBindingBankCardController.h"
-#include "QZCertificationNormalController.h"
+#include "QZCertificationController.h"
+#include "NavigationBar.h"
 #include "QZForgotPasswordController.h"
 #include "QZModifyPasswordController.h"
 #include "QZSetLoginPasswordController.h"
@@ -48,8 +49,9 @@ QRect inWindow(const QWidget *widget)
 
 // The forms on the smallest screen (320 x 480): with the keyboard up every field can be brought
 // above the submit bar and tapped, rows keep their own cells and content however often the keyboard
-// comes and goes, and the withdrawal forms scroll to their end; on every screen size each form shows
-// the field being typed in above the keyboard.
+// comes and goes, and the withdrawal forms scroll to their end; on every screen size every field of
+// every typed-input form shows whole between the navigation bar and the keyboard (or the bar on it)
+// while it is typed in, tapped with the keyboard down or from another field with the keyboard up.
 class SmallScreenFormsTest : public AccountScreenTest {
     Q_OBJECT
 private slots:
@@ -58,8 +60,8 @@ private slots:
     void everyFieldCanBeTappedAboveTheBar_data();
     void everyFieldCanBeTappedAboveTheBar();
     void registrationRowsKeepTheirCells();
-    void everyFormShowsItsLastFieldWhileTyping_data();
-    void everyFormShowsItsLastFieldWhileTyping();
+    void everyFieldShowsWhileTyping_data();
+    void everyFieldShowsWhileTyping();
     void withdrawalFormsScrollToTheirHelpLink_data();
     void withdrawalFormsScrollToTheirHelpLink();
 
@@ -294,89 +296,244 @@ void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink()
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("small-withdrawal-%1").arg(alipay ? "alipay" : "card")).isEmpty());
 }
 
-void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping_data()
+namespace {
+// A field of a form: a row of the form's table (its cell comes and goes as the row scrolls), or a
+// widget by its object name.
+struct FormField {
+    const char *label;
+    int row;
+    const char *objectName;
+};
+
+struct TypedForm {
+    const char *name;
+    std::function<ViewController *()> make;
+    // What the driver does on the screen before typing, if anything.
+    std::function<void(ViewController *)> prepare;
+    QList<FormField> fields;
+};
+
+const QList<TypedForm> &typedForms()
 {
-    using Make = std::function<ViewController *()>;
+    static const QList<TypedForm> forms = [] {
+        auto none = [](ViewController *) {};
+        auto rows = [](std::initializer_list<std::pair<const char *, int>> list) {
+            QList<FormField> fields;
+            for (const auto &[label, row] : list)
+                fields.append({label, row, nullptr});
+            return fields;
+        };
+        auto named = [](std::initializer_list<std::pair<const char *, const char *>> list) {
+            QList<FormField> fields;
+            for (const auto &[label, name] : list)
+                fields.append({label, -1, name});
+            return fields;
+        };
+        QList<TypedForm> list;
+        list.append({"login", [] { return new QZUserLoginController(); }, none,
+                     named({{"phone", "inputPhoneTextField"}, {"password", "inputPasswordTextField"}})});
+        list.append({"login by code", [] { return new QZUserLoginController(); },
+                     [](ViewController *screen) { UiTest::click(UiTest::find(screen, QStringLiteral("changeLoginWayButton"))); },
+                     named({{"phone", "inputPhoneTextField"}, {"code", "inputVcodeTextField"}})});
+        list.append({"registration", [] { return new QZUserRegistController(); }, none,
+                     rows({{"phone", 0}, {"code", 1}, {"password", 2}, {"password again", 3}, {"name", 4},
+                           {"plate", 6}, {"permit", 7}, {"company code", 8}})});
+        list.append({"forgotten login password", [] { return new QZForgotPasswordController(); }, none,
+                     named({{"phone", "inputPhoneTextField"}, {"code", "inputVcodeTextField"},
+                            {"password", "inputPasswordTextField"}, {"password again", "againInputPasswordTextField"}})});
+        list.append({"set login password", [] { return new QZSetLoginPasswordController(); }, none,
+                     named({{"password", "inputPasswordTextField"}, {"password again", "againInputPasswordTextField"}})});
+        list.append({"change login password", [] { return new QZModifyPasswordController(); }, none,
+                     rows({{"old password", 0}, {"password", 1}, {"password again", 2}})});
+        list.append({"personal information", [] { return new QZPersonalInformationController(); }, none,
+                     rows({{"name", 0}, {"plate", 1}, {"company code", 3}})});
+        list.append({"certification", [] { return new QZCertificationController(); }, none,
+                     rows({{"name", 0}, {"ID card", 1}, {"bank card", 2}, {"code", 3}})});
+        list.append({"bank card", [] { return new QZBindingBankCardController(); }, none,
+                     named({{"card", "inputBankCardTextField"}, {"code", "inputVcodeTextField"}})});
+        list.append({"withdrawal to the card",
+                     [] {
+                         auto *screen = new QZWithdrawalController();
+                         screen->setBank_card(QStringLiteral("6222020200112233445"));
+                         return screen;
+                     },
+                     none,
+                     named({{"amount", "inputWithdrawalMoneyTextField"}, {"password", "inputWithdrawalPwdTextField"}})});
+        list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
+                     [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
+                     named({{"account", "inputALipayAccountTextField"}, {"amount", "inputWithdrawalMoneyTextField"},
+                            {"password", "inputWithdrawalPwdTextField"}})});
+        list.append({"withdrawal password", [] { return new QZSetWithdrawalPasswordController(); }, none,
+                     rows({{"phone", 0}, {"code", 1}, {"password", 2}, {"password again", 3}})});
+        list.append({"fare entry", [] { return new EnterMoneyViewController(); }, none,
+                     named({{"fare", "carFareTextField"}, {"other costs", "otherFareTextField"}})});
+        list.append({"feedback", [] { return new UserSuggestionViewController(); }, none, named({{"text", "textView"}})});
+        return list;
+    }();
+    return forms;
+}
+} // namespace
+
+void SmallScreenFormsTest::everyFieldShowsWhileTyping_data()
+{
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<Make>("make");
-    QList<QPair<QString, Make>> forms;
-    forms.append({"login", Make([] { return new QZUserLoginController(); })});
-    forms.append({"registration", Make([] { return new QZUserRegistController(); })});
-    forms.append({"forgotten login password", Make([] { return new QZForgotPasswordController(); })});
-    forms.append({"set login password", Make([] { return new QZSetLoginPasswordController(); })});
-    forms.append({"change login password", Make([] { return new QZModifyPasswordController(); })});
-    forms.append({"personal information", Make([] { return new QZPersonalInformationController(); })});
-    forms.append({"certification", Make([] { return new QZCertificationNormalController(); })});
-    forms.append({"bank card", Make([] { return new QZBindingBankCardController(); })});
-    forms.append({"withdrawal to the card", Make([] {
-        auto *screen = new QZWithdrawalController();
-        screen->setBank_card(QStringLiteral("6222020200112233445"));
-        return screen;
-    })});
-    forms.append({"withdrawal to Alipay", Make([] {
-        auto *screen = new QZWithdrawalController();
-        screen->setProperty("toAlipay", true);
-        return screen;
-    })});
-    forms.append({"withdrawal password", Make([] { return new QZSetWithdrawalPasswordController(); })});
-    forms.append({"fare entry", Make([] { return new EnterMoneyViewController(); })});
-    forms.append({"feedback", Make([] { return new UserSuggestionViewController(); })});
-    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
-        for (const auto &form : std::as_const(forms))
-            QTest::addRow("%s, %dx%d", qPrintable(form.first), size.width(), size.height()) << size << form.second;
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("field");
+    // The field typed in before, with the keyboard still up; -1: none, the keyboard is down.
+    QTest::addColumn<int>("before");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        for (int f = 0; f < typedForms().size(); ++f) {
+            const TypedForm &form = typedForms().at(f);
+            for (int i = 0; i < form.fields.size(); ++i) {
+                const char *label = form.fields.at(i).label;
+                QTest::addRow("%s: %s, keyboard down, %dx%d", form.name, label, size.width(), size.height())
+                    << size << f << i << -1;
+                if (i > 0)
+                    QTest::addRow("%s: %s, from %s, %dx%d", form.name, label, form.fields.at(i - 1).label,
+                                  size.width(), size.height())
+                        << size << f << i << i - 1;
+                if (i + 1 < form.fields.size())
+                    QTest::addRow("%s: %s, from %s, %dx%d", form.name, label, form.fields.at(i + 1).label,
+                                  size.width(), size.height())
+                        << size << f << i << i + 1;
+            }
+        }
+    }
 }
 
-void SmallScreenFormsTest::everyFormShowsItsLastFieldWhileTyping()
+void SmallScreenFormsTest::everyFieldShowsWhileTyping()
 {
     QFETCH(QSize, size);
-    QFETCH(std::function<ViewController *()>, make);
+    QFETCH(int, form);
+    QFETCH(int, field);
+    QFETCH(int, before);
+    const TypedForm &typed = typedForms().at(form);
     PhoneScreen::setMain(PhoneScreen(size, size.width() >= 414 ? 3 : 2));
     storeDriver(sampleDriver());
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
     nav_ = new QZBaseNavigationController(new MenuStandIn());
     window_->setRootViewController(nav_);
-    ViewController *screen = make();
+    ViewController *screen = typed.make();
     nav_->pushViewController(screen, false);
     settle(0.5);
-    if (screen->property("toAlipay").toBool())
-        static_cast<QZWithdrawalController *>(screen)->initShowView();
-    // The form's end: tables and scrolling forms moved to their last rows.
-    for (ScrollView *scroll : screen->findChildren<ScrollView *>())
-        if (scroll->isVisible())
-            scroll->setContentOffset(scroll->maximumContentOffset());
-    settle(0.3);
-    auto visibleRect = [this](QWidget *w) {
+    typed.prepare(screen);
+    settle(0.5);
+
+    // The band of the window where a field shows: under the navigation bar, above the keyboard and
+    // above the bar that rides on it.
+    auto band = [&] {
+        int top = 0;
+        int bottom = window_->height();
+        if (NavigationBar *bar = nav_->navigationBar(); bar && bar->isVisible())
+            top = inWindow(bar).bottom() + 1;
+        if (Keyboard::shared().isVisible())
+            bottom = int(Keyboard::shared().frame().top());
+        if (QWidget *bar = UiTest::find(screen, QStringLiteral("bottomSubmitBackgroundView")); bar && bar->isVisible())
+            bottom = std::min(bottom, inWindow(bar).top());
+        return std::pair{top, bottom};
+    };
+    // What shows of a widget: clipped by every view it lies in and by the band.
+    auto shownPart = [&](QWidget *w) {
         QRect r = inWindow(w);
         for (QWidget *p = w->parentWidget(); p && p != window_.get(); p = p->parentWidget())
             r = r.intersected(inWindow(p));
-        return r;
+        const auto [top, bottom] = band();
+        return r.intersected(QRect(0, top, window_->width(), bottom - top));
     };
-    QWidget *last = nullptr;
-    for (QWidget *input : screen->findChildren<QWidget *>()) {
-        if (!(qobject_cast<TextField *>(input) || qobject_cast<QPlainTextEdit *>(input)) || !input->isVisible()
-            || !input->isEnabled() || visibleRect(input).isEmpty())
-            continue;
-        if (!last || inWindow(input).top() > inWindow(last).top())
-            last = input;
+    auto hits = [&](QWidget *w, const QPoint &at) {
+        QWidget *hit = window_->childAt(at);
+        return hit && (hit == w || w->isAncestorOf(hit));
+    };
+    auto table = [&] { return UiTest::find<TableView>(screen, QStringLiteral("theTableView")); };
+    auto widgetOf = [&](const FormField &f) -> QWidget * {
+        return f.row >= 0 ? UiTest::formField(table(), f.row) : UiTest::find(screen, QLatin1String(f.objectName));
+    };
+    // The driver taps the field where it shows. Coming from another field, with the form scrolled
+    // so that only a strip of it shows at the edge it comes from (as a field half under the bar or
+    // the keyboard), and so too a field out of sight; one that no scrolling brings in gets the
+    // focus as the return key or a sent code gives it.
+    auto reach = [&](const FormField &f, bool fromAnother) -> QWidget * {
+        auto tapShown = [&](QWidget *w) {
+            if (!w || !w->isVisible())
+                return false;
+            const QRect shown = shownPart(w);
+            if (shown.height() < 6 || !hits(w, shown.center()))
+                return false;
+            UiTest::clickAt(window_.get(), shown.center());
+            return true;
+        };
+        QWidget *w = widgetOf(f);
+        if (!fromAnother && tapShown(w))
+            return w;
+        ScrollView *scroll = nullptr;
+        QRectF inContent;
+        if (f.row >= 0) {
+            // The row's field, where it lies in the row.
+            scroll = table();
+            table()->scrollToRowAtIndexPath(IndexPath(0, f.row), TableView::ScrollPosition::None, false);
+            settle(0.1);
+            w = widgetOf(f);
+            if (w)
+                inContent = QRectF(w->mapTo(scroll->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+        }
+        if (f.row < 0 && w) {
+            for (QWidget *p = w->parentWidget(); p && !scroll; p = p->parentWidget())
+                scroll = qobject_cast<ScrollView *>(p);
+            if (scroll)
+                inContent = QRectF(w->mapTo(scroll->contentView(), QPoint(0, 0)), QSizeF(w->size()));
+        }
+        if (scroll && scroll->isScrollEnabled() && scroll->isVisible()) {
+            const auto [top, bottom] = band();
+            const int viewTop = std::max(inWindow(scroll).top(), top) - inWindow(scroll).top();
+            const int viewBottom = std::min(inWindow(scroll).bottom() + 1, bottom) - inWindow(scroll).top();
+            const double y = scroll->contentOffset().y();
+            const double strip = 12;
+            double to = y;
+            const bool above = fromAnother ? inContent.center().y() - y < (viewTop + viewBottom) / 2.0
+                                           : inContent.bottom() - y < viewTop + strip;
+            const bool below = fromAnother ? !above : inContent.top() - y > viewBottom - strip;
+            if (above)
+                to = inContent.bottom() - strip - viewTop;
+            else if (below)
+                to = inContent.top() + strip - viewBottom;
+            to = std::clamp(to, scroll->minimumContentOffset().y(), scroll->maximumContentOffset().y());
+            scroll->setContentOffset(QPointF(scroll->contentOffset().x(), to));
+            settle(0.1);
+            w = widgetOf(f);
+            if (tapShown(w))
+                return w;
+        }
+        if (w)
+            w->setFocus(Qt::OtherFocusReason);
+        return w;
+    };
+
+    if (before >= 0) {
+        QWidget *first = reach(typed.fields.at(before), false);
+        QVERIFY(first);
+        settle(0.6);
+        QVERIFY(first->hasFocus());
+        QVERIFY(Keyboard::shared().isVisible());
     }
-    QVERIFY(last);
-    QVERIFY2(UiTest::click(last), "something lies over the last field");
+    QWidget *input = reach(typed.fields.at(field), before >= 0);
+    QVERIFY(input);
     settle(0.6);
-    QVERIFY(last->hasFocus());
+    QVERIFY(input->hasFocus());
     QVERIFY(Keyboard::shared().isVisible());
-    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("small-typing-%1").arg(QTest::currentDataTag())).isEmpty());
-    // The field shows whole (or, for a text view, its first line), above the keyboard and any bar.
-    const QRect field = inWindow(last);
-    const QRect shown = visibleRect(last);
-    const int needed = qobject_cast<QPlainTextEdit *>(last) ? std::min(field.height(), 40) : field.height();
-    QVERIFY2(shown.top() == field.top() && shown.height() >= needed,
-             qPrintable(QString("field %1..%2 shows %3..%4").arg(field.top()).arg(field.bottom()).arg(shown.top()).arg(shown.bottom())));
-    QVERIFY2(field.top() + needed <= int(Keyboard::shared().frame().top()),
-             qPrintable(QString("field %1..%2, keyboard from %3").arg(field.top()).arg(field.bottom()).arg(Keyboard::shared().frame().top())));
-    if (QWidget *bar = UiTest::find(screen, QStringLiteral("bottomSubmitBackgroundView")))
-        QVERIFY2(field.top() + needed <= inWindow(bar).top(), "under the bar");
-    QCOMPARE(window_->childAt(QPoint(field.center().x(), field.top() + needed / 2))->window(), window_.get());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("typing-%1").arg(QTest::currentDataTag())).isEmpty());
+
+    // The field shows whole (a text view its first lines) between the navigation bar and the
+    // keyboard or the bar on it, with nothing over it.
+    const QRect rect = inWindow(input);
+    const int needed = qobject_cast<QPlainTextEdit *>(input) ? std::min(rect.height(), 40) : rect.height();
+    const QRect shown = shownPart(input);
+    const auto [top, bottom] = band();
+    QVERIFY2(shown.top() == rect.top() && shown.height() >= needed,
+             qPrintable(QString("field %1..%2 shows %3..%4 in the band %5..%6")
+                            .arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(shown.bottom()).arg(top).arg(bottom - 1)));
+    QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + 1)));
+    QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + needed - 2)));
 }
 
 QTEST_MAIN(SmallScreenFormsTest)
