@@ -80,3 +80,12 @@ void AccountScreenTest::storeDriver(const QZUserInformationModel &driver)
 {
     QZUserInformationTool::shareQZUserInformationTool().saveAccount(driver);
 }
+
+void AccountScreenTest::settle(double seconds)
+{
+    for (double waited = 0; waited < seconds; waited += 1.0 / 60) {
+        QCoreApplication::processEvents();
+        clock().advance(1.0 / 60);
+    }
+    QCoreApplication::processEvents();
+}

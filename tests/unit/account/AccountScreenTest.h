@@ -22,6 +22,9 @@ protected:
     void tearDownScreenTest();
 
     ManualClock &clock() { return **clock_; }
+    // Moves the clock on by `seconds` in frames of the animations (60 a second), with the event loop
+    // turning in between as on the phone.
+    void settle(double seconds);
     // What the status overlay shows once the half-second delay of the messages has passed.
     QString message();
     // Waits for `requests` requests and for the client to hand their replies to its blocks.

@@ -54,7 +54,6 @@ private slots:
 
 private:
     ViewController *push(ViewController *screen);
-    void settle(double seconds);
 
     QtMessageHandler previous_ = nullptr;
 };
@@ -87,13 +86,6 @@ ViewController *CodeFieldsTest::push(ViewController *screen)
     return screen;
 }
 
-void CodeFieldsTest::settle(double seconds)
-{
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-        QCoreApplication::processEvents();
-        clock().advance(0.05);
-    }
-}
 
 void CodeFieldsTest::codesShowPasswordsMask_data()
 {

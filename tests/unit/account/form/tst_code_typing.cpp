@@ -29,7 +29,6 @@ private slots:
     void digitsTypedWhileTheMessageShowsLandInTheCodeField();
 
 private:
-    void settle(double seconds);
 };
 
 void CodeTypingTest::init()
@@ -44,14 +43,6 @@ void CodeTypingTest::cleanup()
     PhoneScreen::setMain(PhoneScreen());
 }
 
-void CodeTypingTest::settle(double seconds)
-{
-    for (double waited = 0; waited < seconds; waited += 1.0 / 60) {
-        QCoreApplication::processEvents();
-        clock().advance(1.0 / 60);
-    }
-    QCoreApplication::processEvents();
-}
 
 void CodeTypingTest::digitsTypedWhileTheMessageShowsLandInTheCodeField_data()
 {

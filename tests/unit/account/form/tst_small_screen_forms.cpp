@@ -68,7 +68,6 @@ private slots:
 private:
     QZAccountTableFormController *open(const QString &screen);
     TextField *fieldAt(int row) const;
-    void settle(double seconds);
 
     QPointer<QZBaseNavigationController> nav_;
     QPointer<QZAccountTableFormController> form_;
@@ -110,15 +109,6 @@ TextField *SmallScreenFormsTest::fieldAt(int row) const
     return UiTest::formField(form_->theTableView(), row);
 }
 
-void SmallScreenFormsTest::settle(double seconds)
-{
-    // Frames of the animations, with the event loop turning in between as on the phone.
-    for (double waited = 0; waited < seconds; waited += 1.0 / 60) {
-        QCoreApplication::processEvents();
-        clock().advance(1.0 / 60);
-    }
-    QCoreApplication::processEvents();
-}
 
 void SmallScreenFormsTest::everyFieldCanBeTappedAboveTheBar_data()
 {
