@@ -370,8 +370,7 @@ void NavigationGuideWindow::onCompleted(const SpeechError &, quint64)
 
 NavigationGuideWindow::TurnSign NavigationGuideWindow::turnSign(int from, int to)
 {
-    // The turn clockwise, reduced to 0..11: a difference of headings may be anything.
-    const int turn = ((to - from) % 12 + 12) % 12;
+    const int turn = RoutePlanner::clockwiseTurn(from, to);
     if (turn == 0)
         return TurnSign::Straight;
     if (turn == 6)

@@ -227,7 +227,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
 
 QString turnText(int from, int to)
 {
-    const int turn = ((to - from) % 12 + 12) % 12;
+    const int turn = RoutePlanner::clockwiseTurn(from, to);
     if (turn == 0)
         return QStringLiteral("直行");
     if (turn == 6)
@@ -248,6 +248,8 @@ QString RoutePlanner::distanceText(double meters)
         return QStringLiteral("%1米").arg(std::max<qint64>(1, std::llround(meters)));
     return QString::asprintf("%.1f", meters / 1000.0) + QStringLiteral("公里");
 }
+
+int RoutePlanner::clockwiseTurn(int from, int to) { return ((to - from) % 12 + 12) % 12; }
 
 QString RoutePlanner::directionName(int direction)
 {

@@ -54,4 +54,7 @@ public:
     static QString distanceText(double meters);
     // "北", "东北", ... for a direction code.
     static QString directionName(int direction);
+    // The turn from a stretch heading `from` into one heading `to` (direction codes, any whole
+    // numbers), in twelfths of a turn clockwise: 0 straight on, 3 right, 6 turning back, 9 left.
+    static int clockwiseTurn(int from, int to);
 };
