@@ -640,39 +640,40 @@ void MapView::drawBaseMap(QPainter &p) const
 
     // Streets: every casing first, then every fill, from the lanes up, so that bigger roads lie on
     // top at the crossings.
-    struct Visible {
-        StreetGrid::Class cls;
-        qint64 first, last; // line indices of the class, both ways
-        qint64 firstY, lastY;
-    };
-    QVector<Visible> classes;
-    for (int c = StreetGrid::Lane; c <= StreetGrid::Expressway; ++c) {
-        const auto cls = StreetGrid::Class(c);
-        const double sp = StreetGrid::spacing(cls);
-        if (sp / mpp < lookOf(cls).minGap)
-            continue;
-        classes.append({cls, qint64(std::floor(vis.origin.x / sp)), qint64(std::ceil((vis.origin.x + vis.width) / sp)),
-                        qint64(std::floor(vis.origin.y / sp)), qint64(std::ceil((vis.origin.y + vis.height) / sp))});
-    }
-    const qint64 perClass[] = {1, 4, 16, 64};
+    QVector<StreetGrid::Class> classes;
+    for (int c = StreetGrid::Lane; c <= StreetGrid::Expressway; ++c)
+        if (StreetGrid::spacing(StreetGrid::Class(c)) / mpp >= lookOf(StreetGrid::Class(c)).minGap)
+            classes.append(StreetGrid::Class(c));
     for (int pass = 0; pass < 2; ++pass) {
-        for (const Visible &v : classes) {
-            const RoadLook look = lookOf(v.cls);
+        for (const StreetGrid::Class cls : std::as_const(classes)) {
+            const RoadLook look = lookOf(cls);
             const double w = look.width * widthFactor + (pass == 0 ? 2.0 : 0.0);
             p.setPen(QPen(pass == 0 ? look.casing : look.fill, w, Qt::SolidLine, Qt::FlatCap));
-            const qint64 step = perClass[v.cls];
-            for (qint64 k = v.first; k <= v.last; ++k) {
-                if (StreetGrid::classOfLine(k * step) != v.cls)
-                    continue;
-                const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
-                p.drawLine(QPointF(x, -10), QPointF(x, height() + 10));
-            }
-            for (qint64 k = v.firstY; k <= v.lastY; ++k) {
-                if (StreetGrid::classOfLine(k * step) != v.cls)
-                    continue;
-                const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
-                p.drawLine(QPointF(-10, y), QPointF(width() + 10, y));
-            }
+            forEachVisibleLine(cls, [&](bool vertical, qint64, double at) {
+                if (vertical)
+                    p.drawLine(QPointF(at, -10), QPointF(at, height() + 10));
+                else
+                    p.drawLine(QPointF(-10, at), QPointF(width() + 10, at));
+            });
+        }
+    }
+}
+
+void MapView::forEachVisibleLine(int streetClass, const std::function<void(bool vertical, qint64 lane, double at)> &visit) const
+{
+    const auto cls = StreetGrid::Class(streetClass);
+    const double sp = StreetGrid::spacing(cls);
+    const qint64 step = qint64(std::llround(sp / StreetGrid::kLaneSpacing));
+    const MapRect vis = visibleMapRect();
+    for (const bool vertical : {true, false}) {
+        const double from = vertical ? vis.origin.x : vis.origin.y;
+        const double to = from + (vertical ? vis.width : vis.height);
+        for (qint64 k = qint64(std::floor(from / sp)); k <= qint64(std::ceil(to / sp)); ++k) {
+            const qint64 lane = k * step;
+            if (StreetGrid::classOfLine(lane) != cls)
+                continue;
+            const double along = double(lane) * StreetGrid::kLaneSpacing;
+            visit(vertical, lane, vertical ? convertMapPoint({along, 0}).x() : convertMapPoint({0, along}).y());
         }
     }
 }
@@ -707,7 +708,6 @@ QVector<MapView::StreetLabel> MapView::streetLabels() const
         return labels;
     const QFontMetricsF fm(streetLabelFont());
     const double mpp = mapPointsPerPoint();
-    const MapRect vis = visibleMapRect();
     const QRectF view(rect());
     // The markers and the scale bar cover the map: a name under them could not be read.
     QVector<QRectF> covered;
@@ -747,23 +747,11 @@ QVector<MapView::StreetLabel> MapView::streetLabels() const
     };
     // Expressways first, then avenues, then streets: where names compete, the bigger road keeps its.
     for (int c = StreetGrid::Expressway; c >= StreetGrid::Street; --c) {
-        const auto cls = StreetGrid::Class(c);
-        const double sp = StreetGrid::spacing(cls);
-        if (sp / mpp < 90)
+        if (StreetGrid::spacing(StreetGrid::Class(c)) / mpp < 90)
             continue;
-        const qint64 step = qint64(std::llround(sp / StreetGrid::kLaneSpacing));
-        for (qint64 k = qint64(std::floor(vis.origin.x / sp)); k <= qint64(std::ceil((vis.origin.x + vis.width) / sp)); ++k) {
-            if (StreetGrid::classOfLine(k * step) != cls)
-                continue;
-            const double x = convertMapPoint({double(k * step) * StreetGrid::kLaneSpacing, 0}).x();
-            place(StreetGrid::name(true, k * step), true, x, mix(k, 1) % 5);
-        }
-        for (qint64 k = qint64(std::floor(vis.origin.y / sp)); k <= qint64(std::ceil((vis.origin.y + vis.height) / sp)); ++k) {
-            if (StreetGrid::classOfLine(k * step) != cls)
-                continue;
-            const double y = convertMapPoint({0, double(k * step) * StreetGrid::kLaneSpacing}).y();
-            place(StreetGrid::name(false, k * step), false, y, mix(k, 2) % 5);
-        }
+        forEachVisibleLine(c, [&](bool vertical, qint64 lane, double at) {
+            place(StreetGrid::name(vertical, lane), vertical, at, mix(lane, vertical ? 1 : 2) % 5);
+        });
     }
     return labels;
 }

@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -150,6 +151,9 @@ private:
     void drawBaseMap(class QPainter &painter) const;
     void drawOverlays(class QPainter &painter) const;
     void drawStreetLabels(class QPainter &painter) const;
+    // Every line of the street class (a StreetGrid::Class) that crosses the view: a north-south one
+    // (`vertical`) at its x, an east-west one at its y, in view points, with its lane index.
+    void forEachVisibleLine(int streetClass, const std::function<void(bool vertical, qint64 lane, double at)> &visit) const;
 
     MapViewDelegate *delegate_ = nullptr;
     MapPoint center_;
