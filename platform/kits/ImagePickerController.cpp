@@ -118,7 +118,7 @@ bool hasSensibleProportions(const QSize &size)
 }
 
 // The picture in the file as its orientation says, or null when it is no readable image. `scaled`
-// gets the size as stored (before the orientation is applied) and answers the size to read at.
+// gets a size of the picture and answers the size to read it at.
 QImage readPicture(const QString &path, const std::function<QSize(QSize)> &scaled)
 {
     QImageReader reader(path);
@@ -132,21 +132,20 @@ QImage readPicture(const QString &path, const std::function<QSize(QSize)> &scale
     QImage image = reader.read();
     if (!hasSensibleProportions(image.size()))
         return {};
+    // A reader that does not tell the size beforehand has read it whole.
+    if (const QSize wanted = scaled(image.size()); wanted != image.size())
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
 // The picture to hand over: halved until it fits, as a JPEG decoder halves at almost no cost.
 QImage readPickedPicture(const QString &path)
 {
-    const QImage image = readPicture(path, [](QSize size) {
+    return readPicture(path, [](QSize size) {
         while (std::max(size.width(), size.height()) > kLargestPicked)
             size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
         return size;
     });
-    // A reader that does not tell the size beforehand has read it whole.
-    if (image.isNull() || std::max(image.width(), image.height()) <= kLargestPicked)
-        return image;
-    return image.scaled(kLargestPicked, kLargestPicked, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 // The thumbnail of a grid cell `side` pixels wide: the middle square of the picture, as the
@@ -154,15 +153,11 @@ QImage readPickedPicture(const QString &path)
 QImage readThumbnail(const QString &path, int side)
 {
     const QSize cell(side, side);
-    const auto covering = [cell](QSize size) {
+    const QImage image = readPicture(path, [cell](QSize size) {
         return size.width() > cell.width() || size.height() > cell.height() ? size.scaled(cell, Qt::KeepAspectRatioByExpanding) : size;
-    };
-    QImage image = readPicture(path, covering);
+    });
     if (image.isNull())
         return image;
-    // A reader that does not tell the size beforehand has read it whole.
-    if (covering(image.size()) != image.size())
-        image = image.scaled(covering(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int square = std::min(image.width(), image.height());
     return image.copy((image.width() - square) / 2, (image.height() - square) / 2, square, square);
 }
