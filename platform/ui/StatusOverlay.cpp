@@ -147,17 +147,12 @@ void StatusOverlay::setHost(QWidget *window)
     host_ = window;
     if (host_) {
         host_->installEventFilter(this);
-        // Key presses go to the focused field, not the window: watch them application-wide.
-        static bool appFilter = false;
-        if (!appFilter && QCoreApplication::instance()) {
+        // Watched once for the run: key presses go to the focused field, not the window, so they
+        // are watched application-wide; and a message shown while the keyboard moves keeps clear
+        // of where it goes.
+        static bool watching = false;
+        if (!watching && QCoreApplication::instance()) {
             QCoreApplication::instance()->installEventFilter(this);
-            appFilter = true;
-        }
-        view_ = new StatusOverlayView(host_);
-        view_->hide();
-        // A message shown while the keyboard moves keeps clear of where it goes.
-        static bool keyboardWatched = false;
-        if (!keyboardWatched) {
             auto place = [this](const Notification &) {
                 if (view_ && view_->isVisible()) {
                     view_->setGeometry(viewRect());
@@ -166,8 +161,10 @@ void StatusOverlay::setHost(QWidget *window)
             };
             NotificationCenter::defaultCenter().addObserver(this, Keyboard::WillShowNotification, nullptr, place);
             NotificationCenter::defaultCenter().addObserver(this, Keyboard::WillHideNotification, nullptr, place);
-            keyboardWatched = true;
+            watching = true;
         }
+        view_ = new StatusOverlayView(host_);
+        view_->hide();
     }
     sync();
 }
