@@ -4,13 +4,30 @@
 #include "QZUserInformationTool.h"
 #include "ValueText.h"
 
+#include <QDateTime>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
+Q_LOGGING_CATEGORY(lcMessageStore, "ouxun.messages", QtInfoMsg)
+
 namespace {
+const char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+
+// The second after a "yyyy-MM-dd HH:mm:ss" text, counted on the calendar (no time zone can skip or
+// repeat it); empty when the text is not such a time.
+QString nextSecond(const QString &time)
+{
+    QDateTime t = QDateTime::fromString(time, QLatin1String(kTimeFormat));
+    if (!t.isValid())
+        return {};
+    t = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(1);
+    return t.toString(QLatin1String(kTimeFormat));
+}
+
 // The table as the app has always made it; the blanks are part of the statement.
 const char kCreateTable[] =
     "CREATE TABLE IF NOT EXISTS t_Message (             message_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,"
@@ -78,22 +95,40 @@ void QZMessageManageTool::insertMessageToMessageListTableWithData(const QVariant
     if (!open_)
         return;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery duplicate(db);
-    duplicate.prepare(QStringLiteral("SELECT * FROM t_Message WHERE content = ? AND create_time = ?"));
-    duplicate.addBindValue(text(row, "content"));
-    duplicate.addBindValue(text(row, "create_time"));
-    if (duplicate.exec() && duplicate.next())
-        return;
+    const QVariant content = text(row, "content");
+    QVariant createTime = text(row, "create_time");
+
+    // create_time is unique over the table and counts whole seconds, so a message received in a
+    // second that another one holds takes the next free second: every message is kept, and the
+    // times still list them in the order they came. The same content found at any second on that
+    // way is the same message come again (on the other channel, say) and is not stored twice.
+    QSqlQuery taken(db);
+    taken.prepare(QStringLiteral("SELECT create_time, content FROM t_Message WHERE create_time >= ? ORDER BY create_time ASC"));
+    taken.addBindValue(createTime);
+    if (taken.exec()) {
+        while (taken.next()) {
+            const QString time = taken.value(0).toString();
+            if (time != createTime.toString())
+                break; // a free second before the next taken one
+            if (taken.value(1).toString() == content.toString())
+                return;
+            const QString next = nextSecond(time);
+            if (next.isEmpty())
+                break;
+            createTime = next;
+        }
+    }
 
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral(
         "INSERT INTO t_Message(create_time,message_type,content,readFlag,user_id)VALUES(?,?,?,?,?)"));
-    insert.addBindValue(text(row, "create_time"));
+    insert.addBindValue(createTime);
     insert.addBindValue(text(row, "message_type"));
-    insert.addBindValue(text(row, "content"));
+    insert.addBindValue(content);
     insert.addBindValue(text(row, "readFlag"));
     insert.addBindValue(text(row, "user_id"));
-    insert.exec();
+    if (!insert.exec())
+        qCWarning(lcMessageStore) << "message not stored:" << insert.lastError().text();
 }
 
 QList<QVariantMap> QZMessageManageTool::queryMessageToMessageListTable()

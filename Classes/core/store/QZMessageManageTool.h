@@ -12,8 +12,8 @@ public:
     static QZMessageManageTool &instance();
 
     // Stores a row ("create_time", "message_type", "content", "readFlag", "user_id") unless the same
-    // content was already stored at the same time. A second row of the same second is refused by
-    // the table (create_time is unique); neither case is reported.
+    // content was already stored at the same time. A row whose second another row holds (create_time
+    // is unique) is stored at the next free second after it.
     void insertMessageToMessageListTableWithData(const QVariantMap &row);
     // The stored driver's rows, newest first, each with "message_id" and the five texts.
     QList<QVariantMap> queryMessageToMessageListTable();

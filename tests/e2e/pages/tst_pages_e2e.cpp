@@ -172,7 +172,8 @@ void PagesEndToEnd::systemMessagesNewestFirstReadAndOwnOnly()
     QZMenuCollectionViewCell *messagesItem = menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 6));
     QVERIFY(!messagesItem->redFlagView()->isVisible());
 
-    // The app reports, so the location server knows where to send; three messages a second apart.
+    // The app reports, so the location server knows where to send; three messages back to back, all
+    // received within one second of the app's clock.
     MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
     QTRY_VERIFY(e2e_.op().driver(driverA_)->online);
     const QStringList texts{"今晚十点机场路段施工，请绕行", "春节期间服务费调整通知", "本周流水奖励已发放"};
@@ -180,7 +181,6 @@ void PagesEndToEnd::systemMessagesNewestFirstReadAndOwnOnly()
         const quint64 id = e2e_.op().sendSystemMessage(driverA_, text);
         QTRY_VERIFY(std::any_of(e2e_.op().datagrams().cbegin(), e2e_.op().datagrams().cend(),
                                 [id](const DatagramRecord &d) { return d.messageId == id && d.acknowledged; }));
-        e2e_.clock().advance(1.0);
     }
     QTRY_COMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 3);
     QVERIFY(messagesItem->redFlagView()->isVisible());

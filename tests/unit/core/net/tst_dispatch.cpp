@@ -234,26 +234,32 @@ void DispatchTest::systemMessageIsStoredForTheDriver()
 {
     const QVariantMap body = json(R"({"msg_type":3,"content":"今日限行"})");
     ServerMessageDispatch::dispatchRealTimeMessage(body, "1", cues_.get());
-    (*clock_)->advance(1); // a second later: the table keeps one row a second
+    (*clock_)->advance(1);
+    // Two more within one second, one on each channel: both kept, in the order they came.
     ServerMessageDispatch::dispatchRemotePush(json(R"({"msg_type":3,"content":"账户已审核"})"), cues_.get(), {});
     ServerMessageDispatch::dispatchRealTimeMessage(json(R"({"msg_type":3,"content":"同一秒"})"), "2", cues_.get());
+    // One message that reaches the app on both channels in that second is one message.
+    ServerMessageDispatch::dispatchRealTimeMessage(json(R"({"msg_type":3,"content":"两路同到"})"), "3", cues_.get());
+    ServerMessageDispatch::dispatchRemotePush(json(R"({"msg_type":3,"content":"两路同到"})"), cues_.get(), {});
     const QList<QVariantMap> rows = QZMessageManageTool::instance().queryMessageToMessageListTable();
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].value("content").toString(), QString("账户已审核"));
-    QCOMPARE(rows[0].value("readFlag").toString(), QString("1"));
-    QCOMPARE(rows[0].value("message_type").toString(), QString("3"));
-    QCOMPARE(rows[0].value("user_id").toString(), QString("57"));
-    QCOMPARE(rows[1].value("create_time").toString(), QDateTime::fromSecsSinceEpoch(1480000000).toString("yyyy-MM-dd HH:mm:ss"));
-    QCOMPARE(posted_.size(), 3); // posted also when the row was refused
+    QStringList contents;
+    for (const QVariantMap &r : rows)
+        contents << r.value("content").toString();
+    QCOMPARE(contents, (QStringList{"两路同到", "同一秒", "账户已审核", "今日限行"}));
+    QCOMPARE(rows[2].value("readFlag").toString(), QString("1"));
+    QCOMPARE(rows[2].value("message_type").toString(), QString("3"));
+    QCOMPARE(rows[2].value("user_id").toString(), QString("57"));
+    QCOMPARE(rows[3].value("create_time").toString(), QDateTime::fromSecsSinceEpoch(1480000000).toString("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(posted_.size(), 5); // the repeat is announced too
     QCOMPARE(posted_.first().userInfo, body);
 
     // With no driver stored nobody could read the row: it is not stored, and still announced.
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     (*clock_)->advance(1);
-    ServerMessageDispatch::dispatchRealTimeMessage(json(R"({"msg_type":3,"content":"无主"})"), "3", cues_.get());
-    QCOMPARE(posted_.size(), 4);
+    ServerMessageDispatch::dispatchRealTimeMessage(json(R"({"msg_type":3,"content":"无主"})"), "4", cues_.get());
+    QCOMPARE(posted_.size(), 6);
     storeSignedInDriver("57");
-    QCOMPARE(QZMessageManageTool::instance().queryMessageToMessageListTable().size(), 2);
+    QCOMPARE(QZMessageManageTool::instance().queryMessageToMessageListTable().size(), 4);
 }
 
 void DispatchTest::soundSwitchOffSilencesCuesAndSentences()

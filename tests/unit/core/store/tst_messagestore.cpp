@@ -38,8 +38,8 @@ private slots:
     }
 
     void tableIsMadeWithItsExactStatement();
-    void insertKeepsOneRowPerSecond_data();
-    void insertKeepsOneRowPerSecond();
+    void insertKeepsEveryMessageOnce_data();
+    void insertKeepsEveryMessageOnce();
     void rowsAreListedNewestFirstForTheCurrentDriverOnly();
     void markingReadLowersTheUnreadCount();
     void rowSurvivesARestart();
@@ -69,31 +69,50 @@ void MessageStoreTest::tableIsMadeWithItsExactStatement()
     QSqlDatabase::removeDatabase("peek");
 }
 
-void MessageStoreTest::insertKeepsOneRowPerSecond_data()
+void MessageStoreTest::insertKeepsEveryMessageOnce_data()
 {
-    QTest::addColumn<QStringList>("times");
-    QTest::addColumn<QStringList>("contents");
-    QTest::addColumn<QStringList>("stored");
-    QTest::newRow("two messages in one second") << QStringList{"2016-11-24 10:00:00", "2016-11-24 10:00:00"}
-                                                << QStringList{"first", "second"} << QStringList{"first"};
-    QTest::newRow("the same message twice") << QStringList{"2016-11-24 10:00:00", "2016-11-24 10:00:00"}
-                                            << QStringList{"same", "same"} << QStringList{"same"};
-    QTest::newRow("one second apart") << QStringList{"2016-11-24 10:00:00", "2016-11-24 10:00:01"}
-                                      << QStringList{"same", "same"} << QStringList{"same", "same"};
+    // Each message as "time|content|driver", in the order received; what the first driver lists,
+    // newest first, as "time|content".
+    QTest::addColumn<QStringList>("received");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("two messages in one second")
+        << QStringList{"10:00:00|first|7", "10:00:00|second|7"} << QStringList{"10:00:01|second", "10:00:00|first"};
+    QTest::newRow("three in one second, in the order received")
+        << QStringList{"10:00:00|a|7", "10:00:00|b|7", "10:00:00|c|7"}
+        << QStringList{"10:00:02|c", "10:00:01|b", "10:00:00|a"};
+    QTest::newRow("the next second already taken")
+        << QStringList{"10:00:00|a|7", "10:00:01|b|7", "10:00:00|c|7", "10:00:03|d|7"}
+        << QStringList{"10:00:03|d", "10:00:02|c", "10:00:01|b", "10:00:00|a"};
+    QTest::newRow("another driver's second") << QStringList{"10:00:00|theirs|8", "10:00:00|mine|7"}
+                                             << QStringList{"10:00:01|mine"};
+    QTest::newRow("the same message twice") << QStringList{"10:00:00|same|7", "10:00:00|same|7"}
+                                            << QStringList{"10:00:00|same"};
+    QTest::newRow("a moved message come again in its first second")
+        << QStringList{"10:00:00|a|7", "10:00:00|b|7", "10:00:00|b|7", "10:00:00|a|7"}
+        << QStringList{"10:00:01|b", "10:00:00|a"};
+    QTest::newRow("one second apart") << QStringList{"10:00:00|same|7", "10:00:01|same|7"}
+                                      << QStringList{"10:00:01|same", "10:00:00|same"};
+    QTest::newRow("over the end of a day") << QStringList{"23:59:59|a|7", "23:59:59|b|7"}
+                                           << QStringList{"2016-11-25 00:00:00|b", "23:59:59|a"};
 }
 
-void MessageStoreTest::insertKeepsOneRowPerSecond()
+void MessageStoreTest::insertKeepsEveryMessageOnce()
 {
-    QFETCH(QStringList, times);
-    QFETCH(QStringList, contents);
-    QFETCH(QStringList, stored);
+    QFETCH(QStringList, received);
+    QFETCH(QStringList, listed);
+    const auto fullTime = [](const QString &t) { return t.size() > 8 ? t : "2016-11-24 " + t; };
     auto &store = QZMessageManageTool::instance();
-    for (int i = 0; i < times.size(); ++i)
-        store.insertMessageToMessageListTableWithData(row(times[i], contents[i], "7"));
+    for (const QString &m : received) {
+        const QStringList f = m.split('|');
+        store.insertMessageToMessageListTableWithData(row(fullTime(f[0]), f[1], f[2]));
+    }
+    QStringList expected;
+    for (const QString &l : listed)
+        expected << fullTime(l.section('|', 0, 0)) + '|' + l.section('|', 1);
     QStringList got;
     for (const QVariantMap &r : store.queryMessageToMessageListTable())
-        got << r.value("content").toString();
-    QCOMPARE(got, stored);
+        got << r.value("create_time").toString() + '|' + r.value("content").toString();
+    QCOMPARE(got, expected);
 }
 
 void MessageStoreTest::rowsAreListedNewestFirstForTheCurrentDriverOnly()
