@@ -10,6 +10,6 @@ namespace FileStamp {
 // it changed in the last two seconds: file times move in clock ticks, so a second change within
 // the same tick would leave the same stamp, and such a file must be read again. (The change time,
 // unlike the modification time, is the system's own: every write moves it and nobody can set it
-// back.)
+// back.) "Now" is the app's clock, so a test can let a file settle without waiting.
 QByteArray of(const QString &path);
 } // namespace FileStamp

@@ -385,25 +385,28 @@ void FoundationTest::settingsLayers()
 void FoundationTest::settingsFileEditKeepingSizeAndTime()
 {
     // A copy that restores the old file's time (cp -p, rsync -t, tar x) leaves size and modification
-    // time as they were: the new value must still be seen.
+    // time as they were: the new value must still be seen. The file is old and each read comes well
+    // after its write, so only the file's stamp can tell that it changed.
+    ScopedManualClock clock(double(QDateTime::currentSecsSinceEpoch()));
     TestHome home;
     qunsetenv("OUXUN_HELP_HOST");
     const QString path = home.path() + "/config.ini";
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
     auto write = [&](const QByteArray &content) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
     };
     write("HELP_HOST=10.0.0.1:80\n");
+    clock->advance(60);
     QCOMPARE(AppConfig::text("HELP_HOST", "built-in"), QString("10.0.0.1:80"));
-    const QDateTime before = QFileInfo(path).lastModified();
 
     write("HELP_HOST=10.0.0.2:80\n");
-    QFile edited(path);
-    QVERIFY(edited.open(QIODevice::ReadWrite));
-    QVERIFY(edited.setFileTime(before, QFileDevice::FileModificationTime));
-    edited.close();
-    QCOMPARE(QFileInfo(path).lastModified(), before);
+    QCOMPARE(QFileInfo(path).lastModified(), old);
+    QCOMPARE(QFileInfo(path).size(), 22);
+    clock->advance(60);
     QCOMPARE(AppConfig::text("HELP_HOST", "built-in"), QString("10.0.0.2:80"));
 }
 
