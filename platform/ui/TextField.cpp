@@ -6,24 +6,49 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QToolButton>
 
 namespace {
-QIcon clearButtonIcon()
-{
-    QPixmap pixmap(QSize(32, 32));
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(199, 199, 205));
-    p.drawEllipse(QRectF(4, 4, 24, 24));
-    p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(11.5, 11.5), QPointF(20.5, 20.5));
-    p.drawLine(QPointF(20.5, 11.5), QPointF(11.5, 20.5));
-    return QIcon(pixmap);
-}
+// The clear button's circled cross, drawn for whatever size and scale it is shown at, so it is
+// as sharp on a three-times screen as on a two-times one.
+class ClearIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const double unit = qMin(rect.width(), rect.height()) / 32.0;
+        const QPointF o = QRectF(rect).center() - QPointF(16 * unit, 16 * unit);
+        const auto at = [&](double x, double y) { return o + QPointF(x * unit, y * unit); };
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(199, 199, 205));
+        p->drawEllipse(QRectF(at(4, 4), QSizeF(24 * unit, 24 * unit)));
+        p->setPen(QPen(Qt::white, 2.6 * unit, Qt::SolidLine, Qt::RoundCap));
+        p->drawLine(at(11.5, 11.5), at(20.5, 20.5));
+        p->drawLine(at(20.5, 11.5), at(11.5, 20.5));
+        p->restore();
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // `size` is in device pixels already.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paint(&p, pixmap.rect(), mode, state);
+        p.end();
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+    QIconEngine *clone() const override { return new ClearIconEngine; }
+};
+
+QIcon clearButtonIcon() { return QIcon(new ClearIconEngine); }
 } // namespace
 
 TextField::TextField(QWidget *parent) : QLineEdit(parent)

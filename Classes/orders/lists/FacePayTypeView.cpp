@@ -43,9 +43,10 @@ FacePayTypeView::FacePayTypeView(QWidget *parent) : QWidget(parent)
     QPalette frame = codeFrame_->palette();
     frame.setColor(QPalette::Window, Qt::white);
     codeFrame_->setPalette(frame);
-    codeImageView_ = new QLabel(this);
+    codeImageView_ = new ImageView(this);
     codeImageView_->setObjectName(QStringLiteral("codeImageView"));
-    codeImageView_->setScaledContents(true);
+    // Payment codes come in any proportions (the wallets' own are taller than wide): scaled, not squashed.
+    codeImageView_->setContentMode(ImageView::ContentMode::AspectFit);
     // The image takes taps: it uploads as the upload button does.
     codeImageView_->installEventFilter(this);
     uploadButton_ = new QZHighlightButton(this);

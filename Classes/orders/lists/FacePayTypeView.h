@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageView.h"
 #include "WeakDelegate.h"
 
 #include <QVariant>
@@ -29,7 +30,7 @@ public:
 
     Button *helpButton() const { return helpButton_; }
     QZHighlightButton *uploadButton() const { return uploadButton_; }
-    QLabel *codeImageView() const { return codeImageView_; }
+    ImageView *codeImageView() const { return codeImageView_; }
     QLabel *captionLabel() const { return captionLabel_; }
 
     void setDelegate(FacePayTypeViewDelegate *delegate) { delegate_ = delegate; }
@@ -59,7 +60,7 @@ private:
     QVariant imageURLString_;
     Button *helpButton_ = nullptr;
     QZHighlightButton *uploadButton_ = nullptr;
-    QLabel *codeImageView_ = nullptr;
+    ImageView *codeImageView_ = nullptr;
     QLabel *captionLabel_ = nullptr;
     QWidget *codeFrame_ = nullptr;
     bool loading_ = false;

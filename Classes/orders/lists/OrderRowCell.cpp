@@ -3,6 +3,7 @@
 #include "BoxView.h"
 #include "Images.h"
 #include "KJVioceView.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "OrderRecord.h"
 
@@ -61,7 +62,8 @@ OrderRowCell::OrderRowCell(const QString &reuseIdentifier, bool dark) : TableVie
 
 QLabel *OrderRowCell::addLabel(const QString &objectName, double fontSize, const QColor &colour, bool bold)
 {
-    auto *label = new QLabel(contentView());
+    // Addresses longer than the card end in "…" rather than mid-character.
+    auto *label = new Label(contentView());
     label->setObjectName(objectName);
     label->setFont(bold ? Look::boldFont(fontSize) : Look::font(fontSize));
     QPalette palette = label->palette();

@@ -438,6 +438,20 @@ void OrderListsEndToEnd::phonePhotoUploadedAtABoundedSize()
     QVERIFY(UserModelInRun::SharedModel().alipay_qr().toString().startsWith("upload/qr/"));
     QVERIFY(pay->alipayView()->codeImageView()->isVisible());
     QVERIFY(!pay->alipayView()->uploadButton()->isVisible());
+    // Shown whole in its own proportions, centred in the code's square, not squashed into it.
+    ImageView *code = pay->alipayView()->codeImageView();
+    const QRectF fitted = code->imageRect();
+    QCOMPARE(fitted.width(), double(code->width()));
+    QCOMPARE(fitted.height(), code->width() * 0.75);
+    QCOMPARE(fitted.center(), QRectF(code->rect()).center());
+    const QImage drawn = code->grab().toImage();
+    const double scale = drawn.devicePixelRatio();
+    const auto red = [&](double x, double y) {
+        const QColor c = drawn.pixelColor(int(x * scale), int(y * scale));
+        return c.red() > 150 && c.blue() < 80;
+    };
+    QVERIFY(red(10, code->height() / 2.0));
+    QVERIFY(!red(10, fitted.top() / 2));
 }
 
 // A stored code is fetched with the status bar's network-activity mark on, and the mark goes when

@@ -14,6 +14,7 @@
 #include "QZHighlightButton.h"
 #include "QZWarmPromptView.h"
 #include "TestHome.h"
+#include "TextField.h"
 #include "UIImageQW.h"
 #include "UiTest.h"
 
@@ -50,6 +51,8 @@ private slots:
     void barButtonBuilders();
     void buttonLooks();
     void imageHelpers();
+    void clearButtonIsDrawnAtTheScreensScale_data();
+    void clearButtonIsDrawnAtTheScreensScale();
     void pushedBackScreenWithPromptLooksLikeAPhone();
 
 private:
@@ -469,6 +472,39 @@ void WidgetsTest::buttonLooks()
     QCOMPARE(option->grab().toImage(), pressed);
     QCOMPARE(option->titleColorForState(Button::Normal), QColor(51, 51, 51));
     QCOMPARE(option->font().pixelSize(), 15);
+}
+
+void WidgetsTest::clearButtonIsDrawnAtTheScreensScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("side");
+    QTest::newRow("two times, small") << 2.0 << 16;
+    QTest::newRow("three times, small") << 3.0 << 16;
+    QTest::newRow("three times, large") << 3.0 << 22;
+}
+
+// The clear button is drawn with as many pixels as the screen has for it, not blown up from a
+// picture made for another scale.
+void WidgetsTest::clearButtonIsDrawnAtTheScreensScale()
+{
+    QFETCH(double, scale);
+    QFETCH(int, side);
+    TextField field;
+    field.setClearButtonShown(true);
+    auto *clear = field.findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+    QVERIFY(clear);
+    const QPixmap drawn = clear->icon().pixmap(QSize(side, side), scale);
+    QCOMPARE(drawn.size(), QSize(side, side) * scale);
+    QCOMPARE(drawn.deviceIndependentSize(), QSizeF(side, side));
+    // The cross's white strokes cross the grey disc at its centre.
+    const QImage image = drawn.toImage();
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8
+            && qAbs(a.alpha() - b.alpha()) < 8;
+    };
+    QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 2), Qt::white));
+    QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 4 + 2), QColor(199, 199, 205)));
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
 }
 
 void WidgetsTest::imageHelpers()

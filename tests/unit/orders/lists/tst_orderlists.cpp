@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Images.h"
 #include "KJVioceView.h"
+#include "Label.h"
 #include "LoopbackHttpServer.h"
 #include "NotificationCenter.h"
 #include "OrderHistoryTableViewCell.h"
@@ -297,7 +298,8 @@ void OrderListsTest::historyRowsKeepClipAndStampApart_data()
 }
 
 // A finished or cancelled order's stamp and its voice clip both sit at the right of the row: the
-// clip stands clear of the stamp, and the destination clear of the clip; the use time shows whole.
+// clip stands clear of the stamp, and the destination clear of the clip; the use time shows whole,
+// and an address too long for its row ends in "…" instead of being cut mid-character.
 void OrderListsTest::historyRowsKeepClipAndStampApart()
 {
     QFETCH(QString, screen);
@@ -305,7 +307,9 @@ void OrderListsTest::historyRowsKeepClipAndStampApart()
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
     const QString clip = QStringLiteral("upload/voice/9.amr");
-    server_->reply = QJsonDocument(QJsonArray{order(9, {{"state", 100}, {"sound_url", clip}}),
+    const QString longAddress = QStringLiteral("首都机场3号航站楼国际出发层东侧出口");
+    server_->reply = QJsonDocument(QJsonArray{order(9, {{"state", 100}, {"sound_url", clip}, {"end_addr", longAddress},
+                                                        {"start_addr", longAddress + longAddress}}),
                                               order(8, {{"state", 98}, {"sound_url", clip}, {"money", "5"}}),
                                               order(7, {{"state", 101}, {"tcer_score", "5"}})})
                          .toJson(QJsonDocument::Compact);
@@ -321,6 +325,13 @@ void OrderListsTest::historyRowsKeepClipAndStampApart()
         QVERIFY2(!voice.intersects(row->isCompletedImageView()->geometry()), qPrintable(screen));
         QVERIFY(voice.left() >= row->endPlaceLabel()->geometry().right());
         QVERIFY(voice.left() > row->startPlaceLabel()->x());
+        for (QLabel *address : {row->startPlaceLabel(), row->endPlaceLabel()}) {
+            auto *label = qobject_cast<Label *>(address);
+            QVERIFY(label);
+            const QString shown = label->shownText();
+            QVERIFY2(QFontMetricsF(label->font()).horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+            QVERIFY2(shown == label->text() ? section != 0 : shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        }
     }
     // The use time shows whole between the order type and the rating.
     for (int section = 0; section < 3; ++section) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLabel>
+
+// A one-line label that ends a text too long for its width with "…", as the phone's labels do,
+// instead of cutting it mid-character. text() keeps the whole text.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // What the label draws: its text, or the most of it that fits followed by "…".
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
