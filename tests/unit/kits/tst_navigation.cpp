@@ -88,6 +88,8 @@ private slots:
     void turnDistanceIsMeasuredFromTheDriver();
     void everyStretchShowsTheTurnAtItsEnd_data();
     void everyStretchShowsTheTurnAtItsEnd();
+    void pinsShowBesideTheTurnPanel_data();
+    void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
 
@@ -492,6 +494,56 @@ void NavigationTest::everyStretchShowsTheTurnAtItsEnd()
                                                       : QStringLiteral("后到达终点");
         QCOMPARE(turnText->text(), expected);
     }
+}
+
+void NavigationTest::pinsShowBesideTheTurnPanel_data()
+{
+    QTest::addColumn<QSize>("screen");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// The driver runs east along his street to a pickup on it: at the start, 40 m before it and there,
+// the end's pin and the driver's mark show whole in the map, clear of the turn panel over it.
+void NavigationTest::pinsShowBesideTheTurnPanel()
+{
+    QFETCH(QSize, screen);
+    ScopedManualClock clock;
+    const PhoneScreen usual = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const MapPoint start{(std::floor(near.x / StreetGrid::kLaneSpacing) + 0.3) * StreetGrid::kLaneSpacing,
+                         StreetGrid::linePosition(StreetGrid::lineIndexAt(near.y))};
+    const MapPoint end{start.x + 480 * perMeter, start.y + 2 * perMeter};
+    auto at = [](MapPoint p) { return MapGeometry::coordinateForMapPoint(p); };
+    PlanAnswers answers;
+    planAndWait({node(at(start)), node(at(end))}, answers);
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {at(start), at({end.x - 40 * perMeter, start.y}), at(end)}).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    MapView *map = window->mapView();
+    const QRect panel = UiTest::find(window, QStringLiteral("naviTurnPanel"))->geometry().translated(-map->pos());
+    QWidget *car = UiTest::find(map, QStringLiteral("userLocationMark"));
+    AnnotationView *pin = map->viewForAnnotation(map->annotations().value(0));
+    QVERIFY(car && pin);
+    auto shows = [&](QWidget *view) { return map->rect().contains(view->geometry()) && !view->geometry().intersects(panel); };
+    auto text = [](QRect r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    const QStringList moments{QStringLiteral("start"), QStringLiteral("40 m before"), QStringLiteral("there")};
+    for (int fix = 0; fix < moments.size(); ++fix) {
+        clock->advance(fix == 0 ? MapView::kAnimationDuration + 0.05 : 1.0);
+        const QString where = moments[fix] + QStringLiteral(": car ") + text(car->geometry()) + QStringLiteral(", pin ")
+            + text(pin->geometry()) + QStringLiteral(", panel ") + text(panel);
+        QVERIFY2(car->isVisible() && shows(car), qPrintable(where));
+        if (fix > 0)
+            QVERIFY2(shows(pin), qPrintable(where));
+    }
+    QVERIFY(window->hasArrived());
+    QDir().mkpath(UiTest::screenshotFolder());
+    QVERIFY(window->snapshot().save(UiTest::screenshotFolder()
+                                    + QStringLiteral("/kit-navigation-arrived-%1x%2.png").arg(screen.width()).arg(screen.height())));
 }
 
 void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack_data()
