@@ -82,6 +82,8 @@ private slots:
 private:
     QZGrabOrderDetailController *openOrder(qint64 id);
     void driverAt(const QVector<MapCoordinate> &fixes);
+    // The order's destination as the screen's first load gets it (the operator picks one at random).
+    void destinationAt(qint64 id, MapCoordinate end);
     std::unique_ptr<QTemporaryDir> logDir_;
 };
 
@@ -117,6 +119,13 @@ void OrderMapTest::driverAt(const QVector<MapCoordinate> &fixes)
     const QString path = logDir_->filePath(QStringLiteral("drive-%1.nmea").arg(QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(NmeaLog::write(path, fixes));
     qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+}
+
+void OrderMapTest::destinationAt(qint64 id, MapCoordinate end)
+{
+    answerOrderOnce({{QStringLiteral("id"), id},
+                     {QStringLiteral("end_lat"), qint64(std::llround(end.latitude * 1e6))},
+                     {QStringLiteral("end_lng"), qint64(std::llround(end.longitude * 1e6))}});
 }
 
 QZGrabOrderDetailController *OrderMapTest::openOrder(qint64 id)
@@ -235,8 +244,9 @@ void OrderMapTest::stepArrowsTurnWithTheirDirection()
 
 void OrderMapTest::orderWithDestinationShowsPinsRouteAndDriver()
 {
-    OrderSpec spec;
-    const qint64 id = orderInState(1, spec);
+    const qint64 id = orderInState(1);
+    // A route with turns (one along the pickup's street has no end marker).
+    destinationAt(id, {kPickup.latitude + 0.012, kPickup.longitude - 0.01});
     const MapCoordinate driver{kPickup.latitude - 0.006, kPickup.longitude - 0.004};
     driverAt({driver, driver});
     QZGrabOrderDetailController *screen = openOrder(id);
@@ -295,10 +305,7 @@ void OrderMapTest::pinsShowWholeInTheMap()
     QFETCH(QPointF, destination);
     QVERIFY(showOnScreen(screen));
     const qint64 id = orderInState(1);
-    const MapCoordinate end{kPickup.latitude + destination.x(), kPickup.longitude + destination.y()};
-    answerOrderOnce({{QStringLiteral("id"), id},
-                     {QStringLiteral("end_lat"), qint64(std::llround(end.latitude * 1e6))},
-                     {QStringLiteral("end_lng"), qint64(std::llround(end.longitude * 1e6))}});
+    destinationAt(id, {kPickup.latitude + destination.x(), kPickup.longitude + destination.y()});
     const MapCoordinate driver{kPickup.latitude + destination.x() / 2, kPickup.longitude};
     driverAt({driver, driver});
     QZGrabOrderDetailController *screenOf = openOrder(id);
