@@ -469,18 +469,43 @@ void MapView::addGestureRecognizer(PanGestureRecognizer *recognizer)
     hasRecognizer_ = true;
 }
 
+namespace {
+// Where an annotation view lies around its annotation's point (the origin), in points.
+QRectF frameAroundPoint(const AnnotationView *view)
+{
+    const QSizeF size = view->contentSize();
+    const QSizeF whole(std::ceil(size.width()), std::ceil(size.height()));
+    QPointF at = view->centerOffset();
+    if (auto *pin = qobject_cast<const PinAnnotationView *>(view); pin && pin->image().isNull())
+        at.ry() -= size.height() / 2; // the default pin stands on its tip
+    return QRectF(at - QPointF(whole.width() / 2.0, whole.height() / 2.0), whole);
+}
+} // namespace
+
 void MapView::placeAnnotationView(AnnotationView *view)
 {
     if (!view || !view->annotation())
         return;
-    const QSizeF size = view->contentSize();
-    QPointF at = convertCoordinate(view->annotation()->coordinate) + view->centerOffset();
+    QPointF at = convertCoordinate(view->annotation()->coordinate);
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || std::abs(at.x()) > 1e6 || std::abs(at.y()) > 1e6)
         at = QPointF(-1000, -1000); // no place on this map: out of sight
-    if (auto *pin = qobject_cast<PinAnnotationView *>(view); pin && pin->image().isNull())
-        at.ry() -= size.height() / 2; // the default pin stands on its tip
-    const QSize whole(int(std::ceil(size.width())), int(std::ceil(size.height())));
-    view->setGeometry(QRect(QPoint(int(std::lround(at.x() - whole.width() / 2.0)), int(std::lround(at.y() - whole.height() / 2.0))), whole));
+    const QRectF frame = frameAroundPoint(view).translated(at);
+    view->setGeometry(QRect(QPoint(int(std::lround(frame.left())), int(std::lround(frame.top()))), frame.size().toSize()));
+}
+
+QMargins MapView::annotationViewReach() const
+{
+    double top = 0, left = 0, bottom = 0, right = 0;
+    for (const QPointer<AnnotationView> &view : views_) {
+        if (!view)
+            continue;
+        const QRectF frame = frameAroundPoint(view);
+        top = std::max(top, -frame.top());
+        left = std::max(left, -frame.left());
+        bottom = std::max(bottom, frame.bottom());
+        right = std::max(right, frame.right());
+    }
+    return QMargins(int(std::ceil(left)), int(std::ceil(top)), int(std::ceil(right)), int(std::ceil(bottom)));
 }
 
 void MapView::layoutOverlayWidgets()

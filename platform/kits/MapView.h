@@ -111,6 +111,10 @@ public:
     AnnotationView *viewForAnnotation(const Annotation &annotation) const;
     // A view that went back to the pool with that identifier, or nullptr.
     AnnotationView *dequeueReusableAnnotationView(const QString &identifier);
+    // How far the annotation views reach beyond their points, at most, on each side (a pin that
+    // stands on its point reaches its height above it): the padding that keeps them whole when the
+    // map fits their points.
+    QMargins annotationViewReach() const;
     // The annotation view whose callout shows, if any.
     AnnotationView *selectedAnnotationView() const { return selected_; }
 

@@ -162,8 +162,8 @@ NavigationGuideWindow::NavigationGuideWindow(const DrivingRoute &route, NaviUIDe
     locator_ = new LocationService(this);
     connect(locator_, &LocationService::didUpdateUserLocation, this, &NavigationGuideWindow::takeFix);
 
-    takeRoute(route);
     layoutPanels();
+    takeRoute(route);
 }
 
 NavigationGuideWindow::~NavigationGuideWindow()
@@ -208,7 +208,7 @@ void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
     map_->addAnnotation(end);
     map_->setZoomLevel(17);
     if (!line_.isEmpty())
-        map_->setCenterCoordinate(MapGeometry::coordinateForMapPoint(line_.first()));
+        centreMapOn(MapGeometry::coordinateForMapPoint(line_.first()), false);
     updatePanels();
 }
 
@@ -270,7 +270,7 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
         return;
     const MapCoordinate here{fix.coordinate().latitude(), fix.coordinate().longitude()};
     map_->updateLocationData(fix);
-    map_->setCenterCoordinate(here, true);
+    centreMapOn(here, true);
     if (arrived_ || replanning_ || line_.size() < 2)
         return;
 
@@ -325,6 +325,16 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
         speak(QStringLiteral("已到达目的地附近，本次导航结束"));
     }
     updatePanels();
+}
+
+void NavigationGuideWindow::centreMapOn(MapCoordinate place, bool animated)
+{
+    // The turn panel covers the top of the map: the place goes to the middle of the part below it,
+    // so that neither the driver's mark nor a pin standing next to it lies under the panel.
+    const double covered = turnPanel_->geometry().bottom() + 1 - map_->y();
+    MapPoint centre = MapGeometry::mapPointForCoordinate(place);
+    centre.y -= covered / 2 * map_->mapPointsPerPoint();
+    map_->setCenterCoordinate(MapGeometry::coordinateForMapPoint(centre), animated);
 }
 
 void NavigationGuideWindow::replanFrom(MapCoordinate here)

@@ -78,6 +78,8 @@ private:
     // Metres from the driver to the point `along` metres along the route.
     double distanceFromDriver(double along) const;
     void replanFrom(MapCoordinate here);
+    // Shows the place in the middle of the part of the map that shows.
+    void centreMapOn(MapCoordinate place, bool animated);
     void speak(const QString &text);
     void updatePanels();
     void layoutPanels();

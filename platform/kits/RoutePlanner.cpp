@@ -3,6 +3,7 @@
 #include "StreetGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -41,15 +42,16 @@ struct Place {
 
 bool samePoint(MapPoint a, MapPoint b) { return std::fabs(a.x - b.x) < kSame && std::fabs(a.y - b.y) < kSame; }
 
-Foot footOn(const Grid &g, MapPoint p)
+// Where a place meets its nearest north-south line and its nearest east-west line, the nearer first.
+std::array<Foot, 2> feetOf(const Grid &g, MapPoint p)
 {
     const qint64 iv = qint64(std::llround(p.x / g.spacing));
     const qint64 jh = qint64(std::llround(p.y / g.spacing));
-    const double dv = std::fabs(p.x - double(iv) * g.spacing);
-    const double dh = std::fabs(p.y - double(jh) * g.spacing);
-    if (dv <= dh)
-        return {{double(iv) * g.spacing, p.y}, true, iv};
-    return {{p.x, double(jh) * g.spacing}, false, jh};
+    const Foot vertical{{double(iv) * g.spacing, p.y}, true, iv};
+    const Foot horizontal{{p.x, double(jh) * g.spacing}, false, jh};
+    if (std::fabs(p.x - vertical.point.x) <= std::fabs(p.y - horizontal.point.y))
+        return {vertical, horizontal};
+    return {horizontal, vertical};
 }
 
 int directionCode(MapPoint from, MapPoint to)
@@ -82,21 +84,24 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
     g.j0 = qint64(std::floor((std::min(s.y, e.y) - margin) / g.spacing));
     g.j1 = qint64(std::ceil((std::max(s.y, e.y) + margin) / g.spacing));
 
-    const Foot fs = footOn(g, s);
-    const Foot fe = footOn(g, e);
     const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(MapGeometry::coordinateForMapPoint(s).latitude);
     const double accessSpeed = StreetGrid::speed(StreetGrid::Lane);
+    const Foot fs = feetOf(g, s)[0];
+    // The end is reached from its nearest north-south or its nearest east-west street, whichever
+    // way is quicker with the way on to the end: an end beside a crossing is reached along the
+    // street the route comes by, with no turn into the other one for its last few metres.
+    const std::array<Foot, 2> ends = feetOf(g, e);
 
     Leg leg;
     auto roadOf = [&](bool vertical, qint64 line) { return StreetGrid::name(vertical, line * g.lanesPerLine); };
     auto speedOf = [&](qint64 line) { return StreetGrid::speed(g.classOf(line)); };
 
     const int n = g.nodeCount();
-    const int idStart = n, idEnd = n + 1;
+    const int idStart = n, idEnd = n + 1; // then one id for each foot of the end
     auto place = [&](int id) {
         Place p;
-        if (id == idStart || id == idEnd) {
-            const Foot &f = id == idStart ? fs : fe;
+        if (id >= idStart) {
+            const Foot &f = id == idStart ? fs : ends[id - idEnd];
             p.point = f.point;
             p.onVertical = f.vertical;
             p.onHorizontal = !f.vertical;
@@ -109,7 +114,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         p.onVertical = p.onHorizontal = true;
         return p;
     };
-    // The next stop from a place in a direction: a crossing, or the end's foot when it lies before it.
+    // The next stop from a place in a direction: a crossing, or a foot of the end when it lies before it.
     auto step = [&](const Place &p, int d, double *length, qint64 *line) -> int {
         const bool alongVertical = d == North || d == South;
         if (alongVertical ? !p.onVertical : !p.onHorizontal)
@@ -119,14 +124,17 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         qint64 next = (d == North || d == West) ? qint64(std::ceil(ratio - 1e-9)) - 1 : qint64(std::floor(ratio + 1e-9)) + 1;
         const qint64 lo = alongVertical ? g.j0 : g.i0, hi = alongVertical ? g.j1 : g.i1;
         *line = alongVertical ? p.i : p.j;
-        if (fe.vertical == alongVertical && fe.line == *line) {
+        for (int k = 0; k < int(ends.size()); ++k) {
+            const Foot &fe = ends[k];
+            if (fe.vertical != alongVertical || fe.line != *line)
+                continue;
             const double there = alongVertical ? fe.point.y : fe.point.x;
             const double nextPos = double(std::clamp(next, lo, hi)) * g.spacing;
             const bool ahead = (d == North || d == West) ? (there < here - kSame && there >= nextPos - kSame)
                                                          : (there > here + kSame && there <= nextPos + kSame);
             if (ahead) {
                 *length = std::fabs(there - here);
-                return idEnd;
+                return idEnd + k;
             }
         }
         if (next < lo || next > hi)
@@ -135,10 +143,12 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         return alongVertical ? g.id(p.i, next) : g.id(next, p.j);
     };
 
-    if (samePoint(fs.point, fe.point)) {
+    const auto startsAtEnd = std::find_if(ends.begin(), ends.end(), [&](const Foot &f) { return samePoint(fs.point, f.point); });
+    MapPoint endFoot = fs.point; // where the route leaves the streets for the end
+    if (startsAtEnd != ends.end()) {
         leg.points = {s, fs.point, e};
     } else {
-        const int states = (n + 2) * 5;
+        const int states = (idEnd + int(ends.size())) * 5;
         std::vector<double> cost(size_t(states), std::numeric_limits<double>::infinity());
         std::vector<int> prev(size_t(states), -1);
         using Entry = std::pair<double, int>;
@@ -153,7 +163,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
             if (c > cost[size_t(state)])
                 continue;
             const int id = state / 5, from = state % 5;
-            if (id == idEnd) {
+            if (id >= idEnd) {
                 reached = state;
                 break;
             }
@@ -169,6 +179,8 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
                 double next = c + length / perMeter / speedOf(line);
                 if (from != None && d != from)
                     next += kTurnCost;
+                if (to >= idEnd) // and on from the street to the end
+                    next += MapGeometry::metersBetweenMapPoints(ends[to - idEnd].point, e) / accessSpeed;
                 const int target = to * 5 + d;
                 if (next < cost[size_t(target)]) {
                     cost[size_t(target)] = next;
@@ -179,6 +191,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         }
         if (reached < 0)
             return std::nullopt;
+        endFoot = ends[reached / 5 - idEnd].point;
         QVector<int> chain;
         for (int st = reached; st >= 0; st = prev[size_t(st)])
             chain.prepend(st);
@@ -214,7 +227,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         }
         // The short way between a place and its street is not driven on the street itself.
         const bool access = (k == 0 && !samePoint(a, fs.point) && samePoint(b, fs.point))
-            || (k + 2 == points.size() && samePoint(a, fe.point) && !samePoint(b, fe.point));
+            || (k + 2 == points.size() && samePoint(a, endFoot) && !samePoint(b, endFoot));
         if (access) {
             road.clear();
             speed = accessSpeed;
@@ -284,33 +297,38 @@ std::optional<DrivingRoute> RoutePlanner::plan(const RoutePlace &from, const Rou
         const Leg &l = *planned;
         const bool lastLeg = leg + 2 == stops.size();
         // A start this close to its street is on it (a fix or a pin strays that far): the few
-        // metres onto the street's line are the beginning of the first stretch, not a turn.
-        const bool onStreet = l.points.size() > 2 && l.roads[0].isEmpty() && !l.roads[1].isEmpty()
+        // metres onto the street's line are the beginning of the first stretch, not a turn. The
+        // way from the last street to the end is no road to turn into: the car stops on the street
+        // beside the end, and that way is the end of the last stretch.
+        const int segments = int(l.roads.size());
+        auto isAccess = [&](int segment, int street) {
+            return segments > 1 && l.roads[segment].isEmpty() && !l.roads[street].isEmpty();
+        };
+        const bool startsOnStreet = isAccess(0, 1)
             && MapGeometry::metersBetweenMapPoints(l.points[0], l.points[1]) < kOnStreetDistance;
+        const bool endsOnStreet = isAccess(segments - 1, segments - 2);
         int k = 0;
         int previousDirection = -1;
-        while (k + 1 < l.points.size()) {
+        while (k < segments) {
             // One step: the segments that go on straight along the same road.
             DrivingStep st;
             st.points.append(l.points[k]);
             int m = k;
-            if (k == 0 && onStreet) {
-                const double meters = MapGeometry::metersBetweenMapPoints(l.points[0], l.points[1]);
-                st.distance += meters;
-                st.duration += meters / l.speeds[0];
-                st.points.append(l.points[1]);
-                m = 1;
-            }
-            st.direction = directionCode(l.points[m], l.points[m + 1]);
-            st.roadName = l.roads[m];
-            while (m + 1 < l.points.size() && directionCode(l.points[m], l.points[m + 1]) == st.direction
-                   && l.roads[m] == st.roadName) {
+            auto take = [&] {
                 const double meters = MapGeometry::metersBetweenMapPoints(l.points[m], l.points[m + 1]);
                 st.distance += meters;
                 st.duration += meters / l.speeds[m];
                 st.points.append(l.points[m + 1]);
                 ++m;
-            }
+            };
+            if (k == 0 && startsOnStreet)
+                take();
+            st.direction = directionCode(l.points[m], l.points[m + 1]);
+            st.roadName = l.roads[m];
+            while (m < segments && directionCode(l.points[m], l.points[m + 1]) == st.direction && l.roads[m] == st.roadName)
+                take();
+            if (m + 1 == segments && endsOnStreet)
+                take();
             st.entranceLocation = MapGeometry::coordinateForMapPoint(l.points[k]);
             const QString along = QStringLiteral("行驶") + distanceText(st.distance);
             if (previousDirection < 0) {
@@ -322,7 +340,7 @@ std::optional<DrivingRoute> RoutePlanner::plan(const RoutePlace &from, const Rou
                 st.entranceInstruction = st.roadName.isEmpty() ? turn + QStringLiteral("，") + along
                                                                : turn + QStringLiteral("进入") + st.roadName + QStringLiteral("，") + along;
             }
-            if (m + 1 >= l.points.size())
+            if (m == segments)
                 st.entranceInstruction += lastLeg ? QStringLiteral("，到达终点") : QStringLiteral("，到达途经点");
             previousDirection = st.direction;
             route.distance += st.distance;

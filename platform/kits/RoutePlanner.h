@@ -35,8 +35,8 @@ struct DrivingRoute {
 
 // Plans a driving route on the street grid (StreetGrid): from the start to the nearest street (a
 // start on it sets off along it), then the quickest way along the streets, with a cost for every
-// turn, to the street nearest the end, and on to the end; through the waypoints in their order.
-// Plain computation, safe on any thread.
+// turn, to the end's nearest north-south or east-west street, and on to the end as the end of the
+// last stretch; through the waypoints in their order. Plain computation, safe on any thread.
 class RoutePlanner {
 public:
     // Farther apart than this, no route is planned (metres along the ground).

@@ -187,7 +187,9 @@ void QZGrabOrderDetailController::mapViewFitPolyLine(const Overlay &line)
 {
     if (!line || line->pointCount() == 0)
         return;
-    theMapView_->setVisibleMapRect(line->boundingMapRect(), false);
+    // The markers at the line's ends stand above their points: fitted with the room they take,
+    // none reaches out of the map (under the bar above it) on a small screen.
+    theMapView_->setVisibleMapRect(line->boundingMapRect(), theMapView_->annotationViewReach(), false);
     theMapView_->setZoomLevel(theMapView_->zoomLevel() - 0.3);
 }
 

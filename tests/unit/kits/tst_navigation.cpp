@@ -86,6 +86,10 @@ private slots:
     void turnPanelShowsTheSideOfEachTurn();
     void turnDistanceIsMeasuredFromTheDriver_data();
     void turnDistanceIsMeasuredFromTheDriver();
+    void everyStretchShowsTheTurnAtItsEnd_data();
+    void everyStretchShowsTheTurnAtItsEnd();
+    void pinsShowBesideTheTurnPanel_data();
+    void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
 
@@ -409,6 +413,137 @@ void NavigationTest::turnDistanceIsMeasuredFromTheDriver()
              qPrintable(shown + QStringLiteral(" for ") + QString::number(expected)));
     QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")))->text(),
              QStringLiteral("后") + route.steps[1].entranceInstruction.section(QStringLiteral("，"), 0, 0));
+}
+
+// Routes from mid-block on an east-west street, heading east, to an end on that street ahead, just
+// beside it, beside a crossing, off the street, each straight on or beyond a turn: each stretch says
+// its manoeuvre, the panel on it shows the sign and the words of the turn at its end, and the last
+// stretch, which reaches the end, shows the end.
+void NavigationTest::everyStretchShowsTheTurnAtItsEnd_data()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QTest::addColumn<QPoint>("crossing");  // lanes east and south of the start's block corner
+    QTest::addColumn<QPointF>("offset");   // metres east and south of that crossing
+    QTest::addColumn<QStringList>("words"); // each stretch's instruction up to its distance; %1 the
+                                            // start's street, %2 the crossing's north-south street
+    QTest::addColumn<QList<Sign>>("signs");
+    const QString along = QStringLiteral("从起点向东出发，沿%1行驶");
+    QTest::newRow("on the street's line ahead") << QPoint(4, 0) << QPointF(45, 0) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("on the street, 2 cm off its line")
+        << QPoint(4, 0) << QPointF(45, 0.02) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("2 m beside the street") << QPoint(4, 0) << QPointF(45, -2) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("15 m beside the street") << QPoint(4, 0) << QPointF(45, 15) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("beside a crossing ahead") << QPoint(4, 0) << QPointF(1, -3) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("beside a crossing after a turn")
+        << QPoint(3, -2) << QPointF(3, 2) << QStringList{along, QStringLiteral("左转进入%2，行驶")} << QList<Sign>{Sign::Left, Sign::End};
+    QTest::newRow("40 m off the street") << QPoint(4, 0) << QPointF(45, 40) << QStringList{along} << QList<Sign>{Sign::End};
+    QTest::newRow("40 m off the street after a turn")
+        << QPoint(3, -2) << QPointF(-40, 45) << QStringList{along, QStringLiteral("左转进入%2，行驶")} << QList<Sign>{Sign::Left, Sign::End};
+}
+
+void NavigationTest::everyStretchShowsTheTurnAtItsEnd()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(QPoint, crossing);
+    QFETCH(QPointF, offset);
+    QFETCH(QStringList, words);
+    QFETCH(QList<Sign>, signs);
+    ScopedManualClock clock;
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const qint64 i0 = StreetGrid::lineIndexAt(near.x), j0 = StreetGrid::lineIndexAt(near.y);
+    const MapPoint start{StreetGrid::linePosition(i0) + 0.4 * StreetGrid::kLaneSpacing, StreetGrid::linePosition(j0)};
+    const MapPoint end{StreetGrid::linePosition(i0 + crossing.x()) + offset.x() * perMeter,
+                       StreetGrid::linePosition(j0 + crossing.y()) + offset.y() * perMeter};
+    PlanAnswers answers;
+    planAndWait({node(MapGeometry::coordinateForMapPoint(start)), node(MapGeometry::coordinateForMapPoint(end))}, answers);
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+
+    QStringList said;
+    for (const DrivingStep &step : route.steps)
+        said << step.entranceInstruction;
+    QCOMPARE(route.steps.size(), words.size());
+    for (int i = 0; i < words.size(); ++i) {
+        const bool last = i + 1 == words.size();
+        const QString expected = QString(words[i])
+                                     .replace(QStringLiteral("%1"), StreetGrid::name(false, j0))
+                                     .replace(QStringLiteral("%2"), StreetGrid::name(true, i0 + crossing.x()))
+            + RoutePlanner::distanceText(route.steps[i].distance) + (last ? QStringLiteral("，到达终点") : QString());
+        QCOMPARE(route.steps[i].entranceInstruction, expected);
+    }
+
+    // On each stretch, a few metres after its entrance.
+    QVector<MapCoordinate> fixes;
+    for (const DrivingStep &step : route.steps) {
+        const MapPoint a = step.points[0], b = step.points[1];
+        const double t = 3 * perMeter / std::hypot(b.x - a.x, b.y - a.y);
+        fixes << MapGeometry::coordinateForMapPoint({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, fixes).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+    for (int i = 0; i < signs.size(); ++i) {
+        for (int tick = 0; tick < 3 && window->currentStep() < i; ++tick)
+            clock->advance(1.0);
+        QCOMPARE(window->currentStep(), i);
+        QVERIFY(!window->hasArrived());
+        QCOMPARE(window->shownTurn(), signs[i]);
+        const QString expected = i + 1 < signs.size() ? QStringLiteral("后") + said[i + 1].section(QStringLiteral("，"), 0, 0)
+                                                      : QStringLiteral("后到达终点");
+        QCOMPARE(turnText->text(), expected);
+    }
+}
+
+void NavigationTest::pinsShowBesideTheTurnPanel_data()
+{
+    QTest::addColumn<QSize>("screen");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// The driver runs east along his street to a pickup on it: at the start, 40 m before it and there,
+// the end's pin and the driver's mark show whole in the map, clear of the turn panel over it.
+void NavigationTest::pinsShowBesideTheTurnPanel()
+{
+    QFETCH(QSize, screen);
+    ScopedManualClock clock;
+    const PhoneScreen usual = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const MapPoint start{(std::floor(near.x / StreetGrid::kLaneSpacing) + 0.3) * StreetGrid::kLaneSpacing,
+                         StreetGrid::linePosition(StreetGrid::lineIndexAt(near.y))};
+    const MapPoint end{start.x + 480 * perMeter, start.y + 2 * perMeter};
+    auto at = [](MapPoint p) { return MapGeometry::coordinateForMapPoint(p); };
+    PlanAnswers answers;
+    planAndWait({node(at(start)), node(at(end))}, answers);
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLog(dir, {at(start), at({end.x - 40 * perMeter, start.y}), at(end)}).toUtf8());
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    MapView *map = window->mapView();
+    const QRect panel = UiTest::find(window, QStringLiteral("naviTurnPanel"))->geometry().translated(-map->pos());
+    QWidget *car = UiTest::find(map, QStringLiteral("userLocationMark"));
+    AnnotationView *pin = map->viewForAnnotation(map->annotations().value(0));
+    QVERIFY(car && pin);
+    auto shows = [&](QWidget *view) { return map->rect().contains(view->geometry()) && !view->geometry().intersects(panel); };
+    auto text = [](QRect r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    const QStringList moments{QStringLiteral("start"), QStringLiteral("40 m before"), QStringLiteral("there")};
+    for (int fix = 0; fix < moments.size(); ++fix) {
+        clock->advance(fix == 0 ? MapView::kAnimationDuration + 0.05 : 1.0);
+        const QString where = moments[fix] + QStringLiteral(": car ") + text(car->geometry()) + QStringLiteral(", pin ")
+            + text(pin->geometry()) + QStringLiteral(", panel ") + text(panel);
+        QVERIFY2(car->isVisible() && shows(car), qPrintable(where));
+        if (fix > 0)
+            QVERIFY2(shows(pin), qPrintable(where));
+    }
+    QVERIFY(window->hasArrived());
+    QDir().mkpath(UiTest::screenshotFolder());
+    QVERIFY(window->snapshot().save(UiTest::screenshotFolder()
+                                    + QStringLiteral("/kit-navigation-arrived-%1x%2.png").arg(screen.width()).arg(screen.height())));
 }
 
 void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack_data()

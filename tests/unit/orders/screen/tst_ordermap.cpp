@@ -67,6 +67,8 @@ private slots:
     void stepArrowsTurnWithTheirDirection();
     void orderWithDestinationShowsPinsRouteAndDriver();
     void orderWithoutDestinationAsksForNoRoute();
+    void pinsShowWholeInTheMap_data();
+    void pinsShowWholeInTheMap();
     void followingPausesThreeSecondsAfterADrag();
     void pauseAndDragDieWithTheScreen();
     void distanceLine_data();
@@ -80,6 +82,8 @@ private slots:
 private:
     QZGrabOrderDetailController *openOrder(qint64 id);
     void driverAt(const QVector<MapCoordinate> &fixes);
+    // The order's destination as the screen's first load gets it (the operator picks one at random).
+    void destinationAt(qint64 id, MapCoordinate end);
     std::unique_ptr<QTemporaryDir> logDir_;
 };
 
@@ -115,6 +119,13 @@ void OrderMapTest::driverAt(const QVector<MapCoordinate> &fixes)
     const QString path = logDir_->filePath(QStringLiteral("drive-%1.nmea").arg(QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(NmeaLog::write(path, fixes));
     qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+}
+
+void OrderMapTest::destinationAt(qint64 id, MapCoordinate end)
+{
+    answerOrderOnce({{QStringLiteral("id"), id},
+                     {QStringLiteral("end_lat"), qint64(std::llround(end.latitude * 1e6))},
+                     {QStringLiteral("end_lng"), qint64(std::llround(end.longitude * 1e6))}});
 }
 
 QZGrabOrderDetailController *OrderMapTest::openOrder(qint64 id)
@@ -233,8 +244,9 @@ void OrderMapTest::stepArrowsTurnWithTheirDirection()
 
 void OrderMapTest::orderWithDestinationShowsPinsRouteAndDriver()
 {
-    OrderSpec spec;
-    const qint64 id = orderInState(1, spec);
+    const qint64 id = orderInState(1);
+    // A route with turns (one along the pickup's street has no end marker).
+    destinationAt(id, {kPickup.latitude + 0.012, kPickup.longitude - 0.01});
     const MapCoordinate driver{kPickup.latitude - 0.006, kPickup.longitude - 0.004};
     driverAt({driver, driver});
     QZGrabOrderDetailController *screen = openOrder(id);
@@ -273,6 +285,57 @@ void OrderMapTest::orderWithoutDestinationAsksForNoRoute()
     QVERIFY(map->overlays().isEmpty());
     // It does not follow the driver until the driver has dragged the map once.
     QVERIFY(screen->isUserPanTheMapView());
+}
+
+void OrderMapTest::pinsShowWholeInTheMap_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPointF>("destination"); // degrees north and east of the pickup
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        QTest::addRow("%dx%d, pickup at the top", size.width(), size.height()) << size << QPointF(-0.012, 0.01);
+        QTest::addRow("%dx%d, pickup at the bottom", size.width(), size.height()) << size << QPointF(0.012, -0.01);
+    }
+}
+
+// The first view shows the route's markers (the pickup's and the destination's stand above their
+// points) whole inside the map, not under the bar above it; then the driver's mark.
+void OrderMapTest::pinsShowWholeInTheMap()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QPointF, destination);
+    QVERIFY(showOnScreen(screen));
+    const qint64 id = orderInState(1);
+    destinationAt(id, {kPickup.latitude + destination.x(), kPickup.longitude + destination.y()});
+    const MapCoordinate driver{kPickup.latitude + destination.x() / 2, kPickup.longitude};
+    driverAt({driver, driver});
+    QZGrabOrderDetailController *screenOf = openOrder(id);
+    MapView *map = screenOf->theMapView();
+    QTRY_VERIFY(!map->overlays().isEmpty());
+    const QString name = QStringLiteral("order-map-pins-%1x%2-%3")
+                             .arg(screen.width())
+                             .arg(screen.height())
+                             .arg(destination.x() < 0 ? QStringLiteral("top") : QStringLiteral("bottom"));
+    UiTest::saveScreenshot(window_.get(), name);
+    int ends = 0;
+    for (const Annotation &a : map->annotations()) {
+        const auto marker = std::dynamic_pointer_cast<RouteAnnotation>(a);
+        QVERIFY(marker);
+        if (marker->type == RouteAnnotation::Start || marker->type == RouteAnnotation::End)
+            ++ends;
+        const QRect view = map->viewForAnnotation(a)->geometry();
+        QVERIFY2(map->rect().contains(view), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                                             .arg(marker->title)
+                                                             .arg(view.x())
+                                                             .arg(view.y())
+                                                             .arg(view.width())
+                                                             .arg(view.height())
+                                                             .arg(map->width())
+                                                             .arg(map->height())));
+    }
+    QCOMPARE(ends, 2);
+    clock().advance(3.0);
+    QWidget *car = UiTest::find(map, QStringLiteral("userLocationMark"));
+    QVERIFY(car && car->isVisible() && map->rect().contains(car->geometry()));
 }
 
 void OrderMapTest::followingPausesThreeSecondsAfterADrag()
