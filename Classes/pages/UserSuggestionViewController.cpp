@@ -16,11 +16,18 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcFeedback, "ouxun.feedback", QtInfoMsg)
 
 namespace {
 constexpr int kMargin = 15;
 constexpr int kTextHeight = 160;
+// Three lines and a little: what the box keeps above a keyboard on the smallest screen.
+constexpr int kLeastTextHeight = 72;
+constexpr int kButtonGap = 25;
+constexpr int kButtonGapOverKeyboard = 10;
 constexpr int kButtonHeight = 44;
 } // namespace
 
@@ -33,6 +40,7 @@ void UserSuggestionViewController::initializeAppearance()
 {
     QZBaseBackViewController::initializeAppearance();
     setTitle(QStringLiteral("意见反馈"));
+    setObservesKeyboardWhileShown(true);
 
     textView_ = new QPlainTextEdit(this);
     textView_->setObjectName(QStringLiteral("textView"));
@@ -69,13 +77,27 @@ void UserSuggestionViewController::viewDidLayoutSubviews()
     layoutViews();
 }
 
+void UserSuggestionViewController::ka_keyboardShowOrHideAnimationWithHeight(double, double, AnimationCurve)
+{
+    layoutViews();
+}
+
 void UserSuggestionViewController::layoutViews()
 {
     if (!textView_)
         return;
     const int w = width() > 0 ? width() : PhoneScreen::main().width();
-    textView_->setGeometry(kMargin, kMargin, w - 2 * kMargin, kTextHeight);
-    submitButton_->setGeometry(kMargin, kMargin + kTextHeight + 25, w - 2 * kMargin, kButtonHeight);
+    int textHeight = kTextHeight;
+    int gap = kButtonGap;
+    if (const double keyboard = ka_keyboardHeight(); keyboard > 0 && window()) {
+        // The button goes on top of the keyboard, the box takes what room is left above it.
+        const int keyboardTop = window()->height() - int(std::ceil(keyboard)) - mapTo(window(), QPoint(0, 0)).y();
+        gap = kButtonGapOverKeyboard;
+        textHeight = std::clamp(keyboardTop - kMargin - gap - kButtonHeight - kButtonGapOverKeyboard, kLeastTextHeight,
+                                kTextHeight);
+    }
+    textView_->setGeometry(kMargin, kMargin, w - 2 * kMargin, textHeight);
+    submitButton_->setGeometry(kMargin, kMargin + textHeight + gap, w - 2 * kMargin, kButtonHeight);
 }
 
 void UserSuggestionViewController::textViewDidChange()

@@ -24,6 +24,10 @@ public:
     QZHighlightButton *submitButton() const { return submitButton_; }
     QLabel *placeHolderLabel() const { return placeHolderLabel_; }
 
+    // While the keyboard is up the text box gives up height for the submit button to stay above it.
+    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
+                                                  AnimationCurve animationCurve) override;
+
 public slots:
     void buttonAction();
     void textViewDidChange();

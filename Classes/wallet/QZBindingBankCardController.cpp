@@ -126,6 +126,9 @@ void QZBindingBankCardController::viewDidLayoutSubviews()
     inputBankCardTextField_->setGeometry(75, 0, w - 90, 50);
     formView_->findChild<QLabel *>(QStringLiteral("codeCaption"))->setGeometry(15, 51, 60, 50);
     inputVcodeTextField_->setGeometry(75, 51, w - 75 - 120, 50);
+    // Beside the send-code button a narrow screen gives the code's hint a smaller font.
+    inputVcodeTextField_->setFont(
+        Look::fittingFont({inputVcodeTextField_->placeholderText()}, inputVcodeTextField_->textAreaWidth(), 16, 12));
     getVcodeButton_->setGeometry(w - 15 - 100, 59, 100, 34);
     bindingButton_->setGeometry(15, 12 + 101 + 30, w - 30, 44);
 }

@@ -61,6 +61,7 @@ void Keyboard::setKeyboardType(QWidget *input, KeyboardType type)
 {
     if (!input)
         return;
+    const bool changed = keyboardType(input) != type;
     input->setProperty(kTypeProperty, int(type));
     if (auto *line = qobject_cast<QLineEdit *>(input)) {
         const bool restricts = type == KeyboardType::NumberPad || type == KeyboardType::PhonePad
@@ -75,7 +76,9 @@ void Keyboard::setKeyboardType(QWidget *input, KeyboardType type)
         if (current)
             const_cast<KeyboardValidator *>(current)->deleteLater();
     }
-    if (Keyboard::shared().input_ == input && shared().visible_)
+    // The keyboard up for the field changes to the new one; a field that has just given up the
+    // focus (a table row filled again as the focus moves on) raises nothing.
+    if (changed && Keyboard::shared().input_ == input && shared().visible_ && input->hasFocus())
         shared().showFor(input);
 }
 

@@ -8,7 +8,11 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 // The clear button's circled cross, drawn for whatever size and scale it is shown at, so it is
@@ -98,6 +102,24 @@ void TextField::setClearButtonShown(bool shown)
     for (QToolButton *button : findChildren<QToolButton *>())
         if (button->defaultAction() && button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
             connect(button, &QToolButton::clicked, this, &TextField::clearButtonClicked, Qt::UniqueConnection);
+}
+
+int TextField::textAreaWidth() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    // The clear button (shown only with text) and any other button at an end take their room.
+    for (const QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isVisibleTo(this))
+            continue;
+        if (button->geometry().center().x() > area.center().x())
+            area.setRight(std::min(area.right(), button->x() - 1));
+        else
+            area.setLeft(std::max(area.left(), button->geometry().right() + 1));
+    }
+    // The line edit keeps two pixels clear at each side of its text.
+    return std::max(0, area.width() - 2 * 2);
 }
 
 void TextField::focusInEvent(QFocusEvent *event)

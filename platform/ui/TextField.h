@@ -26,6 +26,9 @@ public:
     // tap empties the field as an edit (textEdited("")) and then tells clearButtonClicked().
     void setClearButtonShown(bool shown);
     bool isEditing() const { return editing_; }
+    // How wide a text (or the placeholder) may be to show whole in the field as it is now: its width
+    // less its frame, its text margins and the buttons at its ends.
+    int textAreaWidth() const;
 
 signals:
     void editingDidBegin();

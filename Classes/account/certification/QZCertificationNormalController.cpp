@@ -82,10 +82,19 @@ void QZCertificationNormalController::ka_keyboardShowOrHideAnimationWithHeight(d
 {
     if (!theTableView_)
         return;
-    QWidget *field = QApplication::focusWidget();
-    const bool editing = height > 0 && field && theTableView_->isAncestorOf(field);
-    // The form sits under the status area of the screen it lives in: the whole screen goes up.
-    ka_liftScreen(editing ? ka_liftShowingField(field, ka_screenLift(), 0) : 0, duration);
+    // The form sits under the status area of the screen it lives in: the whole screen goes up, to
+    // show the field's row with its button and the row after it (after the last, the submit button).
+    auto *field = qobject_cast<TextField *>(QApplication::focusWidget());
+    QList<const QWidget *> following;
+    if (field && theTableView_->isAncestorOf(field)) {
+        const int row = field->tag() - kTagOffset;
+        following.append(theTableView_->cellForRowAtIndexPath(IndexPath(0, row)));
+        if (row + 1 < kFormRows)
+            following.append(theTableView_->cellForRowAtIndexPath(IndexPath(0, row + 1)));
+        else
+            following.append(submitButton_.data());
+    }
+    ka_liftScreenShowingField(height, duration, field, following);
 }
 
 // --- the table -------------------------------------------------------------------------------------

@@ -84,8 +84,9 @@ protected:
     void initializeDataSource() override;
     void initializeAppearance() override;
     void viewDidLayoutSubviews() override;
-    // With the keyboard: the certification screen moves up just enough to show the field being
-    // typed in above the keyboard (the table itself does not scroll), and back down when it hides.
+    // With the keyboard: the certification screen moves up just enough to show the row being typed
+    // in above the keyboard with the row after it (after the last, the submit button) where they
+    // fit (the table itself does not scroll), and back down when it hides.
     void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
                                                   AnimationCurve animationCurve) override;
 

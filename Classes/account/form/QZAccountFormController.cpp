@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "LookValues.h"
 #include "Public.h"
+#include "QZAccountFormLook.h"
 #include "QZBaseTableView.h"
 #include "QZHighlightButton.h"
 #include "QZSendVcodeRequest.h"
@@ -13,6 +14,9 @@
 #include "ViewHelpers.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const char *const kAttachedProperty = "qzAccountFormField";
@@ -36,7 +40,7 @@ QZHighlightButton *QZAccountFormController::makeSubmitBar(const QString &buttonN
 
 QRect QZAccountFormController::formRect() const
 {
-    const int barTop = int(height() - kSubmitBarHeight - bottomConstraint_);
+    const int barTop = int(height() - submitBarHeight(bottomConstraint_ > 0) - bottomConstraint_);
     return QRect(0, 0, width(), std::max(0, barTop));
 }
 
@@ -45,21 +49,10 @@ void QZAccountFormController::viewDidLayoutSubviews()
     if (!bottomSubmitBackgroundView_)
         return;
     const QRect form = formRect();
-    bottomSubmitBackgroundView_->setGeometry(0, form.bottom() + 1, width(), int(kSubmitBarHeight));
-    submitButton_->setGeometry(20, 10, width() - 40, 44);
+    const int barHeight = int(submitBarHeight(bottomConstraint_ > 0));
+    bottomSubmitBackgroundView_->setGeometry(0, form.bottom() + 1, width(), barHeight);
+    submitButton_->setGeometry(20, (barHeight - 44) / 2, width() - 40, 44);
     layoutForm(form);
-}
-
-void QZAccountFormController::viewWillAppear(bool animated)
-{
-    QZBaseBackViewController::viewWillAppear(animated);
-    ka_startObservingKeyboardNotifications();
-}
-
-void QZAccountFormController::viewWillDisappear(bool animated)
-{
-    QZBaseBackViewController::viewWillDisappear(animated);
-    ka_stopObservingKeyboardNotifications();
 }
 
 void QZAccountFormController::ka_keyboardShowOrHideAnimationWithHeight(double height, double, AnimationCurve)
@@ -147,9 +140,42 @@ void QZAccountTableFormController::reloadRow(int row)
 
 void QZAccountTableFormController::textFieldDidBeginEditing(TextField *field)
 {
+    if (theTableView_)
+        showEditedRow(field, theTableView_->height(), true);
+}
+
+int QZAccountTableFormController::rowAfter(int row) const
+{
+    const int rows = theTableView_->numberOfRowsInSection(0);
+    for (int next = row + 1; next < rows; ++next)
+        if (theTableView_->rectForRowAtIndexPath(IndexPath(0, next)).height() >= 1)
+            return next;
+    return -1;
+}
+
+void QZAccountTableFormController::showEditedRow(TextField *field, int tableHeight, bool animated)
+{
     const int row = field->tag() - kTagOffset;
-    if (theTableView_ && row >= 0 && row < theTableView_->numberOfRowsInSection(0))
-        theTableView_->scrollToRowAtIndexPath(IndexPath(0, row), TableView::ScrollPosition::None, true);
+    const int rows = theTableView_->numberOfRowsInSection(0);
+    if (row < 0 || row >= rows)
+        return;
+    // The row with its own button, and the row the driver goes on to (its send-code button, its
+    // field) where the table holds both; what must show of a row is its box and button, the grey
+    // round them may go under the bar.
+    auto span = [this](int r) {
+        const QRectF rect = theTableView_->rectForRowAtIndexPath(IndexPath(0, r));
+        return std::pair{int(std::floor(rect.top())) + AccountForm::boxTop, int(std::ceil(rect.bottom())) - AccountForm::boxTop};
+    };
+    QList<std::pair<int, int>> spans{span(row)};
+    if (const int next = rowAfter(row); next > row && next < rows)
+        spans.append(span(next));
+    const double offset = theTableView_->contentOffset().y();
+    const double most = std::max(theTableView_->minimumContentOffset().y(),
+                                 theTableView_->contentSize().height() + theTableView_->contentInset().bottom() - tableHeight);
+    const int to = ka_shiftShowing(spans, 0, tableHeight, int(std::lround(offset)), 0);
+    const double clamped = std::clamp(double(to), theTableView_->minimumContentOffset().y(), most);
+    if (std::abs(clamped - offset) >= 0.5)
+        theTableView_->setContentOffset(QPointF(theTableView_->contentOffset().x(), clamped), animated);
 }
 
 QZUserRegistGetVcodeCell *QZAccountTableFormController::vcodeCell(const IndexPath &indexPath, const QVariantMap &form,
@@ -194,12 +220,9 @@ void QZAccountTableFormController::ka_keyboardWillShowOrHideWithHeight(double ke
         return;
     // The table takes its smaller height at once, scrolled so that the row being edited stays in
     // sight: a row that leaves the table gives its cell back, and the typing focus would go with it.
-    const int tableHeight = std::max(0, int(height() - kSubmitBarHeight - keyboardHeight));
+    const int tableHeight = std::max(0, int(height() - submitBarHeight(true) - keyboardHeight));
     auto *field = qobject_cast<TextField *>(QApplication::focusWidget());
-    if (field && theTableView_->isAncestorOf(field)) {
-        const QRectF row = theTableView_->rectForRowAtIndexPath(IndexPath(0, field->tag() - kTagOffset));
-        if (!row.isNull() && row.bottom() > theTableView_->contentOffset().y() + tableHeight)
-            theTableView_->setContentOffset(QPointF(0, row.bottom() - tableHeight), false);
-    }
+    if (field && theTableView_->isAncestorOf(field))
+        showEditedRow(field, tableHeight, false);
     theTableView_->setGeometry(0, 0, width(), tableHeight);
 }

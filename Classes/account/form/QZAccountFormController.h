@@ -22,6 +22,14 @@ class QZAccountFormController : public QZBaseBackViewController {
     Q_OBJECT
 public:
     static constexpr double kSubmitBarHeight = 64;
+    // On the keyboard the bar keeps less room round its button, for the form above to show more.
+    static constexpr double kSubmitBarHeightOverKeyboard = 54;
+    static double submitBarHeight(bool overKeyboard)
+    {
+        return overKeyboard ? kSubmitBarHeightOverKeyboard : kSubmitBarHeight;
+    }
+
+    QZAccountFormController() { setObservesKeyboardWhileShown(true); }
 
     QWidget *bottomSubmitBackgroundView() const { return bottomSubmitBackgroundView_; }
     double bottomSubmitBackgroundViewConstraintToBottom() const { return bottomConstraint_; }
@@ -48,8 +56,6 @@ protected:
     // Return on the keyboard; by default it lowers the keyboard.
     virtual void textFieldShouldReturn(TextField *field);
 
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:
@@ -87,6 +93,12 @@ protected:
     void layoutForm(const QRect &area) override;
     void reloadRow(int row);
     void textFieldDidBeginEditing(TextField *field) override;
+    // Scrolls the table, as it is `tableHeight` high, to show the row of the field being edited and,
+    // where both fit, the row that follows it.
+    void showEditedRow(TextField *field, int tableHeight, bool animated);
+    // The row the driver goes on to from `row` (-1: none, the submit button follows): by default the
+    // next one of some height.
+    virtual int rowAfter(int row) const;
 
     // The SMS-code row of a form with a phone row (registration, withdrawal password): its cell
     // filled from `form`, its field owned by the screen, its button titled by `countdown` and

@@ -95,6 +95,12 @@ QString QZPersonalInformationController::keyForTag(int tag)
     }
 }
 
+int QZPersonalInformationController::rowAfter(int row) const
+{
+    const int next = QZAccountTableFormController::rowAfter(row);
+    return next == kPermitRow ? QZAccountTableFormController::rowAfter(next) : next;
+}
+
 void QZPersonalInformationController::textFieldDidEndEditing(TextField *field)
 {
     const QString key = keyForTag(field->tag());

@@ -50,6 +50,8 @@ protected:
     void initializeDataSource() override;
     void initializeAppearance() override;
     void textFieldDidEndEditing(TextField *field) override;
+    // The permit row cannot be typed in: from the plate the driver goes on to the company.
+    int rowAfter(int row) const override;
 
 private:
     void getCompanysOfTaxiByCityid(const QString &cityId);

@@ -24,6 +24,7 @@
 #include "ValueText.h"
 #include "ViewHelpers.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -56,6 +57,7 @@ void QZUserLoginController::initializeAppearance()
 {
     QZBaseViewController::initializeAppearance();
     setTitle(QStringLiteral("登录"));
+    setObservesKeyboardWhileShown(true);
     navigationItem()->setRightBarButtonItem(new BarButtonItem(
         QStringLiteral("注册"), this, [this] { clickRegistRightBarButtonAction(); }));
 
@@ -161,6 +163,19 @@ void QZUserLoginController::viewDidLayoutSubviews()
     y += kBoxHeight + 12;
     changeLoginWayButton_->setGeometry(kMargin, y, width / 2, 30);
     forgotpasswordView_->setGeometry(kMargin + width / 2, y, width - width / 2, 30);
+}
+
+void QZUserLoginController::ka_keyboardShowOrHideAnimationWithHeight(double height, double duration, AnimationCurve)
+{
+    auto *field = qobject_cast<TextField *>(QApplication::focusWidget());
+    QList<const QWidget *> following;
+    if (field == inputPhoneTextField_)
+        following.append(isPasswordLogin_ ? inputPasswordBackgroundView_.data() : inputVcodeFirstBackgroundView_.data());
+    else if (field == inputVcodeTextField_)
+        following.append(inputVcodeFirstBackgroundView_);  // with its send-code button
+    following.append(loginButton_);
+    following.append(changeLoginWayButton_);
+    ka_liftScreenShowingField(height, duration, field, following);
 }
 
 void QZUserLoginController::showLoginWay()

@@ -28,6 +28,11 @@ public:
     // "id" is not empty.
     static bool isRegisteredReply(const QVariantMap &reply);
 
+    // With the keyboard up the screen goes up to show the field typed in and what follows it (the
+    // next row, the login button, the mode and password-reset links) as far as they fit.
+    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
+                                                  AnimationCurve animationCurve) override;
+
 public slots:
     void clickChangeLoginWayButton();
     void clickLoginButton();

@@ -125,8 +125,7 @@ void QZForgotPasswordController::layoutForm(const QRect &)
 {
     if (!theContentBackgroundView_)
         return;
-    // The form keeps its height while the keyboard is up; the bar rides over it.
-    theContentBackgroundView_->setGeometry(0, int(-lift_), width(), std::max(0, int(height() - kSubmitBarHeight)));
+    placeContent();
     const int w = width() - 2 * AccountForm::sideMargin;
     int y = 20;
     auto place = [&](BoxView *box, int boxWidth) {
@@ -142,21 +141,36 @@ void QZForgotPasswordController::layoutForm(const QRect &)
     place(againInputPasswordBackgroundView_, w);
 }
 
+void QZForgotPasswordController::placeContent()
+{
+    // The form keeps its height while the keyboard is up; the bar rides over it.
+    theContentBackgroundView_->setGeometry(0, int(-lift_), width(), std::max(0, int(height() - kSubmitBarHeight)));
+}
+
 void QZForgotPasswordController::liftContent(double lift)
 {
     if (lift == lift_)
         return;
+    // Only the form moves: the bar is the keyboard's to move.
     Animation::animateChanges(this, kLiftDuration, AnimationCurve::EaseInOut, [this, lift] {
         lift_ = lift;
-        viewDidLayoutSubviews();
+        placeContent();
     });
 }
 
 void QZForgotPasswordController::textFieldDidBeginEditing(TextField *field)
 {
-    // The bar rides on the keyboard, over the form.
+    // The field with its send-code button, and the box typed in next; the bar rides on the
+    // keyboard, over the form.
+    QList<const QWidget *> following;
+    if (field == inputPhoneTextField_)
+        following = {inputVcodeBackgroundView_, getVcodeButton_};
+    else if (field == inputVcodeTextField_)
+        following = {getVcodeButton_, inputPasswordBackgroundView_};
+    else if (field == inputPasswordTextField_)
+        following = {againInputPasswordBackgroundView_};
     liftContent(ka_liftShowingField(field, -theContentBackgroundView_->y(), int(liftForField(field->tag())),
-                                    int(kSubmitBarHeight)));
+                                    int(submitBarHeight(true)), following));
 }
 
 void QZForgotPasswordController::textFieldShouldReturn(TextField *field)

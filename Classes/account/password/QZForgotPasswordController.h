@@ -50,6 +50,7 @@ protected:
 private:
     void submitSetPassword(const QString &password, const QString &mobile, const QString &vcode);
     void liftContent(double lift);
+    void placeContent();
 
     QZVcodeCountdown *countdown_ = nullptr;
     double lift_ = 0;

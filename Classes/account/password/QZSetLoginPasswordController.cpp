@@ -14,6 +14,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 QZSetLoginPasswordController::QZSetLoginPasswordController()
 {
     setObjectName(QStringLiteral("setLoginPasswordController"));
@@ -93,9 +96,21 @@ void QZSetLoginPasswordController::layoutForm(const QRect &area)
 
 void QZSetLoginPasswordController::showEditedField()
 {
-    for (BoxView *box : {inputPasswordBackgroundView_.data(), againInputPasswordBackgroundView_.data()})
-        if (box && box->findChild<TextField *>() && box->findChild<TextField *>()->hasFocus())
-            formView_->scrollRectToVisible(QRectF(box->geometry()).adjusted(0, -8, 0, 8), false);
+    // The box being typed in, and the one after it where the form holds both.
+    const QList<BoxView *> boxes{inputPasswordBackgroundView_.data(), againInputPasswordBackgroundView_.data()};
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        TextField *field = boxes.at(i) ? boxes.at(i)->findChild<TextField *>() : nullptr;
+        if (!field || !field->hasFocus())
+            continue;
+        QList<std::pair<int, int>> spans;
+        for (qsizetype j = i; j < boxes.size(); ++j)
+            spans.append({boxes.at(j)->y() - 8, boxes.at(j)->geometry().bottom() + 1 + 8});
+        const int offset = int(std::lround(formView_->contentOffset().y()));
+        const int to = ka_shiftShowing(spans, 0, formView_->height(), offset, 0);
+        formView_->setContentOffset(
+            QPointF(0, std::clamp(double(to), formView_->minimumContentOffset().y(), formView_->maximumContentOffset().y())),
+            false);
+    }
 }
 
 void QZSetLoginPasswordController::textFieldDidBeginEditing(TextField *)

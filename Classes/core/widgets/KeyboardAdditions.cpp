@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,18 +51,48 @@ void KAKeyboardAdditions::ka_stopObservingKeyboardNotifications()
 
 void KAKeyboardAdditions::keyboardWillShowOrHide(const Notification &notification, bool showing)
 {
+    // A keyboard that turns back (a code field taking the focus while it goes down) moves the views
+    // on from where they are now: the move it turns from stops here, or it would carry on to its
+    // end wherever the new move leaves a view where it stands.
+    if (keyboardAnimation_)
+        keyboardAnimation_->cancel();
     const KeyboardNotice notice = Keyboard::noticeFrom(notification);
     const double height = showing ? notice.endFrame.height() : 0.0;
     const double duration = notice.animationDuration;
     const auto curve = AnimationCurve(notice.animationCurve);
     ka_setKeyboardHeight(height);
     ka_keyboardWillShowOrHideWithHeight(height, duration, curve);
-    Animation::animateChanges(
+    keyboardAnimation_ = Animation::animateChanges(
         view_, duration, curve, [this, height, duration, curve] { ka_keyboardShowOrHideAnimationWithHeight(height, duration, curve); },
         [this](bool) { ka_keyboardShowOrHideAnimationDidFinishedWithHeight(ka_keyboardHeight()); });
 }
 
-int KAKeyboardAdditions::ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight) const
+int KAKeyboardAdditions::ka_shiftShowing(const QList<std::pair<int, int>> &spans, int bandTop, int bandBottom,
+                                         int preferred, int margin)
+{
+    if (spans.isEmpty())
+        return preferred;
+    // The field, and after it what follows for as long as the band holds them all.
+    auto [top, bottom] = spans.first();
+    for (qsizetype i = 1; i < spans.size(); ++i) {
+        const int withTop = std::min(top, spans.at(i).first);
+        const int withBottom = std::max(bottom, spans.at(i).second);
+        if (withBottom - withTop > bandBottom - bandTop)
+            break;
+        top = withTop;
+        bottom = withBottom;
+    }
+    const int most = top - bandTop;
+    const int least = bottom - bandBottom;
+    if (preferred >= least && preferred <= most)
+        return preferred;
+    // Otherwise they go as little as they must, with some room above what lies below them; a field
+    // taller than the band shows its top.
+    return std::clamp(preferred, std::min(most, least + margin), most);
+}
+
+int KAKeyboardAdditions::ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight,
+                                             const QList<const QWidget *> &following) const
 {
     if (!field)
         return 0;
@@ -74,15 +105,17 @@ int KAKeyboardAdditions::ka_liftShowingField(const QWidget *field, int displacem
         bandTop = bar->mapTo(top, QPoint(0, bar->height())).y();
     }
     const int bandBottom = top->height() - int(std::ceil(Keyboard::heightFor(field))) - barHeight;
-    // Where the field lies with its view at rest.
-    const int fieldTop = field->mapTo(top, QPoint(0, 0)).y() + displacement;
-    const int fieldBottom = fieldTop + field->height();
-    const int most = fieldTop - bandTop;
-    const int least = fieldBottom - bandBottom;
-    if (preferred >= least && preferred <= most)
-        return std::max(0, preferred);
-    // Otherwise the field goes as little as it must, with some room above the keyboard.
-    return std::max(0, std::clamp(preferred, std::min(most, least + kFieldMargin), most));
+    // Where each lies with its view at rest.
+    QList<std::pair<int, int>> spans;
+    auto add = [&](const QWidget *w) {
+        const int y = w->mapTo(top, QPoint(0, 0)).y() + displacement;
+        spans.append({y, y + w->height()});
+    };
+    add(field);
+    for (const QWidget *w : following)
+        if (w && w->isVisible())
+            add(w);
+    return std::max(0, ka_shiftShowing(spans, bandTop, bandBottom, preferred, kFieldMargin));
 }
 
 void KAKeyboardAdditions::ka_liftScreen(int lift, double duration)
@@ -113,6 +146,13 @@ void KAKeyboardAdditions::ka_liftScreen(int lift, double duration)
             if (guard && finished && lift == 0)
                 guard->setProperty(kRestProperty, QVariant());
         });
+}
+
+void KAKeyboardAdditions::ka_liftScreenShowingField(double keyboardHeight, double duration, const QWidget *field,
+                                                    const QList<const QWidget *> &following)
+{
+    const bool editing = keyboardHeight > 0 && field && view_->isAncestorOf(field);
+    ka_liftScreen(editing ? ka_liftShowingField(field, ka_screenLift(), 0, 0, following) : 0, duration);
 }
 
 int KAKeyboardAdditions::ka_screenLift() const

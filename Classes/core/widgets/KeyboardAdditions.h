@@ -2,7 +2,10 @@
 
 #include "Animation.h"
 
+#include <QList>
 #include <QPointer>
+
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -39,15 +42,30 @@ public:
     // When the animation has ended, with the height stored at that moment.
     virtual void ka_keyboardShowOrHideAnimationDidFinishedWithHeight(double height) { Q_UNUSED(height); }
 
+    // How far (points, up) to move what is laid out at `spans` (their tops and bottoms as they lie
+    // unmoved) for them to show between `bandTop` and `bandBottom`: the first (the field being typed
+    // in, with its row) whole, and with it as many of the others (what the driver does next there,
+    // in order) as the band holds whole. `preferred` stands when it shows them; otherwise the
+    // nearest shift that does, leaving `margin` below them where it moves them up.
+    static int ka_shiftShowing(const QList<std::pair<int, int>> &spans, int bandTop, int bandBottom, int preferred,
+                               int margin);
+
     // For the forms that move up out of the keyboard's way rather than scroll: how far up from
     // where it rests the view that holds `field` must be, `displacement` up now, for the field to
-    // show whole between the navigation bar and the field's keyboard with `barHeight` riding on it.
-    // `preferred` (a screen's own offset) stands when the field shows with it; otherwise the
-    // nearest lift that shows it, never below rest.
-    int ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight = 0) const;
+    // show whole between the navigation bar and the field's keyboard with `barHeight` riding on it,
+    // together with as many of `following` (what is tapped next there, in order) as the band holds.
+    // `preferred` (a screen's own offset) stands when it shows them; otherwise the nearest lift
+    // that does, never below rest.
+    int ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight = 0,
+                            const QList<const QWidget *> &following = {}) const;
     // Moves the screen of the navigation stack that holds this one (itself, or the screen it is a
     // child of) `lift` points up from where it rests (0: back) over `duration` seconds.
     void ka_liftScreen(int lift, double duration);
+    // Inside the keyboard's animation, for a form that goes up whole: while the keyboard shows for
+    // `field` (one of this screen's), the screen goes up by ka_liftShowingField with `following`;
+    // otherwise back to rest.
+    void ka_liftScreenShowingField(double keyboardHeight, double duration, const QWidget *field,
+                                   const QList<const QWidget *> &following);
     // How far up that screen is now.
     int ka_screenLift() const;
 
@@ -62,5 +80,6 @@ private:
     QWidget *view_;
     QPointer<QObject> observer_;
     QPointer<Animation> liftAnimation_;
+    QPointer<Animation> keyboardAnimation_;
     double keyboardHeight_ = 0;
 };

@@ -15,6 +15,20 @@ void QZBaseViewController::viewDidLoad()
     initializeAppearance();
 }
 
+void QZBaseViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (observesKeyboard_)
+        ka_startObservingKeyboardNotifications();
+}
+
+void QZBaseViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (observesKeyboard_)
+        ka_stopObservingKeyboardNotifications();
+}
+
 void QZBaseViewController::initializeAppearance() { setBackgroundColor(Look::screenBackground()); }
 
 QLabel *QZBaseViewController::addMainBackgroundImageView()

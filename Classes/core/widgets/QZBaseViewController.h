@@ -21,4 +21,12 @@ protected:
     virtual void initializeAppearance();
     // The photo background of the main screens, over the whole phone screen below the screen's own views.
     QLabel *addMainBackgroundImageView();
+    // For the screens that take typing: the keyboard hooks are told from when the screen is about
+    // to appear until it is about to disappear.
+    void setObservesKeyboardWhileShown(bool observes) { observesKeyboard_ = observes; }
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    bool observesKeyboard_ = false;
 };

@@ -11,11 +11,16 @@
 #include "QZOrderRequest.h"
 #include "TextField.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
 
 namespace {
 constexpr int kRowHeight = 50;
+constexpr int kFieldFontSize = 17;
+constexpr int kSmallestFieldFontSize = 12;
+// The cursor stands at the right end of an empty field, over the hint's last point or two.
+constexpr int kCursorRoom = 2;
 
 } // namespace
 
@@ -44,6 +49,7 @@ void EnterMoneyViewController::initializeAppearance()
 {
     QZBaseBackViewController::initializeAppearance();
     setTitle(QStringLiteral("发起收款"));
+    setObservesKeyboardWhileShown(true);
     carFare_.clear();
     otherFare_.clear();
 
@@ -64,7 +70,7 @@ void EnterMoneyViewController::initializeAppearance()
         field->setPlaceholderText(placeholder);
         field->setClearButtonEnabled(true);
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        field->setFont(Look::font(17));
+        field->setFont(Look::font(kFieldFontSize));
         OrderLook::label(formView_, "", 16, Look::textGrey(), QStringLiteral("元"))->setObjectName(QLatin1String(name) + QStringLiteral("Unit"));
         return field;
     };
@@ -97,6 +103,17 @@ void EnterMoneyViewController::viewDidLayoutSubviews()
     relayout();
 }
 
+void EnterMoneyViewController::ka_keyboardShowOrHideAnimationWithHeight(double height, double duration,
+                                                                       AnimationCurve)
+{
+    auto *field = qobject_cast<TextField *>(QApplication::focusWidget());
+    QList<const QWidget *> following;
+    if (field == carFareTextField_)
+        following.append(otherFareTextField_);
+    following.append(confirmButton_);
+    ka_liftScreenShowingField(height, duration, field, following);
+}
+
 void EnterMoneyViewController::relayout()
 {
     if (!formView_)
@@ -112,6 +129,11 @@ void EnterMoneyViewController::relayout()
         formView_->findChild<QLabel *>(name + QStringLiteral("Unit"))->setGeometry(w - 32, top, 20, kRowHeight);
         ++row;
     }
+    // The fields' hints show whole: on a narrow screen both take a smaller font.
+    const QStringList hints{carFareTextField_->placeholderText(), otherFareTextField_->placeholderText()};
+    const QFont fieldFont = Look::fittingFont(hints, carFareTextField_->textAreaWidth() - kCursorRoom, kFieldFontSize, kSmallestFieldFontSize);
+    carFareTextField_->setFont(fieldFont);
+    otherFareTextField_->setFont(fieldFont);
     formView_->findChild<QWidget *>(QStringLiteral("formSeparator"))->setGeometry(15, kRowHeight, w - 15, 1);
     // The hint takes two lines on a narrow screen; the button stays below it.
     QLabel *hint = findChild<QLabel *>(QStringLiteral("hintLabel"));

@@ -37,6 +37,10 @@ public:
     static QString checkFares(const QString &carFare, const QString &otherFare);
 
     void warmPromptView(QZWarmPromptView *warmPromptView, const QVariant &dataSource) override;
+    // With the keyboard up the screen goes up to show the field typed in and what comes after it
+    // (the other fee, the confirm button) where they fit; down again when it goes.
+    void ka_keyboardShowOrHideAnimationWithHeight(double height, double animationDuration,
+                                                  AnimationCurve animationCurve) override;
 
 public slots:
     void confirmButtonAction();

@@ -65,8 +65,15 @@ private slots:
     void withdrawalFormsScrollToTheirHelpLink_data();
     void withdrawalFormsScrollToTheirHelpLink();
 
+    void feedbackIsSentWithTheKeyboardUp_data();
+    void feedbackIsSentWithTheKeyboardUp();
+    void submitShowsAfterTheCodeIsAskedFor_data();
+    void submitShowsAfterTheCodeIsAskedFor();
+
 private:
     QZAccountTableFormController *open(const QString &screen);
+    // Pushes the screen in a window of that size (points); false when the window did not show.
+    bool openAt(const QSize &size, ViewController *screen);
     TextField *fieldAt(int row) const;
 
     QPointer<QZBaseNavigationController> nav_;
@@ -102,6 +109,22 @@ QZAccountTableFormController *SmallScreenFormsTest::open(const QString &screen)
     nav_->pushViewController(form_, false);
     settle(0.5);
     return form_;
+}
+
+bool SmallScreenFormsTest::openAt(const QSize &size, ViewController *screen)
+{
+    PhoneScreen::setMain(PhoneScreen(size, size.width() >= 414 ? 3 : 2));
+    storeDriver(sampleDriver());
+    window_ = std::make_unique<PhoneWindow>();
+    if (!UiTest::showWindow(window_.get())) {
+        delete screen;
+        return false;
+    }
+    nav_ = new QZBaseNavigationController(new MenuStandIn());
+    window_->setRootViewController(nav_);
+    nav_->pushViewController(screen, false);
+    settle(0.5);
+    return true;
 }
 
 TextField *SmallScreenFormsTest::fieldAt(int row) const
@@ -287,12 +310,21 @@ void SmallScreenFormsTest::withdrawalFormsScrollToTheirHelpLink()
 }
 
 namespace {
+// What the driver taps beside or after a field: a row's field (no name), a widget of a row's cell
+// by its name, or a widget of the screen by its name (row -1).
+struct Next {
+    int row;
+    const char *objectName;
+};
+
 // A field of a form: a row of the form's table (its cell comes and goes as the row scrolls), or a
-// widget by its object name.
+// widget by its object name; with what goes with it (its own button) and what the driver does next
+// there, in order.
 struct FormField {
     const char *label;
     int row;
     const char *objectName;
+    QList<Next> then;
 };
 
 struct TypedForm {
@@ -303,44 +335,62 @@ struct TypedForm {
     QList<FormField> fields;
 };
 
+Next screenWidget(const char *objectName) { return {-1, objectName}; }
+Next rowField(int row) { return {row, nullptr}; }
+
 const QList<TypedForm> &typedForms()
 {
     static const QList<TypedForm> forms = [] {
         auto none = [](ViewController *) {};
-        auto rows = [](std::initializer_list<std::pair<const char *, int>> list) {
-            QList<FormField> fields;
-            for (const auto &[label, row] : list)
-                fields.append({label, row, nullptr});
-            return fields;
-        };
-        auto named = [](std::initializer_list<std::pair<const char *, const char *>> list) {
-            QList<FormField> fields;
-            for (const auto &[label, name] : list)
-                fields.append({label, -1, name});
-            return fields;
-        };
+        const Next code = screenWidget("inputVcodeTextField");
+        const Next codeButton = screenWidget("getVcodeButton");
+        const Next password = screenWidget("inputPasswordTextField");
+        const Next again = screenWidget("againInputPasswordTextField");
+        const Next submit = screenWidget("submitButton");
+        const Next login = screenWidget("loginButton");
+        const Next loginWay = screenWidget("changeLoginWayButton");
+        const Next forgotten = screenWidget("forgotpasswordView");
+        const Next setting = screenWidget("settingButton");
         QList<TypedForm> list;
         list.append({"login", [] { return new QZUserLoginController(); }, none,
-                     named({{"phone", "inputPhoneTextField"}, {"password", "inputPasswordTextField"}})});
+                     {{"phone", -1, "inputPhoneTextField", {password, login, loginWay, forgotten}},
+                      {"password", -1, "inputPasswordTextField", {login, loginWay, forgotten}}}});
         list.append({"login by code", [] { return new QZUserLoginController(); },
                      [](ViewController *screen) { UiTest::click(UiTest::find(screen, QStringLiteral("changeLoginWayButton"))); },
-                     named({{"phone", "inputPhoneTextField"}, {"code", "inputVcodeTextField"}})});
+                     {{"phone", -1, "inputPhoneTextField", {codeButton, code, login, loginWay}},
+                      {"code", -1, "inputVcodeTextField", {codeButton, login, loginWay}}}});
         list.append({"registration", [] { return new QZUserRegistController(); }, none,
-                     rows({{"phone", 0}, {"code", 1}, {"password", 2}, {"password again", 3}, {"name", 4},
-                           {"plate", 6}, {"permit", 7}, {"company code", 8}})});
+                     {{"phone", 0, nullptr, {{1, "getVcodeButton"}, rowField(1)}},
+                      {"code", 1, nullptr, {{1, "getVcodeButton"}, rowField(2)}},
+                      {"password", 2, nullptr, {rowField(3)}},
+                      {"password again", 3, nullptr, {rowField(4)}},
+                      {"name", 4, nullptr, {{6, "selectedPlatenumberView"}, rowField(6)}},
+                      {"plate", 6, nullptr, {{6, "selectedPlatenumberView"}, rowField(7)}},
+                      {"permit", 7, nullptr, {{8, "selectedPlatenumberView"}, rowField(8)}},
+                      {"company code", 8, nullptr, {{8, "selectedPlatenumberView"}, submit}}}});
         list.append({"forgotten login password", [] { return new QZForgotPasswordController(); }, none,
-                     named({{"phone", "inputPhoneTextField"}, {"code", "inputVcodeTextField"},
-                            {"password", "inputPasswordTextField"}, {"password again", "againInputPasswordTextField"}})});
+                     {{"phone", -1, "inputPhoneTextField", {codeButton, code}},
+                      {"code", -1, "inputVcodeTextField", {codeButton, password}},
+                      {"password", -1, "inputPasswordTextField", {again}},
+                      {"password again", -1, "againInputPasswordTextField", {setting}}}});
         list.append({"set login password", [] { return new QZSetLoginPasswordController(); }, none,
-                     named({{"password", "inputPasswordTextField"}, {"password again", "againInputPasswordTextField"}})});
+                     {{"password", -1, "inputPasswordTextField", {again}},
+                      {"password again", -1, "againInputPasswordTextField", {setting}}}});
         list.append({"change login password", [] { return new QZModifyPasswordController(); }, none,
-                     rows({{"old password", 0}, {"password", 1}, {"password again", 2}})});
+                     {{"old password", 0, nullptr, {rowField(1)}},
+                      {"password", 1, nullptr, {rowField(2)}},
+                      {"password again", 2, nullptr, {submit}}}});
         list.append({"personal information", [] { return new QZPersonalInformationController(); }, none,
-                     rows({{"name", 0}, {"plate", 1}, {"company code", 3}})});
+                     {{"name", 0, nullptr, {{1, "selectedPlatenumberView"}, rowField(1)}},
+                      {"plate", 1, nullptr, {{1, "selectedPlatenumberView"}, {3, "selectedPlatenumberView"}, rowField(3)}},
+                      {"company code", 3, nullptr, {{3, "selectedPlatenumberView"}, submit}}}});
         list.append({"certification", [] { return new QZCertificationController(); }, none,
-                     rows({{"name", 0}, {"ID card", 1}, {"bank card", 2}, {"code", 3}})});
+                     {{"name", 0, nullptr, {rowField(1)}},
+                      {"ID card", 1, nullptr, {rowField(2)}},
+                      {"bank card", 2, nullptr, {rowField(3), {3, "getVCodeButton"}}},
+                      {"code", 3, nullptr, {{3, "getVCodeButton"}, submit}}}});
         list.append({"bank card", [] { return new QZBindingBankCardController(); }, none,
-                     named({{"card", "inputBankCardTextField"}, {"code", "inputVcodeTextField"}})});
+                     {{"card", -1, "inputBankCardTextField", {}}, {"code", -1, "inputVcodeTextField", {}}}});
         list.append({"withdrawal to the card",
                      [] {
                          auto *screen = new QZWithdrawalController();
@@ -348,16 +398,23 @@ const QList<TypedForm> &typedForms()
                          return screen;
                      },
                      none,
-                     named({{"amount", "inputWithdrawalMoneyTextField"}, {"password", "inputWithdrawalPwdTextField"}})});
+                     {{"amount", -1, "inputWithdrawalMoneyTextField", {}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
         list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
                      [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
-                     named({{"account", "inputALipayAccountTextField"}, {"amount", "inputWithdrawalMoneyTextField"},
-                            {"password", "inputWithdrawalPwdTextField"}})});
+                     {{"account", -1, "inputALipayAccountTextField", {}},
+                      {"amount", -1, "inputWithdrawalMoneyTextField", {}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
         list.append({"withdrawal password", [] { return new QZSetWithdrawalPasswordController(); }, none,
-                     rows({{"phone", 0}, {"code", 1}, {"password", 2}, {"password again", 3}})});
+                     {{"phone", 0, nullptr, {{1, "getVcodeButton"}, rowField(1)}},
+                      {"code", 1, nullptr, {{1, "getVcodeButton"}, rowField(2)}},
+                      {"password", 2, nullptr, {rowField(3)}},
+                      {"password again", 3, nullptr, {submit}}}});
         list.append({"fare entry", [] { return new EnterMoneyViewController(); }, none,
-                     named({{"fare", "carFareTextField"}, {"other costs", "otherFareTextField"}})});
-        list.append({"feedback", [] { return new UserSuggestionViewController(); }, none, named({{"text", "textView"}})});
+                     {{"fare", -1, "carFareTextField", {screenWidget("otherFareTextField"), screenWidget("confirmButton")}},
+                      {"other costs", -1, "otherFareTextField", {screenWidget("confirmButton")}}}});
+        list.append({"feedback", [] { return new UserSuggestionViewController(); }, none,
+                     {{"text", -1, "textView", {submit}}}});
         return list;
     }();
     return forms;
@@ -398,15 +455,8 @@ void SmallScreenFormsTest::everyFieldShowsWhileTyping()
     QFETCH(int, field);
     QFETCH(int, before);
     const TypedForm &typed = typedForms().at(form);
-    PhoneScreen::setMain(PhoneScreen(size, size.width() >= 414 ? 3 : 2));
-    storeDriver(sampleDriver());
-    window_ = std::make_unique<PhoneWindow>();
-    QVERIFY(UiTest::showWindow(window_.get()));
-    nav_ = new QZBaseNavigationController(new MenuStandIn());
-    window_->setRootViewController(nav_);
     ViewController *screen = typed.make();
-    nav_->pushViewController(screen, false);
-    settle(0.5);
+    QVERIFY(openAt(size, screen));
     typed.prepare(screen);
     settle(0.5);
 
@@ -524,6 +574,132 @@ void SmallScreenFormsTest::everyFieldShowsWhileTyping()
                             .arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(shown.bottom()).arg(top).arg(bottom - 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + needed - 2)));
+    // Its hint shows whole: a narrow screen gives it a smaller font rather than cut it.
+    if (auto *line = qobject_cast<TextField *>(input); line && line->text().isEmpty())
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->placeholderText()) <= line->textAreaWidth(),
+                 qPrintable(line->placeholderText()));
+
+    // With it, its own button and what the driver does next show whole and take a tap, as far as
+    // the space between the navigation bar and the keyboard holds them all with the submit button
+    // that rides on the keyboard (a bar on the keyboard holds its own button): the bar gives up room
+    // rather than leave a strip of them.
+    QWidget *bar = UiTest::find(screen, QStringLiteral("bottomSubmitBackgroundView"));
+    const int keyboardTop = int(Keyboard::shared().frame().top());
+    QAbstractButton *barButton = bar && bar->isVisible() ? bar->findChild<QAbstractButton *>() : nullptr;
+    int spanTop = rect.top();
+    int spanBottom = rect.top() + needed;
+    for (const Next &next : typed.fields.at(field).then) {
+        QWidget *w = nullptr;
+        if (next.row >= 0 && !next.objectName)
+            w = UiTest::formField(table(), next.row);
+        else if (next.row >= 0)
+            w = UiTest::find(table()->cellForRowAtIndexPath(IndexPath(0, next.row)), QLatin1String(next.objectName));
+        else
+            w = UiTest::find(screen, QLatin1String(next.objectName));
+        const QString what = next.objectName ? QLatin1String(next.objectName) : QStringLiteral("row %1").arg(next.row);
+        const bool onBar = w && bar && bar->isAncestorOf(w);
+        const int bandHeight = (onBar ? keyboardTop : bottom) - top;
+        const int room = keyboardTop - top - (barButton && !onBar ? barButton->height() : 0);
+        // A row out of sight has no cell: where it lies says whether it should show.
+        QRect wanted;
+        if (w) {
+            wanted = inWindow(w);
+        } else {
+            QVERIFY2(next.row >= 0, qPrintable(what + QStringLiteral(" is missing")));
+            const QRectF row = table()->rectForRowAtIndexPath(IndexPath(0, next.row));
+            const int y = inWindow(table()).top() + qRound(row.top() - table()->contentOffset().y());
+            wanted = QRect(0, y, window_->width(), qRound(row.height()));
+        }
+        spanTop = std::min(spanTop, wanted.top());
+        spanBottom = std::max(spanBottom, wanted.bottom() + 1);
+        if (spanBottom - spanTop > room)
+            break;
+        QVERIFY2(w, qPrintable(what + QStringLiteral(" is not on screen")));
+        QRect seen = wanted;
+        for (QWidget *p = w->parentWidget(); p && p != window_.get(); p = p->parentWidget())
+            seen = seen.intersected(inWindow(p));
+        seen = seen.intersected(QRect(0, top, window_->width(), bandHeight));
+        QVERIFY2(w->isVisible() && seen == wanted,
+                 qPrintable(QString("%1 %2..%3 shows %4..%5 in the band %6..%7")
+                                .arg(what).arg(wanted.top()).arg(wanted.bottom()).arg(seen.top()).arg(seen.bottom())
+                                .arg(top).arg(top + bandHeight - 1)));
+        QVERIFY2(hits(w, wanted.center()), qPrintable(what + QStringLiteral(" lies under something")));
+    }
+}
+
+namespace {
+void addScreenSizes()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+} // namespace
+
+void SmallScreenFormsTest::feedbackIsSentWithTheKeyboardUp_data() { addScreenSizes(); }
+
+void SmallScreenFormsTest::feedbackIsSentWithTheKeyboardUp()
+{
+    QFETCH(QSize, size);
+    auto *screen = new UserSuggestionViewController();
+    QVERIFY(openAt(size, screen));
+    QVERIFY(UiTest::typeText(screen->textView(), QStringLiteral("车内空调不制冷，希望尽快处理")));
+    settle(0.6);
+    QVERIFY(Keyboard::shared().isVisible());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("feedback-typing-%1x%2").arg(size.width()).arg(size.height())).isEmpty());
+
+    // The submit button lies above the keyboard and takes the tap, which sends what was typed.
+    QVERIFY2(UiTest::click(screen->submitButton()), "the submit button lies under something");
+    waitForReplies(1);
+    QCOMPARE(server_->requests.last().path, QStringLiteral("/taxi/index.php/Mobile/More/feedForCity"));
+    QCOMPARE(server_->requests.last().form.value(QStringLiteral("content")), QStringLiteral("车内空调不制冷，希望尽快处理"));
+    QVERIFY(!Keyboard::shared().isVisible());
+}
+
+void SmallScreenFormsTest::submitShowsAfterTheCodeIsAskedFor_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("form");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        for (const char *form : {"forgotten login password", "registration", "withdrawal password"})
+            QTest::addRow("%s, %dx%d", form, size.width(), size.height()) << size << QString::fromLatin1(form);
+}
+
+void SmallScreenFormsTest::submitShowsAfterTheCodeIsAskedFor()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, form);
+    ViewController *screen = nullptr;
+    if (form == QLatin1String("registration"))
+        screen = new QZUserRegistController();
+    else if (form == QLatin1String("withdrawal password"))
+        screen = new QZSetWithdrawalPasswordController();
+    else
+        screen = new QZForgotPasswordController();
+    QVERIFY(openAt(size, screen));
+    auto *table = UiTest::find<TableView>(screen, QStringLiteral("theTableView"));
+    QWidget *phone = table ? UiTest::formField(table, 0) : UiTest::find(screen, QStringLiteral("inputPhoneTextField"));
+    QVERIFY(UiTest::typeText(phone, QStringLiteral("13700000001")));
+    settle(0.6);
+    QVERIFY(Keyboard::shared().isVisible());
+
+    // With the keyboard up the driver asks for the code; once it is sent the code field takes the
+    // typing, and the bar with the submit button rides on the keyboard again.
+    QVERIFY(UiTest::click(UiTest::find(screen, QStringLiteral("getVcodeButton"))));
+    waitForReplies(1);
+    // The success message goes by itself.
+    settle(3);
+    QWidget *code = table ? static_cast<QWidget *>(UiTest::formField(table, 1))
+                          : UiTest::find(screen, QStringLiteral("inputVcodeTextField"));
+    QVERIFY(code && code->hasFocus());
+    QVERIFY(Keyboard::shared().isVisible());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("code-asked-%1-%2x%3").arg(form).arg(size.width()).arg(size.height())).isEmpty());
+    QWidget *bar = UiTest::find(screen, QStringLiteral("bottomSubmitBackgroundView"));
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(inWindow(bar).bottom() + 1, int(Keyboard::shared().frame().top()));
+    auto *submit = bar->findChild<QAbstractButton *>();
+    QVERIFY(submit);
+    QVERIFY2(UiTest::click(submit), "the submit button lies under something");
 }
 
 QTEST_MAIN(SmallScreenFormsTest)
