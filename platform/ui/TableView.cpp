@@ -755,10 +755,8 @@ void TableView::setTableHeaderView(QWidget *view)
         return;
     delete tableHeader_.data();
     tableHeader_ = view;
-    if (view) {
-        view->setParent(contentView());
-        view->show();
-    }
+    if (view)
+        adoptTableEndView(view);
     if (loaded_) {
         dropAllVisible();
         rebuildLayout();
@@ -772,13 +770,22 @@ void TableView::setTableFooterView(QWidget *view)
         return;
     delete tableFooter_.data();
     tableFooter_ = view;
-    if (view) {
-        view->setParent(contentView());
-        view->show();
-    }
+    if (view)
+        adoptTableEndView(view);
     if (loaded_)
         rebuildLayout();
     updateVisible();
+}
+
+void TableView::adoptTableEndView(QWidget *view)
+{
+    // A view that was never sized is as high as the phone's view made without a frame: not at all.
+    // Its default size (a whole 640 x 480 for a widget made without a parent) would otherwise count
+    // in the content and let the list scroll past its last row into blank space.
+    if (!view->testAttribute(Qt::WA_Resized))
+        view->resize(view->width(), 0);
+    view->setParent(contentView());
+    view->show();
 }
 
 void TableView::setSeparatorStyle(SeparatorStyle style)
