@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "SystemFont.h"
+#include "Touch.h"
 #include "ViewHelpers.h"
 
 #include <QApplication>
@@ -298,6 +299,7 @@ void TableViewCell::paintEvent(QPaintEvent *)
 TableView::TableView(Style style, QWidget *parent) : ScrollView(parent), style_(style)
 {
     setObjectName(QStringLiteral("tableView"));
+    Touch::follow();
     background_ = style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white);
     auto *index = new SectionIndexView(this, [this](int i) {
         auto *view = static_cast<SectionIndexView *>(sectionIndex_);
@@ -891,6 +893,15 @@ void TableView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void TableView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A finger that moved more than a few points is dragging, whichever way (sideways too, where
+    // the table does not scroll): the row it went down on is not tapped.
+    if (!Touch::isTap())
+        dragDidBegin();
+    event->accept();
+}
+
 void TableView::dragDidBegin()
 {
     // The touch became a drag: no row is tapped.
@@ -906,7 +917,7 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
     if (auto *cell = cellForRowAtIndexPath(pressed))
         cell->setHighlighted(false);
     event->accept();
-    if (!pressed.isValid() || indexPathForRowAtPoint(event->position()) != pressed)
+    if (!pressed.isValid() || !Touch::isTap() || indexPathForRowAtPoint(event->position()) != pressed)
         return;
     if (selected_.isValid() && selected_ != pressed) {
         const IndexPath old = selected_;
