@@ -16,7 +16,6 @@
 #include "PhoneWindow.h"
 #include "QZBaseNavigationController.h"
 #include "QZHighlightButton.h"
-#include "RequestClass.h"
 #include "UiTest.h"
 #include "UserModelInRun.h"
 
@@ -44,7 +43,6 @@ private slots:
     void tapOpensExactlyOneScreen();
 
 private:
-    void settle();
     // Opens the screen of the target at that size; the target's centre, in the window.
     QPoint open(const QString &screen, Target target);
     // What the target opened, counted: screens pushed over it and sheets presented.
@@ -88,17 +86,6 @@ void TouchesEndToEnd::cleanup()
 
 void TouchesEndToEnd::cleanupTestCase() { e2e_.stop(); }
 
-void TouchesEndToEnd::settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            e2e_.clock().advance(0.1);
-        }
-    }
-}
-
 QPoint TouchesEndToEnd::open(const QString &screen, Target target)
 {
     e2e_.beginTest();
@@ -116,7 +103,7 @@ QPoint TouchesEndToEnd::open(const QString &screen, Target target)
         screen_ = new FaceToFacePayViewController;
     stack_ = new QZBaseNavigationController(screen_);
     window_->setRootViewController(stack_);
-    settle();
+    e2e_.settle();
     QWidget *widget = nullptr;
     if (auto *history = qobject_cast<OrderHistoryViewController *>(screen_.data())) {
         // The first row, at the height the driver's finger went: 100 points below the bar.
@@ -185,7 +172,7 @@ void TouchesEndToEnd::dragOverATapTargetOpensNothing()
     // 15 points in three moves, the finger wavering a point across its way: ends on the target.
     const QPoint across(direction.y(), direction.x());
     touch({at, at + direction * 5 + across, at + direction * 10, at + direction * 15 + across}, seconds / 3);
-    settle();
+    e2e_.settle();
     QCOMPARE(opened(), 0);
 }
 
@@ -208,7 +195,7 @@ void TouchesEndToEnd::tapOpensExactlyOneScreen()
     QVERIFY(!at.isNull());
     // A finger is never quite still: it moves a few points before it lifts.
     touch({at, at + QPoint(2, 1), at + QPoint(3, -1)}, 0.05);
-    settle();
+    e2e_.settle();
     QCOMPARE(opened(), 1);
 }
 

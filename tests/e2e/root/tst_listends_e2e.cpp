@@ -49,7 +49,8 @@ private slots:
     void listRestsWithinItsEnds();
 
 private:
-    // Replies in, and the motion they or the finger began run out on the clock.
+    // Replies in, and the motion they or the finger began run out on the clock (a flick coasts for
+    // more than two seconds).
     void settle();
     // Opens the list where the driver finds it: the hall and the current orders as pages of the
     // root, the others pushed from the grid menu.
