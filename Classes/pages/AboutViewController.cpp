@@ -5,6 +5,7 @@
 #include "LookValues.h"
 #include "Public.h"
 #include "Telephone.h"
+#include "Touch.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -72,7 +73,7 @@ bool AboutViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == phone_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (phone_->rect().contains(mouse->position().toPoint()))
+        if (Touch::endsTapInside(phone_, mouse))
             callPhoneGesture();
         return true;
     }

@@ -1,4 +1,5 @@
 #include "MapAnnotations.h"
+#include "Touch.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,7 +57,7 @@ void AnnotationView::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
 void AnnotationView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (rect().contains(event->position().toPoint()))
+    if (Touch::endsTapInside(this, event))
         emit tapped(this);
 }
 

@@ -1,14 +1,24 @@
 #include "WebView.h"
 
+#include "Touch.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFile>
 #include <QLabel>
+#include <QLineF>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QStringList>
+#include <QWheelEvent>
+#include <algorithm>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWebView, "ouxun.webview", QtInfoMsg)
 
@@ -106,6 +116,9 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
         engine_ = engines->createView(this, this);
         engine_->setMediaPlaybackRequiresUserAction(false);
         engine_->widget()->setGeometry(rect());
+        // The engine draws into widgets of its own below its view, made and replaced as pages
+        // come: the finger is watched on its way to any of them.
+        qApp->installEventFilter(this);
     } else {
         // Without its engine the page cannot show; say so where it would be.
         auto *label = new QLabel(QStringLiteral("网页无法打开"), this);
@@ -132,6 +145,72 @@ void WebView::resizeEvent(QResizeEvent *event)
 }
 
 QWidget *WebView::engineWidget() const { return engine_ ? engine_->widget() : nullptr; }
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (replaying_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *engine = engineWidget();
+    if (!widget || !engine || !(widget == engine || engine->isAncestorOf(widget)))
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    // The engine sees the finger only as a click or as scrolling: pressed and moved on its own, it
+    // would select text.
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        touched_ = widget;
+        touchedAt_ = mouse->position();
+        touchedGlobal_ = lastGlobal_ = mouse->globalPosition();
+        scrolling_ = false;
+        return true;
+    }
+    if (!touched_)
+        return false;
+    const QPointF global = mouse->globalPosition();
+    if (type == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            touched_ = nullptr;
+            return false;
+        }
+        if (!scrolling_ && QLineF(touchedGlobal_, global).length() <= Touch::kTapSlop)
+            return true;
+        scrolling_ = true;
+        // The page follows the finger: a wheel turn of the finger's own move, given to the engine
+        // where the finger is, so the part of the page under it scrolls. The engine reads the turn
+        // in notches of 120, each the desktop's lines of 20 points.
+        const QPointF step = global - lastGlobal_;
+        const double perPoint = 120.0 / (20.0 * std::max(1, QGuiApplication::styleHints()->wheelScrollLines()));
+        const QPoint angle = (step * perPoint).toPoint();
+        if (!angle.isNull()) {
+            lastGlobal_ += QPointF(angle) / perPoint;
+            QWheelEvent wheel(touched_->mapFromGlobal(global), global, step.toPoint(), angle, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            replaying_ = true;
+            QCoreApplication::sendEvent(touched_, &wheel);
+            replaying_ = false;
+        }
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    QPointer<QWidget> target = std::exchange(touched_, nullptr);
+    if (scrolling_ || !target)
+        return true;
+    // A tap: the press held back, then the lift, where they happened.
+    QMouseEvent press(QEvent::MouseButtonPress, touchedAt_, touchedGlobal_, Qt::LeftButton, Qt::LeftButton,
+                      mouse->modifiers());
+    QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
+                        Qt::NoButton, mouse->modifiers());
+    replaying_ = true;
+    QCoreApplication::sendEvent(target, &press);
+    if (target)
+        QCoreApplication::sendEvent(target, &release);
+    replaying_ = false;
+    return true;
+}
 
 void WebView::loadURL(const QUrl &url)
 {

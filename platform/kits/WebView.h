@@ -2,6 +2,8 @@
 
 #include "WebEngineInterface.h"
 
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -26,7 +28,8 @@ public:
 // The web view of the app's pages. Its loads start, finish and fail the way the phone reports
 // them: a navigation that was refused (by the delegate, or because it is no web address) does not
 // show up as a load at all; every load that starts ends once, with a finish or a failure. The same
-// news also comes as signals. The engine behind it is loaded with the first web view.
+// news also comes as signals. The engine behind it is loaded with the first web view. A finger on
+// the page works as on the phone: a drag scrolls the page (it selects no text) and a tap clicks.
 class WebView : public QWidget, private WebEngineHost {
     Q_OBJECT
 public:
@@ -67,6 +70,7 @@ signals:
     void navigationRefused(const QUrl &url, WebNavigationType type, bool isMainFrame);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -80,4 +84,11 @@ private:
     QWidget *unavailable_ = nullptr;
     WebViewDelegate *delegate_ = nullptr;
     bool loading_ = false;
+    // The finger on the page: held back from the engine until it is known to be a tap.
+    QPointer<QWidget> touched_;
+    QPointF touchedAt_;        // in the touched widget
+    QPointF touchedGlobal_;
+    QPointF lastGlobal_;
+    bool scrolling_ = false;
+    bool replaying_ = false;
 };

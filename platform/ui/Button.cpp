@@ -1,6 +1,7 @@
 #include "Button.h"
 
 #include "SystemFont.h"
+#include "Touch.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,11 +10,14 @@
 Button::Button(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    Touch::follow();
     QAbstractButton::setFont(systemFont(15));
     titleColors_.insert(Normal, QColor(0, 122, 255));
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }
+
+bool Button::hitButton(const QPoint &pos) const { return Touch::isTap() && QAbstractButton::hitButton(pos); }
 
 template <typename T>
 T Button::forState(const QHash<int, T> &map, State state) const

@@ -65,6 +65,8 @@ protected:
     virtual QRectF titleRectForContentRect(const QRectF &content) const;
 
     void paintEvent(QPaintEvent *event) override;
+    // A finger that moved more than a few points is dragging: the button lets go of it.
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     template <typename T>

@@ -6,6 +6,7 @@
 #include "NavigationController.h"
 #include "StatusOverlay.h"
 #include "SystemFont.h"
+#include "Touch.h"
 #include "ViewController.h"
 #include "ViewHelpers.h"
 
@@ -99,6 +100,8 @@ bool keepsFocusPolicy(const QWidget *w)
 PhoneWindow::PhoneWindow(const PhoneScreen &screen) : QWidget(nullptr), screen_(screen)
 {
     setObjectName(QStringLiteral("phoneWindow"));
+    // Whatever takes taps in the window tells them from drags by the touch's way.
+    Touch::follow();
     setWindowTitle(QStringLiteral("鸥迅司机"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(screen.size());

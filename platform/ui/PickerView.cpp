@@ -2,6 +2,7 @@
 
 #include "ScrollView.h"
 #include "SystemFont.h"
+#include "Touch.h"
 
 #include <QHash>
 #include <QLabel>
@@ -96,7 +97,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (event->button() != Qt::LeftButton || rows_ == 0 || !rect().contains(event->position().toPoint()))
+        if (rows_ == 0 || !Touch::endsTapInside(this, event))
             return;
         const double y = contentOffset().y() + event->position().y();
         const int row = int(std::floor(y / rowHeight_));

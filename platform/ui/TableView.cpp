@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "SystemFont.h"
+#include "Touch.h"
 #include "ViewHelpers.h"
 
 #include <QApplication>
@@ -298,6 +299,7 @@ void TableViewCell::paintEvent(QPaintEvent *)
 TableView::TableView(Style style, QWidget *parent) : ScrollView(parent), style_(style)
 {
     setObjectName(QStringLiteral("tableView"));
+    Touch::follow();
     background_ = style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white);
     auto *index = new SectionIndexView(this, [this](int i) {
         auto *view = static_cast<SectionIndexView *>(sectionIndex_);
@@ -755,10 +757,8 @@ void TableView::setTableHeaderView(QWidget *view)
         return;
     delete tableHeader_.data();
     tableHeader_ = view;
-    if (view) {
-        view->setParent(contentView());
-        view->show();
-    }
+    if (view)
+        adoptTableEndView(view);
     if (loaded_) {
         dropAllVisible();
         rebuildLayout();
@@ -772,13 +772,22 @@ void TableView::setTableFooterView(QWidget *view)
         return;
     delete tableFooter_.data();
     tableFooter_ = view;
-    if (view) {
-        view->setParent(contentView());
-        view->show();
-    }
+    if (view)
+        adoptTableEndView(view);
     if (loaded_)
         rebuildLayout();
     updateVisible();
+}
+
+void TableView::adoptTableEndView(QWidget *view)
+{
+    // A view that was never sized is as high as the phone's view made without a frame: not at all.
+    // Its default size (a whole 640 x 480 for a widget made without a parent) would otherwise count
+    // in the content and let the list scroll past its last row into blank space.
+    if (!view->testAttribute(Qt::WA_Resized))
+        view->resize(view->width(), 0);
+    view->setParent(contentView());
+    view->show();
 }
 
 void TableView::setSeparatorStyle(SeparatorStyle style)
@@ -884,6 +893,15 @@ void TableView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void TableView::mouseMoveEvent(QMouseEvent *event)
+{
+    // A finger that moved more than a few points is dragging, whichever way (sideways too, where
+    // the table does not scroll): the row it went down on is not tapped.
+    if (!Touch::isTap())
+        dragDidBegin();
+    event->accept();
+}
+
 void TableView::dragDidBegin()
 {
     // The touch became a drag: no row is tapped.
@@ -899,7 +917,7 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
     if (auto *cell = cellForRowAtIndexPath(pressed))
         cell->setHighlighted(false);
     event->accept();
-    if (!pressed.isValid() || indexPathForRowAtPoint(event->position()) != pressed)
+    if (!pressed.isValid() || !Touch::isTap() || indexPathForRowAtPoint(event->position()) != pressed)
         return;
     if (selected_.isValid() && selected_ != pressed) {
         const IndexPath old = selected_;

@@ -247,7 +247,7 @@ public:
     void setRowHeight(double height);
     void setSectionHeaderHeight(double height);
     void setSectionFooterHeight(double height);
-    // The table owns these views; their heights are their own.
+    // The table owns these views; their heights are their own (none for a view never sized).
     void setTableHeaderView(QWidget *view);
     void setTableFooterView(QWidget *view);
     QWidget *tableHeaderView() const { return tableHeader_; }
@@ -275,6 +275,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -292,6 +293,7 @@ private:
     };
 
     void rebuildLayout();
+    void adoptTableEndView(QWidget *view);
     void updateVisible();
     void placeItem(int index, QWidget *widget) const;
     int itemIndex(const IndexPath &indexPath) const;

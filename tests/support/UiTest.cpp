@@ -1,5 +1,6 @@
 #include "UiTest.h"
 
+#include "Clock.h"
 #include "Images.h"
 #include "Keyboard.h"
 #include "PhoneWindow.h"
@@ -16,7 +17,9 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace UiTest {
@@ -109,6 +112,41 @@ void drag(PhoneWindow *window, const QPoint &from, const QPoint &to, int steps)
         QTest::mouseMove(handle, p);
     }
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void timedDrag(PhoneWindow *window, ManualClock &clock, const QList<QPoint> &path, double secondsPerMove,
+               double holdSeconds)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || path.isEmpty())
+        return;
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, path.first());
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        clock.advance(secondsPerMove);
+        QTest::mouseMove(handle, path.at(i));
+    }
+    if (holdSeconds > 0) {
+        clock.advance(holdSeconds);
+        QTest::mouseMove(handle, path.last());
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, path.last());
+}
+
+void wheel(PhoneWindow *window, const QPoint &point, int dy)
+{
+    const QPoint pixels(0, -dy);
+    const QPointF global = window->mapToGlobal(QPointF(point));
+    QPointer<QWidget> widget = window->childAt(point);
+    if (!widget)
+        widget = window;
+    while (widget) {
+        QWheelEvent event(widget->mapFromGlobal(global), global, pixels, pixels * 120 / 44, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        if (!widget || event.isAccepted() || widget->isWindow())
+            break;
+        widget = widget->parentWidget();
+    }
 }
 
 void swipeFromLeftEdge(PhoneWindow *window, int y, int distance)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class ManualClock;
 class PhoneWindow;
 class QAbstractButton;
 class QLabel;
@@ -38,6 +39,13 @@ bool click(QWidget *widget);
 void clickAt(PhoneWindow *window, const QPoint &point);
 // Presses at `from`, moves in steps to `to` and releases, through the window.
 void drag(PhoneWindow *window, const QPoint &from, const QPoint &to, int steps = 8);
+// A finger's drag through the window along `path`, each point `secondsPerMove` after the one
+// before on the manual clock; the finger rests `holdSeconds` on the last point before it lifts.
+void timedDrag(PhoneWindow *window, ManualClock &clock, const QList<QPoint> &path, double secondsPerMove,
+               double holdSeconds = 0);
+// A wheel turn of `dy` points towards the content's end (negative: towards its start) over the
+// point, given to the widget there and up its parents until one takes it, as a wheel's is.
+void wheel(PhoneWindow *window, const QPoint &point, int dy);
 // A swipe from the window's left edge to the right, at height y.
 void swipeFromLeftEdge(PhoneWindow *window, int y, int distance = 120);
 

@@ -6,6 +6,7 @@
 #include "QZAccountFormLook.h"
 #include "QZUserRegistNormalCell.h"
 #include "TextField.h"
+#include "Touch.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -133,7 +134,7 @@ bool QZUserRegistSelectedPlatenumberCell::eventFilter(QObject *watched, QEvent *
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && selectedPlatenumberView_->rect().contains(mouse->position().toPoint()))
+            if (Touch::endsTapInside(selectedPlatenumberView_, mouse))
                 tapSelectedPlatenumberView();
             return true;
         }

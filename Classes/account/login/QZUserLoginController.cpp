@@ -20,6 +20,7 @@
 #include "QZVcodeCountdown.h"
 #include "StatusOverlay.h"
 #include "TextField.h"
+#include "Touch.h"
 #include "UserDefaults.h"
 #include "ValueText.h"
 #include "ViewHelpers.h"
@@ -210,7 +211,7 @@ bool QZUserLoginController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == forgotpasswordView_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (forgotpasswordView_->rect().contains(mouse->position().toPoint()))
+        if (Touch::endsTapInside(forgotpasswordView_, mouse))
             clickForgotPassword();
         return true;
     }

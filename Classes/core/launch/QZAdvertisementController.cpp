@@ -12,6 +12,7 @@
 #include "QZAdvertisementDetailController.h"
 #include "QZConfigController.h"
 #include "QZRootController.h"
+#include "Touch.h"
 #include "ValueText.h"
 
 #include <QLabel>
@@ -111,7 +112,7 @@ bool QZAdvertisementController::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonRelease && pressedOnBanner_) {
             pressedOnBanner_ = false;
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (theBannerImage_->rect().contains(mouse->position().toPoint()))
+            if (Touch::endsTapInside(theBannerImage_, mouse))
                 tapBanner();
             return true;
         }

@@ -7,6 +7,7 @@
 #include "PhoneScreen.h"
 #include "QZUserInformationTool.h"
 #include "ReceiveOrederSettingTool.h"
+#include "Touch.h"
 #include "UserModelInRun.h"
 
 #include <QFontMetricsF>
@@ -89,7 +90,7 @@ void QZDockCircleView::mousePressEvent(QMouseEvent *event)
 
 void QZDockCircleView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap = pressed_ && Touch::endsTapInside(this, event);
     pressed_ = false;
     event->accept();
     if (tap)

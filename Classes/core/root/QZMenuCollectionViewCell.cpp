@@ -2,6 +2,7 @@
 
 #include "LookValues.h"
 #include "QZMessageManageTool.h"
+#include "Touch.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -100,8 +101,7 @@ void QZMenuCollectionViewCell::mousePressEvent(QMouseEvent *event)
 
 void QZMenuCollectionViewCell::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A drag of the grid ends the touch outside the cell: no tap.
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap = pressed_ && Touch::endsTapInside(this, event);
     pressed_ = false;
     update();
     event->accept();

@@ -8,6 +8,7 @@
 #include "LookValues.h"
 #include "Public.h"
 #include "QZHighlightButton.h"
+#include "Touch.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -128,7 +129,7 @@ bool FacePayTypeView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == codeImageView_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && codeImageView_->rect().contains(mouse->position().toPoint())) {
+        if (Touch::endsTapInside(codeImageView_, mouse)) {
             tapGesAction();
             return true;
         }

@@ -14,6 +14,7 @@
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
 #include "ScreenGuard.h"
+#include "Touch.h"
 #include "UserModelInRun.h"
 
 #include <QBuffer>
@@ -106,7 +107,7 @@ bool FaceToFacePayViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == payTypeView_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && payTypeView_->rect().contains(mouse->position().toPoint())) {
+        if (Touch::endsTapInside(payTypeView_, mouse)) {
             payTypeTapAction(mouse->position().x());
             return true;
         }

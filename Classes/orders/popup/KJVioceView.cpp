@@ -3,6 +3,7 @@
 #include "BoxView.h"
 #include "Clock.h"
 #include "Images.h"
+#include "Touch.h"
 #include "VoiceClipCache.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ void KJVioceView::mousePressEvent(QMouseEvent *event)
 
 void KJVioceView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap = pressed_ && Touch::endsTapInside(this, event);
     pressed_ = false;
     event->accept();
     if (tap)

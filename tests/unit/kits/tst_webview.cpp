@@ -90,6 +90,8 @@ private slots:
     void newWindowLinkLoadsInTheSameView();
     void failedAndStoppedLoads();
     void commandLinkWhileThePageIsStillLoading();
+    void fingerDragScrollsThePageAndATapClicks_data();
+    void fingerDragScrollsThePageAndATapClicks();
 
 private:
     QUrl page(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
@@ -121,6 +123,11 @@ void WebViewTest::initTestCase()
           "<iframe id=frame src='frame.html'></iframe>"
           "</body></html>");
     write(QStringLiteral("second.html"), "<html><body>second</body></html>");
+    QByteArray text;
+    for (int i = 0; i < 80; ++i)
+        text += "<p>Paragraph " + QByteArray::number(i) + " of the service agreement, a line of words to select.</p>";
+    write(QStringLiteral("long.html"), "<html><body style='font-size:18px'><a id=next href='second.html'"
+                                       " style='display:block;height:80px'>next</a>" + text + "</body></html>");
     write(QStringLiteral("refuse-me.html"), "<html><body>allowed after all</body></html>");
     write(QStringLiteral("frame.html"), "<html><body><a id=inner href='ouxun://app_share?{type:3}'>inner</a></body></html>");
 }
@@ -166,6 +173,41 @@ void WebViewTest::loadIndex()
 }
 
 void WebViewTest::run(const QString &script) { view_->runJavaScript(script); }
+
+void WebViewTest::fingerDragScrollsThePageAndATapClicks_data()
+{
+    QTest::addColumn<int>("moves");  // over 300 points up the page
+    QTest::newRow("slow") << 30;
+    QTest::newRow("fast") << 3;
+}
+
+// A finger's drag on a page scrolls it, as on the phone, and selects no text on the way; a tap,
+// a finger that stayed put, still follows a link.
+void WebViewTest::fingerDragScrollsThePageAndATapClicks()
+{
+    QFETCH(int, moves);
+    view_->loadURL(page(QStringLiteral("long.html")));
+    QTRY_COMPARE(recorder_.finished, 1);
+    QWebEnginePage *web = engine()->page();
+    QTRY_VERIFY(web->contentsSize().height() > 2000);
+    QWindow *window = view_->windowHandle();
+    QVERIFY(window);
+    const QPoint from(180, 600);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= moves; ++i)
+        QTest::mouseMove(window, from - QPoint(0, 300 * i / moves));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 300));
+    // As far as the finger went, give or take a point of rounding.
+    QTRY_VERIFY(web->scrollPosition().y() >= 297);
+    QVERIFY(web->scrollPosition().y() <= 303);
+    QVERIFY(!web->hasSelection());
+
+    run(QStringLiteral("window.scrollTo(0, 0)"));
+    QTRY_VERIFY(web->scrollPosition().y() < 1);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
+    QTRY_COMPARE(recorder_.finished, 2);
+    QCOMPARE(view_->url(), page(QStringLiteral("second.html")));
+}
 
 // The engine's own end of a load, which comes after everything the view reports for it.
 void WebViewTest::waitForEngineEnd(const QUrl &url) { QTRY_VERIFY(engineEnded_.contains(url)); }

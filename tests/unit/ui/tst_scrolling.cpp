@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "Clock.h"
 #include "PhoneWindow.h"
+#include "PickerView.h"
 #include "ScrollView.h"
 #include "TableView.h"
 #include "TestHome.h"
@@ -25,8 +26,15 @@ public:
     void scrollViewDidEndDecelerating(ScrollView *) override { steps << QStringLiteral("stopped"); }
 };
 
-class Rows : public TableViewDataSource {
+class Rows : public TableViewDataSource, public TableViewDelegate, public PickerViewDataSource, public PickerViewDelegate {
 public:
+    int taps = 0;
+    void didSelectRowAtIndexPath(TableView *, const IndexPath &) override { ++taps; }
+    int numberOfComponentsInPickerView(PickerView *) override { return 1; }
+    int numberOfRowsInComponent(PickerView *, int) override { return 20; }
+    QString titleForRow(PickerView *, int row, int) override { return QString::number(row); }
+    void didSelectRow(PickerView *, int, int) override { ++taps; }
+
     int numberOfRowsInSection(TableView *, int) override { return 40; }
     TableViewCell *cellForRowAtIndexPath(TableView *table, const IndexPath &ip) override
     {
@@ -50,6 +58,8 @@ private slots:
     void dragThatStartsOnAButtonDoesNotPressIt();
     void listInsideAPagerScrollsAlongItsOwnAxis();
     void tapOnAFieldGoesOnWithTheScrollItBegins();
+    void fingerThatMovedMoreThanTenPointsTapsNothing_data();
+    void fingerThatMovedMoreThanTenPointsTapsNothing();
 
 private:
     ManualClock &clock() { return **clock_; }
@@ -171,6 +181,59 @@ void ScrollingTest::tapOnAFieldGoesOnWithTheScrollItBegins()
     clock().advance(1);
     QCOMPARE(form->contentOffset(), halfWay);
     QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, form->mapTo(window_.get(), QPoint(200, 380)));
+}
+
+void ScrollingTest::fingerThatMovedMoreThanTenPointsTapsNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QPoint>("move");  // the finger's way, ending where it lifts
+    QTest::addColumn<bool>("tapped");
+    // None in a scroll view that could take the touch over: the button on its own, the rows moved
+    // across the way their list or wheel turns.
+    for (const char *target : {"button", "row", "picker"}) {
+        const QPoint across = QString(target) == "button" ? QPoint(0, -1) : QPoint(1, 0);
+        QTest::addRow("%s, 15 points", target) << target << across * 15 << false;
+        QTest::addRow("%s, away and back", target) << target << QPoint() << false;
+        QTest::addRow("%s, a wobble of 4 points", target) << target << across * 4 << true;
+    }
+}
+
+// Whatever takes taps (a button, a table row, a picker row) lets go of a finger that moved more
+// than 10 points, even where it lifts on it again.
+void ScrollingTest::fingerThatMovedMoreThanTenPointsTapsNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, move);
+    QFETCH(bool, tapped);
+    Rows rows;
+    QWidget *root = pager_->parentWidget();
+    QPoint at;
+    if (target == QLatin1String("button")) {
+        auto *button = new Button(root);
+        button->setTitle(QStringLiteral("接单"));
+        button->setGeometry(100, 200, 175, 60);
+        button->show();
+        connect(button, &QAbstractButton::clicked, [&rows] { ++rows.taps; });
+        at = button->mapTo(window_.get(), QPoint(87, 30));
+    } else if (target == QLatin1String("row")) {
+        auto *list = new TableView(TableView::Style::Plain, root);
+        list->setDataSource(&rows);
+        list->setDelegate(&rows);
+        list->setGeometry(root->rect());
+        list->show();
+        at = list->mapTo(window_.get(), QPoint(120, 110));
+    } else {
+        auto *picker = new PickerView(root);
+        picker->setDataSource(&rows);
+        picker->setDelegate(&rows);
+        picker->setGeometry(0, 100, 375, 216);
+        picker->show();
+        at = picker->mapTo(window_.get(), QPoint(120, 108 + 44)); // the row below the middle
+    }
+    const QPoint away = move.isNull() ? QPoint(12, 0) : move / 2;
+    UiTest::timedDrag(window_.get(), clock(), {at, at + away, at + move}, 0.1);
+    clock().advance(1);
+    QCOMPARE(rows.taps, tapped ? 1 : 0);
 }
 
 void ScrollingTest::listInsideAPagerScrollsAlongItsOwnAxis()
