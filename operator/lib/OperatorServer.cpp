@@ -139,6 +139,8 @@ OperatorServer::OperatorServer(Options options, QObject *parent)
     connect(&core_->wallet, &WalletService::logLine, this, log);
     // A paid order credits its driver's wallet.
     connect(&core_->orders, &OrderBook::orderPaid, &core_->wallet, &WalletService::creditOrder);
+    // Fares are paid to the card of the real-name certification, when the wallet has none.
+    connect(&core_->accounts, &AccountService::certified, &core_->wallet, &WalletService::keepCertifiedCard);
     connect(&core_->http, &HttpFront::logLine, this, log);
 
     connect(&core_->http, &HttpFront::requestReceived, this, &OperatorServer::requestReceived);
