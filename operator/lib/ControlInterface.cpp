@@ -442,9 +442,7 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
     }
     if (method == QLatin1String("GET") && path == QLatin1String("/control/reports")) {
         QJsonArray list;
-        const QList<ReportRecord> reports = server_.reports();
-        for (qsizetype i = qMax<qsizetype>(0, reports.size() - 200); i < reports.size(); ++i) {
-            const ReportRecord &r = reports.at(i);
+        for (const ReportRecord &r : server_.reports()) {
             list.append(QJsonObject{{QStringLiteral("driver_id"), r.driverId},
                                     {QStringLiteral("city"), r.city},
                                     {QStringLiteral("duty"), r.duty},

@@ -1205,6 +1205,19 @@ void OperatorServerTest::controlInterface()
     QCOMPARE(entry.value(QStringLiteral("signature")).toString(), QStringLiteral("valid"));
     QCOMPARE(entry.value(QStringLiteral("reply")).toObject().value(QStringLiteral("login_token")).toString(), QStringLiteral("***"));
 
+    // Every log answers all the entries it keeps, the position reports as well.
+    DriverSocket socket(server_->locationUdpPort());
+    for (int i = 0; i < 250; ++i) {
+        socket.report(driver, 131, 1, 116.4 + i * 1e-5, 39.9);
+        // A few at a time, so that none is lost in a full socket buffer.
+        if (i % 25 == 24)
+            QTRY_COMPARE(server_->reports().size(), i + 1);
+    }
+    const QJsonArray reports =
+        control.handle(QStringLiteral("GET"), QStringLiteral("/control/reports"), QString(), {}).body.array();
+    QCOMPARE(reports.size(), 250);
+    QCOMPARE(reports.first().toObject().value(QStringLiteral("longitude")).toDouble(), 116.4);
+
     // And over HTTP, on loopback.
     QVERIFY(control.start(0, nullptr));
     const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
