@@ -172,7 +172,7 @@ bool ControlInterface::start(quint16 port, QString *error)
                         static_cast<QHttpServerResponder::StatusCode>(result.status));
     });
     // Its bodies are small JSON objects; the limit of the API's bodies keeps it from taking more.
-    auto *tcp = new LimitedTcpServer(server_.options().maxBodyBytes, http_);
+    auto *tcp = new LimitedTcpServer(HttpLimits::of(server_.options()), http_);
     port_ = tcp->listen(QHostAddress(QHostAddress::LocalHost), port) ? tcp->serverPort() : 0;
     if (port_)
         http_->bind(tcp);
