@@ -13,6 +13,28 @@
 
 #include <csignal>
 
+namespace {
+
+// Starts the executable in demo mode on free ports, its state in `dataFile`, and reads its log until it
+// names the demo driver; that log, or an empty one when it never does.
+QByteArray startDemo(QProcess &process, const QString &dataFile, const QStringList &options = {})
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OUXUN_SIGN_SALT"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(OPERATOR_EXECUTABLE),
+                  QStringList{"--demo", "--data", dataFile, "--api-port", "0", "--udp-port", "0", "--location-http-port", "0",
+                              "--push-port", "0", "--no-control"}
+                      + options);
+    QByteArray log;
+    if (!process.waitForStarted() || !QTest::qWaitFor([&] { return (log += process.readAll()).contains("demo driver:"); }, 10000))
+        return {};
+    return log;
+}
+
+} // namespace
+
 class OperatorExecutableTest : public QObject {
     Q_OBJECT
 private slots:
@@ -25,18 +47,9 @@ void OperatorExecutableTest::demoDriverGetsAnOrder()
 {
     QTemporaryDir dir;
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("OUXUN_SIGN_SALT"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(OPERATOR_EXECUTABLE),
-                  {"--demo", "--demo-interval", "2", "--data", dir.filePath("operator.sqlite"), "--api-port", "0",
-                   "--udp-port", "0", "--location-http-port", "0", "--push-port", "0", "--no-control"});
-    QVERIFY(process.waitForStarted());
-
-    QByteArray log;
+    const QByteArray log = startDemo(process, dir.filePath("operator.sqlite"), {"--demo-interval", "2"});
+    QVERIFY(!log.isEmpty());
     const QRegularExpression ports(QStringLiteral("business API (\\d+), location UDP (\\d+)"));
-    QTRY_VERIFY_WITH_TIMEOUT((log += process.readAll(), log.contains("demo driver:")), 10000);
     const auto match = ports.match(QString::fromUtf8(log));
     QVERIFY2(match.hasMatch(), log.constData());
     QVERIFY(log.contains("mobile 13800000000, password 123456"));
@@ -70,17 +83,9 @@ void OperatorExecutableTest::signalStopsWithTheLogFolded()
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("operator.sqlite"));
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("OUXUN_SIGN_SALT"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(OPERATOR_EXECUTABLE),
-                  {"--demo", "--data", data, "--api-port", "0", "--udp-port", "0", "--location-http-port", "0",
-                   "--push-port", "0", "--no-control"});
-    QVERIFY(process.waitForStarted());
-    QByteArray log;
+    QByteArray log = startDemo(process, data);
+    QVERIFY(!log.isEmpty());
     const QRegularExpression ports(QStringLiteral("business API (\\d+),"));
-    QTRY_VERIFY_WITH_TIMEOUT((log += process.readAll(), log.contains("demo driver:")), 10000);
     const auto match = ports.match(QString::fromUtf8(log));
     QVERIFY2(match.hasMatch(), log.constData());
 

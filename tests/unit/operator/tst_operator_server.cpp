@@ -75,6 +75,19 @@ QList<int> statuses(const QByteArray &received, int count)
     return codes;
 }
 
+// A raw connection to one of the operator's HTTP servers, gathering what it answers.
+struct RawConnection {
+    QTcpSocket socket;
+    QByteArray received;
+
+    explicit RawConnection(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+};
+
 QByteArray pngBytes()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -1513,10 +1526,9 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused()
     QStringList log;
     connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
 
-    QTcpSocket socket;
-    QByteArray received;
-    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
-    socket.connectToHost(QHostAddress::LocalHost, server.apiPort());
+    RawConnection connection(server.apiPort());
+    QTcpSocket &socket = connection.socket;
+    const QByteArray &received = connection.received;
     QVERIFY(socket.waitForConnected(5000));
     for (qsizetype i = 0; i < writes.size(); ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(statuses(received, int(expected.size())).size() >= i, 10000);
@@ -1580,15 +1592,12 @@ void OperatorServerTest::stalledRequestsAndIdleConnectionsAreClosed()
     QStringList log;
     connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
 
-    QTcpSocket socket;
-    QByteArray received;
-    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
-    socket.connectToHost(QHostAddress::LocalHost, server.apiPort());
-    QVERIFY(socket.waitForConnected(5000));
-    socket.write(wire);
-    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+    RawConnection connection(server.apiPort());
+    QVERIFY(connection.socket.waitForConnected(5000));
+    connection.socket.write(wire);
+    QTRY_VERIFY_WITH_TIMEOUT(!connection.open(), 10000);
     // Every answer came whole, and nothing after them.
-    QCOMPARE(statuses(received, int(expected.size()) + 1), expected);
+    QCOMPARE(statuses(connection.received, int(expected.size()) + 1), expected);
     QCOMPARE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("(408)")); }),
              expected.contains(408));
     QCOMPARE(server.requests().size(), expected.count(200));
@@ -1609,29 +1618,20 @@ void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest()
     options.maxConnections = 8;
     OperatorServer server(options);
     QVERIFY(server.start());
-    struct Member {
-        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-        QByteArray received;
-    };
-    std::vector<Member> crowd(20);
-    for (Member &member : crowd) {
-        QTcpSocket *socket = member.socket.get();
-        connect(socket, &QTcpSocket::readyRead, this, [socket, &member] { member.received += socket->readAll(); });
-        socket->connectToHost(QHostAddress::LocalHost, server.apiPort());
-        QVERIFY(socket->waitForConnected(5000));
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (int i = 0; i < 20; ++i) {
+        RawConnection &member = *crowd.emplace_back(std::make_unique<RawConnection>(server.apiPort()));
+        QVERIFY(member.socket.waitForConnected(5000));
         // Its answer tells that the operator has read all of the write.
-        socket->write(withLength(20) + (halfWay ? head("Content-Length: 20\r\n").chopped(2) : QByteArray()));
+        member.socket.write(withLength(20) + (halfWay ? head("Content-Length: 20\r\n").chopped(2) : QByteArray()));
         QTRY_COMPARE_WITH_TIMEOUT(statuses(member.received, 1), QList<int>{200}, 10000);
     }
-    auto open = [&crowd] {
-        return std::count_if(crowd.cbegin(), crowd.cend(),
-                             [](const Member &member) { return member.socket->state() == QAbstractSocket::ConnectedState; });
-    };
+    auto open = [&crowd] { return std::count_if(crowd.cbegin(), crowd.cend(), [](const auto &member) { return member->open(); }); };
     QTRY_COMPARE_WITH_TIMEOUT(open(), 8, 10000);
     // The oldest went to make room: idle ones without a word, a request under way answered 503.
     for (std::size_t i = 0; i < crowd.size(); ++i) {
-        QCOMPARE(crowd[i].socket->state() != QAbstractSocket::ConnectedState, i < 12);
-        QCOMPARE(statuses(crowd[i].received, 3), i < 12 && halfWay ? QList<int>({200, 503}) : QList<int>{200});
+        QCOMPARE(!crowd[i]->open(), i < 12);
+        QCOMPARE(statuses(crowd[i]->received, 3), i < 12 && halfWay ? QList<int>({200, 503}) : QList<int>{200});
     }
 
     // A request still gets its answer, on a connection of its own.
