@@ -8,9 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace OuxunOperator;
 
@@ -44,6 +51,64 @@ bool readInt(const QCommandLineParser &parser, const QString &name, int *target,
     *target = value;
     return true;
 }
+
+// SIGINT and SIGTERM end the event loop, so that the servers stop and the database closes as on a
+// normal exit (folding its write-ahead log into the file). A signal handler may only do what is safe
+// at any moment: it writes the signal's number into a socket pair, and the event loop reads it.
+class StopSignals {
+public:
+    explicit StopSignals(std::function<void(int)> stop) : stop_(std::move(stop))
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
+            std::perror("ouxun-operator: socketpair");
+            return;
+        }
+        writeEnd_ = fds_[0];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+            unsigned char signal = 0;
+            if (::read(fds_[1], &signal, 1) == 1)
+                stop_(signal);
+        });
+        struct sigaction action = {};
+        action.sa_handler = &StopSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~StopSignals()
+    {
+        // A second signal while the program winds down ends it as usual.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        writeEnd_ = -1;
+        notifier_.reset();
+        for (const int fd : fds_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+private:
+    static void handle(int signal)
+    {
+        const int saved = errno;
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        if (writeEnd_ >= 0) {
+            const ssize_t written = ::write(writeEnd_, &byte, 1);
+            (void)written; // nothing more a handler can do about a full pipe
+        }
+        errno = saved;
+    }
+
+    static inline volatile std::sig_atomic_t writeEnd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void(int)> stop_;
+};
 
 } // namespace
 
@@ -162,5 +227,12 @@ int main(int argc, char **argv)
     if (demo)
         demoMode.start();
 
-    return app.exec();
+    StopSignals stopSignals([&server](int signal) {
+        server.log(QStringLiteral("stopping on %1").arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
+        QCoreApplication::quit();
+    });
+    const int status = app.exec();
+    server.stop();
+    server.log(QStringLiteral("stopped"));
+    return status;
 }

@@ -483,12 +483,13 @@ QJsonObject AccountService::certify(const QString &driverId, const QString &idCa
         return error(5, QStringLiteral("银行卡号有误"));
     if (!checkSmsCode(driver.mobile, code, true))
         return error(2, QStringLiteral("验证码错误或已过期"));
-    // The numbers themselves are not kept, only enough of them to recognise them.
+    // The certification keeps the numbers only masked; the card goes on to the wallet (certified()).
     store_.exec(QStringLiteral("UPDATE drivers SET real_name = ?, id_card_masked = ?, bank_card_masked = ?,"
                                " certified_ms = ? WHERE id = ?"),
                 {name, idCard.left(3) + QStringLiteral("**********") + idCard.right(4),
                  QStringLiteral("**** ") + bankCard.right(4), clock_.nowMs(), *id});
     emit logLine(QStringLiteral("driver %1 passed the real-name certification").arg(*id));
+    emit certified(*id, bankCard);
     return ok();
 }
 

@@ -87,6 +87,8 @@ public:
 
 signals:
     void smsSent(const QString &mobile, const QString &code);
+    // A driver passed the real-name certification with this bank card, the one fares are paid to.
+    void certified(qint64 driverId, const QString &bankCard);
     void logLine(const QString &line);
 
 private:

@@ -172,7 +172,7 @@ bool ControlInterface::start(quint16 port, QString *error)
                         static_cast<QHttpServerResponder::StatusCode>(result.status));
     });
     // Its bodies are small JSON objects; the limit of the API's bodies keeps it from taking more.
-    auto *tcp = new LimitedTcpServer(server_.options().maxBodyBytes, http_);
+    auto *tcp = new LimitedTcpServer(HttpLimits::of(server_.options()), http_);
     port_ = tcp->listen(QHostAddress(QHostAddress::LocalHost), port) ? tcp->serverPort() : 0;
     if (port_)
         http_->bind(tcp);
@@ -442,9 +442,7 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
     }
     if (method == QLatin1String("GET") && path == QLatin1String("/control/reports")) {
         QJsonArray list;
-        const QList<ReportRecord> reports = server_.reports();
-        for (qsizetype i = qMax<qsizetype>(0, reports.size() - 200); i < reports.size(); ++i) {
-            const ReportRecord &r = reports.at(i);
+        for (const ReportRecord &r : server_.reports()) {
             list.append(QJsonObject{{QStringLiteral("driver_id"), r.driverId},
                                     {QStringLiteral("city"), r.city},
                                     {QStringLiteral("duty"), r.duty},

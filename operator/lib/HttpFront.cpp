@@ -114,17 +114,31 @@ bool HttpFront::start(const QHostAddress &address, quint16 apiPort, quint16 loca
 
 quint16 HttpFront::listen(QHttpServer *server, const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new LimitedTcpServer(maxBodyBytes_, server);
+    auto *tcp = new LimitedTcpServer(limits_, server);
     if (!tcp->listen(address, port))
         return 0;
     connect(tcp, &LimitedTcpServer::refused, this, [this, tcp](int status, qint64 bodyBytes, const QHostAddress &peer) {
         const QString from = QStringLiteral("a request from %1 on port %2 refused (%3)").arg(peer.toString()).arg(tcp->serverPort()).arg(status);
-        if (status != 413)
-            emit logLine(from + QStringLiteral(": unreadable framing"));
-        else if (bodyBytes == std::numeric_limits<qint64>::max())
-            emit logLine(from + QStringLiteral(": a body too large to count, above the limit of %1 bytes").arg(maxBodyBytes_));
-        else
-            emit logLine(from + QStringLiteral(": a body of %1 bytes, above the limit of %2").arg(bodyBytes).arg(maxBodyBytes_));
+        switch (status) {
+        case 413:
+            if (bodyBytes == std::numeric_limits<qint64>::max())
+                emit logLine(from + QStringLiteral(": a body too large to count, above the limit of %1 bytes").arg(limits_.maxBodyBytes));
+            else
+                emit logLine(from + QStringLiteral(": a body of %1 bytes, above the limit of %2").arg(bodyBytes).arg(limits_.maxBodyBytes));
+            break;
+        case 408:
+            emit logLine(from + QStringLiteral(": it stood still for %1 ms").arg(limits_.stalledRequestMs));
+            break;
+        case 503:
+            emit logLine(from + QStringLiteral(": %1 connections open already").arg(limits_.maxConnections));
+            break;
+        case 431:
+            emit logLine(from + QStringLiteral(": a head too large"));
+            break;
+        default:
+            emit logLine(from + QStringLiteral(": invalid framing"));
+            break;
+        }
     });
     server->bind(tcp);
     return tcp->serverPort();
@@ -319,7 +333,9 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     if (fault && fault->delayMs > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = held->socket();
-        QTimer::singleShot(fault->delayMs, this, [this, held, socket, id, target, form, check, host, fault] {
+        // Until the answer goes, the connection is not idle.
+        const std::shared_ptr<void> waiting = LimitedTcpServer::answerLater(socket);
+        QTimer::singleShot(fault->delayMs, this, [this, held, socket, waiting, id, target, form, check, host, fault] {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
                 emit logLine(QStringLiteral("request %1 (%2): the client left before the delayed answer").arg(id).arg(target.operation));
                 return;

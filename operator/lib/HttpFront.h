@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoundedLog.h"
+#include "LimitedTcpServer.h"
 #include "OperatorServer.h"
 #include "WireForm.h"
 
@@ -45,8 +46,8 @@ public:
     // older ones are dropped first.
     void setLogCapacity(qsizetype entries, qint64 bytes);
     qint64 logBytes() const { return records_.bytes(); }
-    // A request with a larger body is refused with 413 (takes effect at the next start).
-    void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    // Limits on bodies, time and connections (take effect at the next start).
+    void setLimits(const HttpLimits &limits) { limits_ = limits; }
 
 signals:
     void requestReceived(int id);
@@ -95,7 +96,7 @@ private:
     quint16 listen(QHttpServer *server, const QHostAddress &address, quint16 port);
 
     BoundedLog<RequestRecord> records_{Options().logEntries, Options().logBytes, &HttpFront::footprint};
-    qint64 maxBodyBytes_ = Options().maxBodyBytes;
+    HttpLimits limits_;
     int lastId_ = 0;
 };
 

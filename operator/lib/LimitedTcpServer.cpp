@@ -1,32 +1,43 @@
 #include "LimitedTcpServer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace OuxunOperator {
 
 namespace {
 
-// The most a request's head (or a chunked body's trailer) may hold: what the HTTP server's parser takes.
+// The most a request's head may hold, and the most header fields: what the HTTP server's parser
+// takes (it drops every field of a head with more than 100).
 constexpr qsizetype kMaxHeadBytes = 80 * 1024;
+constexpr int kMaxHeaderFields = 100;
 // A chunk-size line: hex digits and perhaps extensions.
 constexpr qsizetype kMaxChunkLineBytes = 4096;
 // The rest of a refused body is read and thrown away, for this long at most, before the connection
 // closes: a client still sending when the connection closes may get a reset instead of the answer.
 constexpr int kLingerMs = 2000;
+// A size too large to count.
+constexpr qint64 kTooLarge = std::numeric_limits<qint64>::max();
 
-QByteArray statusText(int status)
+QByteArray refusalAnswer(int status)
 {
+    QByteArray text;
     switch (status) {
-    case 400: return "400 Bad Request";
-    case 413: return "413 Payload Too Large";
-    default: return "431 Request Header Fields Too Large";
+    case 400: text = "400 Bad Request"; break;
+    case 408: text = "408 Request Timeout"; break;
+    case 413: text = "413 Payload Too Large"; break;
+    case 503: text = "503 Service Unavailable"; break;
+    default: text = "431 Request Header Fields Too Large"; break;
     }
+    return "HTTP/1.1 " + text + "\r\nContent-Type: text/plain;charset=utf-8\r\nContent-Length: "
+        + QByteArray::number(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + "\n";
 }
 
 int hexValue(char c)
@@ -40,10 +51,98 @@ int hexValue(char c)
     return -1;
 }
 
+bool isWhitespace(char c) { return c == ' ' || c == '\t'; }
+
+// A character of a token (a header name, a coding, a chunk extension's name).
+bool isTokenChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+        || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+QByteArrayView trimmedWhitespace(QByteArrayView text)
+{
+    while (!text.isEmpty() && isWhitespace(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isWhitespace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// A Content-Length value: decimal digits only (a sign, a blank inside or a list is no length);
+// kTooLarge when there are more than a number holds.
+std::optional<qint64> decimalLength(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    qint64 length = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (length != kTooLarge)
+            length = length > (kTooLarge - 9) / 10 ? kTooLarge : length * 10 + (c - '0');
+    }
+    return length;
+}
+
+// What may follow a chunk size: extensions, each "; name" or "; name=value" (a token or a quoted
+// string), with blanks around the separators.
+bool validChunkExtensions(QByteArrayView rest)
+{
+    qsizetype at = 0;
+    auto skipBlanks = [&] {
+        while (at < rest.size() && isWhitespace(rest[at]))
+            ++at;
+    };
+    auto token = [&] {
+        const qsizetype from = at;
+        while (at < rest.size() && isTokenChar(rest[at]))
+            ++at;
+        return at > from;
+    };
+    auto textChar = [](uchar c) { return c == '\t' || (c >= 0x20 && c != 0x7f); };
+    auto quoted = [&] {
+        if (at >= rest.size() || rest[at] != '"')
+            return false;
+        for (++at; at < rest.size(); ++at) {
+            const uchar c = uchar(rest[at]);
+            if (c == '"') {
+                ++at;
+                return true;
+            }
+            if (c == '\\' && ++at >= rest.size())
+                return false;
+            if (!textChar(uchar(rest[at])))
+                return false;
+        }
+        return false;
+    };
+    while (at < rest.size()) {
+        skipBlanks();
+        if (at >= rest.size() || rest[at] != ';')
+            return false;
+        ++at;
+        skipBlanks();
+        if (!token())
+            return false;
+        skipBlanks();
+        if (at < rest.size() && rest[at] == '=') {
+            ++at;
+            skipBlanks();
+            if (!token() && !quoted())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 // Follows the requests of one connection through their framing (a head, then a body of Content-Length
 // bytes or in chunks), looking at what the socket received before the HTTP server reads it. Once it
 // refuses a request, the connection is its own: it reads the rest of that request's body, throws it
-// away and closes.
+// away and closes. It also keeps the connection's time: a request that stands still, or a connection
+// idle between requests, is closed.
 //
 // The HTTP server reads one request each time the socket tells it bytes are there, and tells itself
 // again (on the event loop) while more are left. So the requests ahead of a refused one get their
@@ -52,14 +151,46 @@ int hexValue(char c)
 class RequestWatch : public QObject {
 public:
     RequestWatch(QTcpSocket *socket, LimitedTcpServer *server)
-        : QObject(socket), socket_(socket), server_(server), limit_(server->maxBodyBytes())
+        : QObject(socket), socket_(socket), server_(server), limits_(server->limits())
     {
         // Connected before the HTTP server's own reader, so it sees every arrival first.
         connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::examine);
+        connect(socket, &QTcpSocket::bytesWritten, this, &RequestWatch::touch);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &RequestWatch::expire);
+        touch();
+    }
+    ~RequestWatch() override
+    {
+        if (server_)
+            server_->watches_.removeOne(this);
     }
 
     // Once the HTTP server has its reader on the socket: this one follows it, to learn what it took.
     void followServer() { connect(socket_, &QTcpSocket::readyRead, this, &RequestWatch::afterServer); }
+
+    bool isOpen() const { return !answered_ && !closing_ && socket_->state() == QAbstractSocket::ConnectedState; }
+    // Some bytes of a request have come, not all of it.
+    bool begun() const { return state_ != State::Head || sectionBytes_ > 0; }
+    // The HTTP server has read and answered everything that came, and nothing more is coming.
+    bool idle() const { return !begun() && !busy() && socket_->bytesToWrite() == 0; }
+    bool busy() const { return pendingAnswers_ > 0 || front_ < seen_; }
+    qint64 quietMs() const { return activity_.elapsed(); }
+
+    void holdAnswer(int count)
+    {
+        pendingAnswers_ += count;
+        touch();
+    }
+
+    // Closed to make room for another connection.
+    void evict()
+    {
+        if (begun())
+            refuseNow(503);
+        else
+            close(false);
+    }
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Closing };
@@ -82,6 +213,7 @@ private:
         answerWhenDue();
         if (state_ == State::Closing && answered_)
             socket_->disconnectFromHost();
+        touch();
     }
 
     // After the HTTP server has read what it takes from this arrival: the rest is what was looked at.
@@ -91,6 +223,41 @@ private:
             return;
         front_ = seen_ - socket_->bytesAvailable();
         answerWhenDue();
+    }
+
+    // Bytes moved: the time a request may stand still (or a connection stay idle) counts from now.
+    void touch()
+    {
+        activity_.start();
+        if (answered_ || closing_)
+            return;
+        const bool waiting = begun() || socket_->bytesToWrite() > 0;
+        timer_.start(waiting ? limits_.stalledRequestMs : limits_.idleConnectionMs);
+    }
+
+    void expire()
+    {
+        if (!isOpen())
+            return;
+        if (busy()) {
+            // An answer is still to come: the HTTP server's, or one a handler gives later.
+            touch();
+        } else if (begun()) {
+            refuseNow(408);
+        } else {
+            // Idle, or its client has stopped taking the answer.
+            close(socket_->bytesToWrite() > 0);
+        }
+    }
+
+    void close(bool abort)
+    {
+        closing_ = true;
+        timer_.stop();
+        if (abort)
+            socket_->abort();
+        else
+            socket_->disconnectFromHost();
     }
 
     // A refusal goes once the requests ahead of the refused one are all with the HTTP server.
@@ -124,34 +291,47 @@ private:
         }
         if (end < 0)
             return bytes.size();
-        if (line_.endsWith('\r'))
+        const bool crlf = line_.endsWith('\r');
+        if (crlf)
             line_.chop(1);
-        takeLine(std::exchange(line_, QByteArray()), seen_ + end + 1);
+        takeLine(std::exchange(line_, QByteArray()), crlf, seen_ + end + 1);
         return end + 1;
     }
 
-    // `next`: the position right after the line.
-    void takeLine(const QByteArray &line, qint64 next)
+    // `crlf`: the line ended in CR LF, not in a bare LF; `next`: the position right after the line.
+    void takeLine(const QByteArray &line, bool crlf, qint64 next)
     {
         switch (state_) {
         case State::Head:
+            // Head lines may end in a bare LF, as the HTTP server takes them; empty lines before a
+            // request line are skipped, as it does.
             if (!line.isEmpty()) {
                 if (seenRequestLine_)
                     header(line);
                 seenRequestLine_ = true;
             } else if (seenRequestLine_) {
                 endOfHead(next);
-            } // empty lines before a request line are skipped, as the HTTP server does
+            }
             return;
         case State::ChunkSize:
-            chunkSize(line);
+            if (crlf)
+                chunkSize(line);
+            else
+                refuse(400, 0);
             return;
         case State::ChunkEnd:
-            state_ = State::ChunkSize;
+            // Chunk data ends in CR LF and nothing else.
+            if (crlf && line.isEmpty())
+                state_ = State::ChunkSize;
+            else
+                refuse(400, 0);
             return;
         case State::Trailer:
-            if (line.isEmpty())
+            // The HTTP server takes no trailer fields: it would read them as the next request.
+            if (crlf && line.isEmpty())
                 endOfRequest(next);
+            else
+                refuse(400, 0);
             return;
         default:
             return;
@@ -160,38 +340,52 @@ private:
 
     void header(const QByteArray &line)
     {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
+        if (++fields_ > kMaxHeaderFields) {
+            refuse(431, 0);
             return;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = false;
-            qint64 length = value.toLongLong(&ok);
-            // Digits too many for a number are a body too large; anything else the HTTP server refuses.
-            if (!ok || length < 0) {
-                const bool digits = !value.isEmpty()
-                    && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-                length = digits ? std::numeric_limits<qint64>::max() : 0;
+        }
+        // "name: value", the name a token right before the colon. The HTTP server would skip a line
+        // folded onto the one before, one with blanks before the colon or none at all (and every
+        // field after it), where it must count.
+        const qsizetype colon = line.indexOf(':');
+        const QByteArrayView name = QByteArrayView(line).first(qMax<qsizetype>(colon, 0));
+        const QByteArrayView value = trimmedWhitespace(QByteArrayView(line).sliced(colon + 1));
+        if (colon <= 0 || !std::all_of(name.begin(), name.end(), isTokenChar) || value.contains('\r')
+            || value.contains('\0')) {
+            refuse(400, 0);
+            return;
+        }
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            // Repeated, it must say the same each time: the HTTP server reads the first.
+            const std::optional<qint64> length = decimalLength(value);
+            if (!length || (contentLength_ >= 0 && *length != contentLength_))
+                refuse(400, 0);
+            else
+                contentLength_ = *length;
+        } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+            for (const QByteArrayView coding : value.toByteArray().split(',')) {
+                const QByteArrayView trimmed = trimmedWhitespace(coding);
+                if (!trimmed.isEmpty())
+                    codings_.append(trimmed.toByteArray().toLower());
             }
-            contentLength_ = qMax(contentLength_, length);
-        } else if (name == "transfer-encoding") {
             transferEncoding_ = true;
-            chunked_ = value.toLower().contains("chunked");
         }
     }
 
     void endOfHead(qint64 next)
     {
         sectionBytes_ = 0;
-        if (transferEncoding_ && !chunked_) {
-            // A body whose end only the closing connection would tell.
-            refuse(400, 0);
-        } else if (chunked_) {
+        if (transferEncoding_) {
+            // Chunked alone. Another coding would leave a body whose end only the closing connection
+            // tells (and which nobody here decodes); a length beside it says two things at once.
+            if (codings_ != QByteArrayList{"chunked"} || contentLength_ >= 0) {
+                refuse(400, 0);
+                return;
+            }
             state_ = State::ChunkSize;
             bodyBytes_ = 0;
         } else if (contentLength_ > 0) {
-            if (contentLength_ > limit_)
+            if (contentLength_ > limits_.maxBodyBytes)
                 refuse(413, contentLength_);
             // A refused body is read all the same, and thrown away (unless it cannot be).
             if (state_ != State::Closing) {
@@ -205,27 +399,27 @@ private:
 
     void chunkSize(const QByteArray &line)
     {
-        qint64 size = 0;
-        int digits = 0;
-        int significant = 0;
-        for (const char c : line) {
-            const int value = hexValue(c);
-            if (value < 0)
-                break;
+        qsizetype digits = 0;
+        while (digits < line.size() && hexValue(line.at(digits)) >= 0)
             ++digits;
+        // Hex digits, then nothing but extensions: no "0x", no sign, no blank alone.
+        if (digits == 0 || !validChunkExtensions(QByteArrayView(line).sliced(digits))) {
+            refuse(400, 0);
+            return;
+        }
+        qint64 size = 0;
+        int significant = 0;
+        for (qsizetype i = 0; i < digits; ++i) {
+            const int value = hexValue(line.at(i));
             // Leading zeros add nothing to the size.
             if (significant == 0 && value == 0)
                 continue;
             // More significant hex digits than any limit needs: too large, whatever follows.
             if (++significant > 15) {
-                refuse(413, std::numeric_limits<qint64>::max());
+                refuse(413, kTooLarge);
                 return;
             }
             size = size * 16 + value;
-        }
-        if (digits == 0) {
-            refuse(400, 0);
-            return;
         }
         if (size == 0) {
             state_ = State::Trailer;
@@ -233,7 +427,7 @@ private:
             return;
         }
         bodyBytes_ += size;
-        if (bodyBytes_ > limit_ && !status_)
+        if (bodyBytes_ > limits_.maxBodyBytes && !status_)
             refuse(413, bodyBytes_);
         remaining_ = size;
         state_ = State::ChunkData;
@@ -251,19 +445,33 @@ private:
         state_ = State::Head;
         seenRequestLine_ = false;
         transferEncoding_ = false;
-        chunked_ = false;
-        contentLength_ = 0;
+        codings_.clear();
+        contentLength_ = -1;
+        fields_ = 0;
         sectionBytes_ = 0;
     }
 
-    // 413 follows the rest of the body to its end; the other refusals close at once.
+    // 413 follows the rest of the body to its end; the other refusals close at once, and so does
+    // anything wrong in the rest of a body refused already.
     void refuse(int status, qint64 bodyBytes)
     {
-        status_ = status;
-        refusedBytes_ = bodyBytes;
-        refusedStart_ = requestStart_;
-        if (status != 413 || bodyBytes == std::numeric_limits<qint64>::max())
+        if (!status_) {
+            status_ = status;
+            refusedBytes_ = bodyBytes;
+            refusedStart_ = requestStart_;
+        }
+        if (status != 413 || status_ != 413 || bodyBytes == kTooLarge)
             state_ = State::Closing;
+    }
+
+    // Refuses the request under way now, whatever the HTTP server still holds of it.
+    void refuseNow(int status)
+    {
+        if (answered_)
+            return;
+        refuse(status, 0);
+        state_ = State::Closing;
+        answer();
     }
 
     // Takes the connection from the HTTP server: its reader goes, and what it kept of the refused
@@ -282,10 +490,9 @@ private:
     void answer()
     {
         answered_ = true;
+        timer_.stop();
         takeOver();
-        const QByteArray text = statusText(status_);
-        socket_->write("HTTP/1.1 " + text + "\r\nContent-Type: text/plain;charset=utf-8\r\nContent-Length: "
-                       + QByteArray::number(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + "\n");
+        socket_->write(refusalAnswer(status_));
         if (state_ == State::Closing)
             socket_->disconnectFromHost();
         else
@@ -294,14 +501,15 @@ private:
 
     QTcpSocket *socket_;
     QPointer<LimitedTcpServer> server_;
-    const qint64 limit_;
+    const HttpLimits limits_;
     State state_ = State::Head;
     QByteArray line_;             // the line read so far
     qsizetype sectionBytes_ = 0;  // bytes of the current head or trailer
     bool seenRequestLine_ = false;
+    int fields_ = 0;              // header fields of the current head
     bool transferEncoding_ = false;
-    bool chunked_ = false;
-    qint64 contentLength_ = 0;
+    QByteArrayList codings_;      // the transfer codings named, in lower case
+    qint64 contentLength_ = -1;   // -1 while none is given
     qint64 remaining_ = 0;        // bytes of the body or of the chunk still to come
     qint64 bodyBytes_ = 0;        // chunked: the chunks' sizes so far
     qint64 seen_ = 0;             // the position up to which the bytes were looked at
@@ -311,13 +519,60 @@ private:
     qint64 refusedBytes_ = 0;
     qint64 refusedStart_ = 0;     // where the refused request begins
     bool answered_ = false;
+    bool closing_ = false;        // closed for its time, or to make room
+    int pendingAnswers_ = 0;      // answers handlers give later
+    QTimer timer_;
+    QElapsedTimer activity_;      // since bytes last moved
 };
 
-} // namespace
+LimitedTcpServer::LimitedTcpServer(const HttpLimits &limits, QObject *parent) : QTcpServer(parent), limits_(limits) {}
 
-LimitedTcpServer::LimitedTcpServer(qint64 maxBodyBytes, QObject *parent)
-    : QTcpServer(parent), maxBodyBytes_(maxBodyBytes)
+int LimitedTcpServer::openConnections() const
 {
+    return int(std::count_if(watches_.cbegin(), watches_.cend(), [](const RequestWatch *watch) { return watch->isOpen(); }));
+}
+
+std::shared_ptr<void> LimitedTcpServer::answerLater(QTcpSocket *socket)
+{
+    const QObjectList children = socket ? socket->children() : QObjectList();
+    for (QObject *child : children) {
+        if (auto *watch = dynamic_cast<RequestWatch *>(child)) {
+            watch->holdAnswer(1);
+            return std::shared_ptr<void>(nullptr, [guard = QPointer<RequestWatch>(watch)](void *) {
+                if (guard)
+                    guard->holdAnswer(-1);
+            });
+        }
+    }
+    return {};
+}
+
+bool LimitedTcpServer::makeRoom()
+{
+    if (openConnections() < limits_.maxConnections)
+        return true;
+    // The one idle the longest goes; without one idle, the request that has stood still the longest.
+    // Connections whose answers are on their way stay. Among equals the oldest goes.
+    RequestWatch *idle = nullptr;
+    RequestWatch *still = nullptr;
+    for (RequestWatch *watch : std::as_const(watches_)) {
+        if (!watch->isOpen())
+            continue;
+        RequestWatch **pick = nullptr;
+        if (watch->idle())
+            pick = &idle;
+        else if (watch->begun() && !watch->busy())
+            pick = &still;
+        else
+            continue;
+        if (!*pick || watch->quietMs() > (*pick)->quietMs())
+            *pick = watch;
+    }
+    RequestWatch *victim = idle ? idle : still;
+    if (!victim)
+        return false;
+    victim->evict();
+    return true;
 }
 
 void LimitedTcpServer::incomingConnection(qintptr descriptor)
@@ -327,7 +582,16 @@ void LimitedTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    if (!makeRoom()) {
+        // Every connection has an answer on its way: this one goes without reaching the HTTP server.
+        emit refused(503, 0, socket->peerAddress());
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->write(refusalAnswer(503));
+        socket->disconnectFromHost();
+        return;
+    }
     auto *watch = new RequestWatch(socket, this);
+    watches_.append(watch);
     // The HTTP server takes the connection (and puts its reader on it) as it is added.
     addPendingConnection(socket);
     watch->followServer();

@@ -139,6 +139,8 @@ OperatorServer::OperatorServer(Options options, QObject *parent)
     connect(&core_->wallet, &WalletService::logLine, this, log);
     // A paid order credits its driver's wallet.
     connect(&core_->orders, &OrderBook::orderPaid, &core_->wallet, &WalletService::creditOrder);
+    // Fares are paid to the card of the real-name certification, when the wallet has none.
+    connect(&core_->accounts, &AccountService::certified, &core_->wallet, &WalletService::keepCertifiedCard);
     connect(&core_->http, &HttpFront::logLine, this, log);
 
     connect(&core_->http, &HttpFront::requestReceived, this, &OperatorServer::requestReceived);
@@ -172,7 +174,7 @@ bool OperatorServer::start(QString *error)
         c.location.setResend(c.options.resendIntervalMs, c.options.maxResends);
         c.http.setSignature(c.options.signSalt, c.options.signatureWindowSeconds);
         c.http.setLogCapacity(c.options.logEntries, c.options.logBytes);
-        c.http.setMaxBodyBytes(c.options.maxBodyBytes);
+        c.http.setLimits(HttpLimits::of(c.options));
         c.location.setLogCapacity(c.options.logEntries);
         c.accounts.setLogCapacity(c.options.logEntries);
         ok = c.location.start(c.options.bindAddress, c.options.locationUdpPort, &reason)

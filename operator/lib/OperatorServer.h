@@ -70,6 +70,14 @@ struct Options {
     // A request whose body is larger is answered 413 and its connection closed, before the body is
     // read (the app's largest body is one photo of a payment code, a few megabytes).
     qint64 maxBodyBytes = qint64(32) << 20;
+    // A connection whose request (its head or its body) has not moved for this long is answered 408
+    // and closed; one kept open between requests is closed after idleConnectionMs without a new one.
+    // A request whose answer is still to come (a slow fault) keeps its connection.
+    int stalledRequestMs = 30000;
+    int idleConnectionMs = 60000;
+    // Connections each HTTP server keeps open at most: a new one beyond that closes the one idle the
+    // longest (or, when none is idle, answers 503 to the request that has stood still the longest).
+    int maxConnections = 64;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.

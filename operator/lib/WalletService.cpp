@@ -231,6 +231,16 @@ QJsonObject WalletService::setBankCard(const QString &drivingLicence, const QStr
     return AccountService::ok();
 }
 
+void WalletService::keepCertifiedCard(qint64 driverId, const QString &bankCard)
+{
+    store_.exec(QStringLiteral("INSERT INTO wallets(driver_id, bank_card) VALUES(?, ?)"
+                               " ON CONFLICT(driver_id) DO UPDATE SET bank_card = excluded.bank_card"
+                               " WHERE COALESCE(wallets.bank_card, '') = ''"),
+                {driverId, bankCard});
+    if (walletRow(driverId).value(QStringLiteral("bank_card")).toString() == bankCard)
+        emit logLine(QStringLiteral("driver %1: the certified bank card ending %2 is the bound card").arg(driverId).arg(lastDigits(bankCard, 4)));
+}
+
 QJsonObject WalletService::storeDrawPassword(const QString &drivingLicence, const QString &mobile, const QString &code,
                                              const QString &password, bool replace)
 {

@@ -42,6 +42,8 @@ public:
     // A paid order credits its driver once: an online payment its total and award, a cash payment
     // only the award (the driver holds the fare already); later calls change nothing.
     void creditOrder(qint64 orderId);
+    // The bank card of a passed certification becomes the driver's bound card, unless one is bound.
+    void keepCertifiedCard(qint64 driverId, const QString &bankCard);
     // Adds a row for a driver (the control interface; negative amounts are withdrawals under review).
     qint64 addEntry(qint64 driverId, qint64 fen, int state, const QString &description);
     // The review of a withdrawal: approve (1) or reject (2). False when it is no withdrawal under review.

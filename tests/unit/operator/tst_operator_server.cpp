@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <chrono>
+#include <tuple>
 
 using namespace OuxunOperator;
 
@@ -73,6 +74,19 @@ QList<int> statuses(const QByteArray &received, int count)
     }
     return codes;
 }
+
+// A raw connection to one of the operator's HTTP servers, gathering what it answers.
+struct RawConnection {
+    QTcpSocket socket;
+    QByteArray received;
+
+    explicit RawConnection(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+};
 
 QByteArray pngBytes()
 {
@@ -134,6 +148,10 @@ private slots:
     void logsKeepTheNewestEntries();
     void bodiesAboveTheLimitAreRefused_data();
     void bodiesAboveTheLimitAreRefused();
+    void stalledRequestsAndIdleConnectionsAreClosed_data();
+    void stalledRequestsAndIdleConnectionsAreClosed();
+    void crowdOfConnectionsLeavesRoomForARequest_data();
+    void crowdOfConnectionsLeavesRoomForARequest();
     void requestLogStaysWithinItsBytes();
     void demoMakesOrdersOnceTheDriverReports();
 
@@ -1205,6 +1223,19 @@ void OperatorServerTest::controlInterface()
     QCOMPARE(entry.value(QStringLiteral("signature")).toString(), QStringLiteral("valid"));
     QCOMPARE(entry.value(QStringLiteral("reply")).toObject().value(QStringLiteral("login_token")).toString(), QStringLiteral("***"));
 
+    // Every log answers all the entries it keeps, the position reports as well.
+    DriverSocket socket(server_->locationUdpPort());
+    for (int i = 0; i < 250; ++i) {
+        socket.report(driver, 131, 1, 116.4 + i * 1e-5, 39.9);
+        // A few at a time, so that none is lost in a full socket buffer.
+        if (i % 25 == 24)
+            QTRY_COMPARE(server_->reports().size(), i + 1);
+    }
+    const QJsonArray reports =
+        control.handle(QStringLiteral("GET"), QStringLiteral("/control/reports"), QString(), {}).body.array();
+    QCOMPARE(reports.size(), 250);
+    QCOMPARE(reports.first().toObject().value(QStringLiteral("longitude")).toDouble(), 116.4);
+
     // And over HTTP, on loopback.
     QVERIFY(control.start(0, nullptr));
     const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
@@ -1427,6 +1458,60 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         << QList<QByteArray>{head("Transfer-Encoding: chunked\r\n") + "0000000000000000000000e\r\nmobile=1380000\r\n"
                              "0000000000000000000000\r\n\r\n"}
         << QList<int>{200} << false;
+
+    // Framing the HTTP server would read otherwise than it was looked at: refused, alone and right
+    // behind a request in one write, before anything of it reaches the server (a body of 64 MiB
+    // read as none, a second request hidden in the first one's length).
+    const QByteArray chunkedHead = head("Transfer-Encoding: chunked\r\n");
+    const QByteArray body14 = "mobile=1380000";
+    const QList<std::tuple<const char *, QByteArray, int>> invalid = {
+        {"chunk size written 0x", chunkedHead + "0x4000000\r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"chunk size with a sign", chunkedHead + "+e\r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"chunk size with a blank and no extension", chunkedHead + "e \r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"chunk extension without a name", chunkedHead + "e;=x\r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"chunk lines ending in a bare LF", chunkedHead + "e\n" + body14 + "\n0\n\n", 400},
+        {"chunk data followed by other bytes than CR LF", chunkedHead + "7\r\nmobile=XY7\r\n1380000\r\n0\r\n\r\n", 400},
+        {"trailer fields", chunkedHead + "e\r\n" + body14 + "\r\n0\r\nX-Trailer: 1\r\n\r\n", 400},
+        {"two Content-Length headers that differ",
+         head("Content-Length: 14\r\nContent-Length: 80\r\n") + body14 + withLength(kBodyLimit - 100).left(66), 400},
+        {"Content-Length list of two values", head("Content-Length: 14, 80\r\n") + body14, 400},
+        {"Content-Length list of the same value twice", head("Content-Length: 14, 14\r\n") + body14, 400},
+        {"Content-Length with a sign", head("Content-Length: +14\r\n") + body14, 400},
+        {"Content-Length beside Transfer-Encoding",
+         head("Content-Length: 14\r\nTransfer-Encoding: chunked\r\n") + "e\r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"chunked beside another coding", head("Transfer-Encoding: gzip, chunked\r\n") + "e\r\n" + body14 + "\r\n0\r\n\r\n", 400},
+        {"a header line folded onto the one before", head("X-Note: a\r\n Content-Length: 14\r\n") + body14, 400},
+        {"a blank before a header's colon", head("Content-Length : 14\r\n") + body14, 400},
+        {"a header line without a colon", head("X-Note\r\nContent-Length: 14\r\n") + body14, 400},
+        {"a bare CR in a header line", head("X-Note: a\rContent-Length: 14\r\n") + body14, 400},
+        {"more than 100 header fields",
+         head([] {
+             QByteArray fields;
+             for (int i = 0; i < 98; ++i)
+                 fields += "X-Field-" + QByteArray::number(i) + ": 1\r\n";
+             return fields + "Content-Length: 14\r\n";
+         }()) + body14,
+         431},
+    };
+    for (const auto &[name, wire, status] : invalid) {
+        QTest::newRow(name) << QList<QByteArray>{wire} << QList<int>{status} << true;
+        QTest::addRow("%s, behind a request in one write", name) << QList<QByteArray>{first + wire} << QList<int>{200, status} << true;
+    }
+    // What the HTTP server reads as it was looked at passes.
+    QTest::newRow("chunk extensions with blanks and a quoted value")
+        << QList<QByteArray>{chunkedHead + "e ; note = \"a;b\" ;x\r\n" + body14 + "\r\n0;end\r\n\r\n"} << QList<int>{200} << false;
+    QTest::newRow("the same Content-Length twice, and a coding in capitals")
+        << QList<QByteArray>{head("Content-Length: 14\r\nContent-Length: 014\r\n") + body14
+                             + head("Transfer-Encoding: Chunked\r\n") + "E\r\n" + body14 + "\r\n0\r\n\r\n"}
+        << QList<int>{200, 200} << false;
+    QTest::newRow("100 header fields")
+        << QList<QByteArray>{head([] {
+               QByteArray fields;
+               for (int i = 0; i < 97; ++i)
+                   fields += "X-Field-" + QByteArray::number(i) + ": 1\r\n";
+               return fields + "Content-Length: 14\r\n";
+           }()) + body14}
+        << QList<int>{200} << false;
 }
 
 void OperatorServerTest::bodiesAboveTheLimitAreRefused()
@@ -1441,10 +1526,9 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused()
     QStringList log;
     connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
 
-    QTcpSocket socket;
-    QByteArray received;
-    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
-    socket.connectToHost(QHostAddress::LocalHost, server.apiPort());
+    RawConnection connection(server.apiPort());
+    QTcpSocket &socket = connection.socket;
+    const QByteArray &received = connection.received;
     QVERIFY(socket.waitForConnected(5000));
     for (qsizetype i = 0; i < writes.size(); ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(statuses(received, int(expected.size())).size() >= i, 10000);
@@ -1468,6 +1552,94 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused()
     bool ok = false;
     QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile}, &ok)), 0);
     QVERIFY(ok);
+}
+
+void OperatorServerTest::stalledRequestsAndIdleConnectionsAreClosed_data()
+{
+    // What goes on one connection at once; the answers expected, in order, before the operator closes
+    // it by itself; how much later the answer to Yc/sendMsg comes (0: at once).
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<int>("answerDelayMs");
+    const QByteArray request = withLength(20);
+    const QByteArray headWithoutItsEnd = head("Content-Length: 20\r\n").chopped(2);
+    const QByteArray bodyWithoutItsEnd = withLength(20).chopped(5);
+    const QByteArray chunksWithoutTheirEnd = chunked(100).chopped(30);
+    QTest::newRow("stalled head") << headWithoutItsEnd << QList<int>{408} << 0;
+    QTest::newRow("stalled body") << bodyWithoutItsEnd << QList<int>{408} << 0;
+    QTest::newRow("stalled chunks") << chunksWithoutTheirEnd << QList<int>{408} << 0;
+    QTest::newRow("stalled head behind a request") << request + headWithoutItsEnd << QList<int>{200, 408} << 0;
+    QTest::newRow("stalled body behind a request") << request + bodyWithoutItsEnd << QList<int>{200, 408} << 0;
+    // Idle connections close without an answer.
+    QTest::newRow("idle from the start") << QByteArray() << QList<int>{} << 0;
+    QTest::newRow("idle after a request") << request << QList<int>{200} << 0;
+    // A request whose answer comes later is neither idle nor stalled.
+    QTest::newRow("answer later than the idle time") << request << QList<int>{200} << 1000;
+}
+
+void OperatorServerTest::stalledRequestsAndIdleConnectionsAreClosed()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(QList<int>, expected);
+    QFETCH(int, answerDelayMs);
+    Options options = Options::forTests();
+    options.stalledRequestMs = 200;
+    options.idleConnectionMs = 400;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    if (answerDelayMs > 0)
+        server.setFault(QStringLiteral("Yc/sendMsg"), Fault::slow(answerDelayMs));
+    QStringList log;
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+
+    RawConnection connection(server.apiPort());
+    QVERIFY(connection.socket.waitForConnected(5000));
+    connection.socket.write(wire);
+    QTRY_VERIFY_WITH_TIMEOUT(!connection.open(), 10000);
+    // Every answer came whole, and nothing after them.
+    QCOMPARE(statuses(connection.received, int(expected.size()) + 1), expected);
+    QCOMPARE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) { return line.contains(QLatin1String("(408)")); }),
+             expected.contains(408));
+    QCOMPARE(server.requests().size(), expected.count(200));
+}
+
+void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest_data()
+{
+    // The crowd: connections idle after a request, or with a request standing still half way behind it.
+    QTest::addColumn<bool>("halfWay");
+    QTest::newRow("idle connections") << false;
+    QTest::newRow("requests standing still") << true;
+}
+
+void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest()
+{
+    QFETCH(bool, halfWay);
+    Options options = Options::forTests();
+    options.maxConnections = 8;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (int i = 0; i < 20; ++i) {
+        RawConnection &member = *crowd.emplace_back(std::make_unique<RawConnection>(server.apiPort()));
+        QVERIFY(member.socket.waitForConnected(5000));
+        // Its answer tells that the operator has read all of the write.
+        member.socket.write(withLength(20) + (halfWay ? head("Content-Length: 20\r\n").chopped(2) : QByteArray()));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses(member.received, 1), QList<int>{200}, 10000);
+    }
+    auto open = [&crowd] { return std::count_if(crowd.cbegin(), crowd.cend(), [](const auto &member) { return member->open(); }); };
+    QTRY_COMPARE_WITH_TIMEOUT(open(), 8, 10000);
+    // The oldest went to make room: idle ones without a word, a request under way answered 503.
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        QCOMPARE(!crowd[i]->open(), i < 12);
+        QCOMPARE(statuses(crowd[i]->received, 3), i < 12 && halfWay ? QList<int>({200, 503}) : QList<int>{200});
+    }
+
+    // A request still gets its answer, on a connection of its own.
+    OperatorTestClient client(server.apiHost(), options.signSalt);
+    bool ok = false;
+    QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile}, &ok)), 0);
+    QVERIFY(ok);
+    QTRY_COMPARE(open(), 7);
 }
 
 void OperatorServerTest::requestLogStaysWithinItsBytes()

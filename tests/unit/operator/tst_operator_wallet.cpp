@@ -37,6 +37,8 @@ private slots:
     void withdrawals();
     void reviewReturnsRejectedMoney();
     void bankCardNeedsTheDriversOwnCode();
+    void certifiedCardIsBoundWhenNoneIs_data();
+    void certifiedCardIsBoundWhenNoneIs();
     void driversAreFoundByTheirOwnLicence();
 
 private:
@@ -355,6 +357,43 @@ void OperatorWalletTest::bankCardNeedsTheDriversOwnCode()
     QCOMPARE(bind(own, kCard), 0);
     QCOMPARE(bind(own, kCard), 2);
     QCOMPARE(balance().value(QStringLiteral("bank_card")).toString(), kCard);
+}
+
+void OperatorWalletTest::certifiedCardIsBoundWhenNoneIs_data()
+{
+    QTest::addColumn<QString>("boundBefore");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("boundAfter");
+    const QString certified = QStringLiteral("6222020200112233446");
+    QTest::newRow("no card bound") << QString() << QStringLiteral("张师傅") << certified;
+    QTest::newRow("a card bound before stays") << kCard << QStringLiteral("张师傅") << kCard;
+    QTest::newRow("certification refused") << QString() << QStringLiteral("李四") << QString();
+}
+
+void OperatorWalletTest::certifiedCardIsBoundWhenNoneIs()
+{
+    QFETCH(QString, boundBefore);
+    QFETCH(QString, name);
+    QFETCH(QString, boundAfter);
+    if (!boundBefore.isEmpty()) {
+        QCOMPARE(errorOf(client_->call(QStringLiteral("Pay/sendBankcardVcode"), {{"driving_licence", kLicence}}, {kLicence})), 0);
+        const QString code = server_->lastSmsCode(kMobile);
+        QCOMPARE(errorOf(client_->call(QStringLiteral("Pay/setBankCard"),
+                                       {{"driving_licence", kLicence}, {"vcode", code}, {"bank_card", boundBefore}},
+                                       {kLicence, code, boundBefore})),
+                 0);
+    }
+    const QString id = QString::number(driver_);
+    const QString idCard = QStringLiteral("11010519491231002x");
+    const QString card = QStringLiteral("6222020200112233446");
+    const QString code = sendCode(kMobile);
+    const int error = errorOf(client_->call(QStringLiteral("Tc/Certification"),
+                                            {{"id", id}, {"card", idCard}, {"vcode", code}, {"name", name}, {"cardID", card}},
+                                            {id, idCard, code, card}));
+    QCOMPARE(error == 0, name == QStringLiteral("张师傅"));
+    // The wallet's card operations see the card fares are paid to.
+    QCOMPARE(balance().value(QStringLiteral("bank_card")).toString(), boundAfter);
+    QCOMPARE(server_->wallet(driver_).value(QStringLiteral("bank_card")).toString(), boundAfter);
 }
 
 void OperatorWalletTest::driversAreFoundByTheirOwnLicence()
