@@ -1,5 +1,6 @@
 #include "TextField.h"
 
+#include "PhoneScreen.h"
 #include "SystemFont.h"
 #include "ViewHelpers.h"
 
@@ -38,15 +39,17 @@ public:
     {
         return scaledPixmap(size, mode, state, 1.0);
     }
-    // `size` is in device pixels already.
+    // `size` is in device pixels already. Pictures of the screen are drawn at the phone's scale
+    // whatever the window's own, so the cross gets at least as many pixels as the phone has.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        QPixmap pixmap(size);
+        const qreal phone = qMax(scale, PhoneScreen::main().scale());
+        QPixmap pixmap((QSizeF(size) / scale * phone).toSize());
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         paint(&p, pixmap.rect(), mode, state);
         p.end();
-        pixmap.setDevicePixelRatio(scale);
+        pixmap.setDevicePixelRatio(phone);
         return pixmap;
     }
     QIconEngine *clone() const override { return new ClearIconEngine; }

@@ -7,6 +7,7 @@
 #include "Images.h"
 #include "LookValues.h"
 #include "NavigationItem.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QWImageTool.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -476,26 +478,33 @@ void WidgetsTest::buttonLooks()
 
 void WidgetsTest::clearButtonIsDrawnAtTheScreensScale_data()
 {
-    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<double>("windowScale"); // the platform window's own
     QTest::addColumn<int>("side");
-    QTest::newRow("two times, small") << 2.0 << 16;
-    QTest::newRow("three times, small") << 3.0 << 16;
-    QTest::newRow("three times, large") << 3.0 << 22;
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("two times") << "375x667@2" << 2.0 << 16 << 32;
+    QTest::newRow("three times, headless") << "414x736@3" << 3.0 << 16 << 48;
+    QTest::newRow("three times, large") << "414x736@3" << 3.0 << 22 << 66;
+    QTest::newRow("three times, pictured from a one-times window") << "414x736@3" << 1.0 << 16 << 48;
 }
 
-// The clear button is drawn with as many pixels as the screen has for it, not blown up from a
-// picture made for another scale.
+// The clear button is drawn with as many pixels as the phone's screen has for it, not blown up from
+// a picture made for another scale.
 void WidgetsTest::clearButtonIsDrawnAtTheScreensScale()
 {
-    QFETCH(double, scale);
+    QFETCH(QString, screen);
+    QFETCH(double, windowScale);
     QFETCH(int, side);
+    QFETCH(int, pixels);
+    const PhoneScreen before = PhoneScreen::main();
+    PhoneScreen::setMain(*PhoneScreen::fromText(screen));
+    const auto restore = qScopeGuard([&] { PhoneScreen::setMain(before); });
     TextField field;
     field.setClearButtonShown(true);
     auto *clear = field.findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
     QVERIFY(clear);
-    const QPixmap drawn = clear->icon().pixmap(QSize(side, side), scale);
-    QCOMPARE(drawn.size(), QSize(side, side) * scale);
-    QCOMPARE(drawn.deviceIndependentSize(), QSizeF(side, side));
+    const QPixmap drawn = clear->icon().pixmap(QSize(side, side), windowScale);
+    QCOMPARE(drawn.size(), QSize(pixels, pixels));
     // The cross's white strokes cross the grey disc at its centre.
     const QImage image = drawn.toImage();
     const auto near = [](const QColor &a, const QColor &b) {
