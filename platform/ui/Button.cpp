@@ -10,7 +10,6 @@
 Button::Button(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    Touch::follow();
     QAbstractButton::setFont(systemFont(15));
     titleColors_.insert(Normal, QColor(0, 122, 255));
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));

@@ -6,7 +6,6 @@
 #include "NavigationController.h"
 #include "StatusOverlay.h"
 #include "SystemFont.h"
-#include "Touch.h"
 #include "ViewController.h"
 #include "ViewHelpers.h"
 
@@ -100,8 +99,6 @@ bool keepsFocusPolicy(const QWidget *w)
 PhoneWindow::PhoneWindow(const PhoneScreen &screen) : QWidget(nullptr), screen_(screen)
 {
     setObjectName(QStringLiteral("phoneWindow"));
-    // Whatever takes taps in the window tells them from drags by the touch's way.
-    Touch::follow();
     setWindowTitle(QStringLiteral("鸥迅司机"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(screen.size());

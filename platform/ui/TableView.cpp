@@ -299,7 +299,6 @@ void TableViewCell::paintEvent(QPaintEvent *)
 TableView::TableView(Style style, QWidget *parent) : ScrollView(parent), style_(style)
 {
     setObjectName(QStringLiteral("tableView"));
-    Touch::follow();
     background_ = style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white);
     auto *index = new SectionIndexView(this, [this](int i) {
         auto *view = static_cast<SectionIndexView *>(sectionIndex_);

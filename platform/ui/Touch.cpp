@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -34,12 +35,11 @@ private:
     QPointF pressedAt_;
 };
 
-TouchFollower *follower = nullptr;
-} // namespace
+QPointer<TouchFollower> follower;
 
-namespace Touch {
-
-void follow()
+// Every application that has widgets taking taps follows its touches from its start, whichever
+// widget comes first.
+void followTouches()
 {
     if (follower || !qApp)
         return;
@@ -47,6 +47,10 @@ void follow()
     follower->setParent(qApp);
     qApp->installEventFilter(follower);
 }
+Q_COREAPP_STARTUP_FUNCTION(followTouches)
+} // namespace
+
+namespace Touch {
 
 bool isTap() { return !follower || !follower->moved; }
 
