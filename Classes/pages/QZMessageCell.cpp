@@ -34,7 +34,7 @@ void QZMessageCell::setMessageFrame(const QZMessageFrame &frame)
     messageFrame_ = frame;
     timeBtn_->setTitle(frame.timeText());
     timeBtn_->setTitle(frame.timeText(), Button::Disabled);
-    textContentBtn_->setTitle(frame.message().content);
+    textContentBtn_->setTitle(frame.contentText());
     layoutSubviews();
 }
 

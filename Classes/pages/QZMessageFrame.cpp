@@ -17,7 +17,9 @@ void QZMessageFrame::setMessage(const QZMessageModel &message)
     const QSizeF time = Public::calculateStringSizeWithtextstring(timeText_, kTimeFontSize);
     timeF_ = QRectF((w - time.width()) / 2, 10, time.width() + 15, time.height() + 10);
 
-    const QRectF text = Public::calculateStringRectWithtextString(message_.content, kContentFontSize, w - 50);
+    contentText_ = message_.content;
+    contentText_.remove(QLatin1Char('\r'));
+    const QRectF text = Public::calculateStringRectWithtextString(contentText_, kContentFontSize, w - 50);
     textContentF_ = QRectF(10, timeF_.bottom() + 10, text.width() + 30, text.height() + 25);
     cellHeight_ = textContentF_.bottom() + 10;
 }

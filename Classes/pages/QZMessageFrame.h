@@ -23,11 +23,15 @@ public:
     double cellHeight() const { return cellHeight_; }
     // The time text the layout measured.
     QString timeText() const { return timeText_; }
+    // The message's text as the layout measured it, carriage returns left out: the bubble shows
+    // this, so that it draws what its size was worked out for.
+    QString contentText() const { return contentText_; }
 
 private:
     QZMessageModel message_;
     double screenWidth_ = 0;
     QString timeText_;
+    QString contentText_;
     QRectF timeF_;
     QRectF textContentF_;
     double cellHeight_ = 0;

@@ -227,7 +227,7 @@ void Button::paintEvent(QPaintEvent *)
         }
         const QRectF titleRect = titleRectForContentRect(content);
         if (numberOfLines_ == 0) {
-            p.drawText(titleRect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), title);
+            drawWrappedText(&p, titleRect, Qt::AlignVCenter, title);
         } else {
             const QString shown = QFontMetricsF(font()).elidedText(title, Qt::ElideRight, titleRect.width() + 0.5);
             p.drawText(titleRect, int(align), shown);

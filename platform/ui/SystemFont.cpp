@@ -1,10 +1,14 @@
 #include "SystemFont.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QStringList>
 #include <cmath>
 
 namespace {
+constexpr int kWrappedTextFlags = Qt::AlignLeft | Qt::TextWordWrap;
+
 QStringList families()
 {
     static const QStringList list = [] {
@@ -35,4 +39,15 @@ QFont boldSystemFont(double points)
     QFont font = systemFont(points);
     font.setBold(true);
     return font;
+}
+
+QRectF wrappedTextRect(const QFont &font, const QString &text, double width)
+{
+    // A large finite height stands for no limit.
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e7), kWrappedTextFlags | Qt::AlignTop, text);
+}
+
+void drawWrappedText(QPainter *painter, const QRectF &rect, Qt::Alignment verticalAlignment, const QString &text)
+{
+    painter->drawText(rect, kWrappedTextFlags | int(verticalAlignment & Qt::AlignVertical_Mask), text);
 }

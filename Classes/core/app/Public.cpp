@@ -35,11 +35,6 @@ bool matchesWhole(const QString &pattern, const QString &text)
     return re.match(text).hasMatch();
 }
 
-// Measuring happens at four times the point size so that fractions of a point survive.
-constexpr double kMeasureScale = 4.0;
-
-QFont measuringFont(double points) { return systemFont(points * kMeasureScale); }
-
 // A clear button with one image view; the image switches to the second one while the button is
 // checked (selected).
 BarButtonItem *barButtonItem(const QString &normalImage, const QString &selectImage, std::function<void()> action,
@@ -166,29 +161,28 @@ int Public::count_the_number_of_letters_and_Numbers_withString(const QString &te
     return n;
 }
 
+// Both measure in the font the views draw the text in, at its own size: a measurement in a larger
+// size scaled down lands a fraction of a point off what is drawn.
 QSizeF Public::calculateStringSizeWithtextstring(const QString &text, double fontSize)
 {
     QString s = text;
     s.remove(QLatin1Char('\r'));
     if (count_the_number_of_letters_and_Numbers_withString(s) > 0)
         s += QLatin1Char(' ');
-    const QFontMetricsF fm(measuringFont(fontSize));
+    const QFontMetricsF fm(systemFont(fontSize));
     const QRectF r = fm.boundingRect(QRectF(0, 0, 1e7, 1e7), Qt::AlignLeft | Qt::AlignTop, s);
     double width = 0;
     for (const QString &line : s.split(QLatin1Char('\n')))
         width = std::max(width, fm.horizontalAdvance(line));
-    return {std::ceil(width / kMeasureScale), std::ceil(r.height() / kMeasureScale)};
+    return {std::ceil(width), std::ceil(r.height())};
 }
 
 QRectF Public::calculateStringRectWithtextString(const QString &text, double fontSize, double width)
 {
     QString s = text;
     s.remove(QLatin1Char('\r'));
-    const QFontMetricsF fm(measuringFont(fontSize));
-    const QRectF r = fm.boundingRect(QRectF(0, 0, width * kMeasureScale, 1e7),
-                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s);
-    return {r.x() / kMeasureScale, r.y() / kMeasureScale, std::ceil(r.width() / kMeasureScale),
-            std::ceil(r.height() / kMeasureScale)};
+    const QRectF r = wrappedTextRect(systemFont(fontSize), s, width);
+    return {r.x(), r.y(), std::ceil(r.width()), std::ceil(r.height())};
 }
 
 QColor Public::colorWithHexString(const QString &text)

@@ -1,12 +1,13 @@
-// The message centre: the time texts against a fixed clock, the bubble layout, the list built from
-// the store (newest first, the driver's own, marked read), a message arriving while it is open, and
-// leaving it pushed or presented.
+// The message centre: the time texts against a fixed clock, the bubble layout and the text as it is
+// drawn in it, the list built from the store (newest first, the driver's own, marked read), a
+// message arriving while it is open, and leaving it pushed or presented.
 #include "Button.h"
 #include "Clock.h"
 #include "DateHelpers.h"
 #include "NavigationBar.h"
 #include "NotificationCenter.h"
 #include "PagesTestSupport.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "QZBaseNavigationController.h"
 #include "QZMessageCell.h"
@@ -17,6 +18,9 @@
 #include "TestHome.h"
 #include "UiTest.h"
 
+#include <QPaintEngine>
+#include <QPaintDevice>
+#include <QTextItem>
 #include <QtTest>
 
 namespace {
@@ -35,6 +39,71 @@ void storeMessage(const QString &userId, const QString &time, const QString &con
         {{"create_time", time}, {"message_type", "3"}, {"content", content}, {"readFlag", "1"}, {"user_id", userId}});
 }
 
+// A paint device that draws nothing and notes where text lands: the box of every run of text drawn
+// on it (from its baseline, ascent, descent and width), in its pixels. It has the phone's scale, as
+// the screen's pictures have.
+class TextBoxRecorder : public QPaintDevice {
+public:
+    TextBoxRecorder(QSize size, double scale) : size_(size), scale_(scale) {}
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    QList<QRectF> boxes() const { return engine_.boxes; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return int(scale_);
+        case PdmDevicePixelRatioScaled: return int(scale_ * devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        Type type() const override { return User; }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            boxes << painter()->combinedTransform().mapRect(box);
+        }
+        QList<QRectF> boxes;
+    };
+    QSize size_;
+    double scale_;
+    mutable Engine engine_;
+};
+
+// Where the bubble's text lands when the bubble is drawn, in the bubble's coordinates.
+QRectF drawnTextBox(Button *bubble, double scale)
+{
+    TextBoxRecorder device(bubble->size(), scale);
+    bubble->render(&device);
+    QRectF drawn;
+    for (const QRectF &box : device.boxes())
+        drawn |= box;
+    return QTransform::fromScale(1 / scale, 1 / scale).mapRect(drawn);
+}
+
 class LeaveLog : public QObject, public QZMessageControllerDelegate {
 public:
     QList<bool> refreshes;
@@ -51,6 +120,10 @@ private slots:
     void timeTexts_data();
     void timeTexts();
     void longMessageWrapsAndGrowsItsRow();
+    void bubbleHoldsItsTextAsDrawn_data();
+    void bubbleHoldsItsTextAsDrawn();
+    void shortMixedMessagesShowWholeOnEveryScreen_data();
+    void shortMixedMessagesShowWholeOnEveryScreen();
     void emptyStoreShowsNothingAndLeavingStillTellsTheDelegate();
     void listsTheDriversMessagesNewestFirstAndMarksThemRead();
     void messageArrivingWhileOpenIsListedOnceAndReadAtOnce();
@@ -58,6 +131,9 @@ private slots:
 
 private:
     ManualClock &clock() { return **clock_; }
+    void openWindow();
+    // Checks that the row's bubble holds its text as the bubble draws it, and the row the bubble.
+    void verifyRowShowsItsTextWhole(QZMessageController *centre, int row, double scale);
     QZMessageController *pushCentre();
     QStringList listedContents(QZMessageController *centre) const;
 
@@ -75,6 +151,11 @@ void MessagesTest::init()
     QZMessageManageTool::instance().reopen();
     PagesTest::storeDriver("57");
     delegate_.refreshes.clear();
+    openWindow();
+}
+
+void MessagesTest::openWindow()
+{
     window_ = std::make_unique<PhoneWindow>();
     QVERIFY(UiTest::showWindow(window_.get()));
     auto *first = new ViewController;
@@ -86,6 +167,7 @@ void MessagesTest::init()
 void MessagesTest::cleanup()
 {
     window_.reset();
+    PhoneScreen::setMain(PhoneScreen());
     UiTest::processDeferredDeletes();
     QZUserInformationTool::shareQZUserInformationTool().removeAccount();
     clock_.reset();
@@ -161,6 +243,94 @@ void MessagesTest::longMessageWrapsAndGrowsItsRow()
     QVERIFY(b.textContentF().width() <= 375 - 50 + 30);
     QVERIFY(b.textContentF().height() > 3 * a.textContentF().height());
     QCOMPARE(b.cellHeight() - a.cellHeight(), b.textContentF().height() - a.textContentF().height());
+}
+
+void MessagesTest::verifyRowShowsItsTextWhole(QZMessageController *centre, int row, double scale)
+{
+    const QString content = centre->allMessagesFrame().at(row).message().content;
+    auto *cell = qobject_cast<QZMessageCell *>(centre->tableView()->cellForRowAtIndexPath(IndexPath(0, row)));
+    QVERIFY2(cell, qPrintable(content));
+    Button *bubble = cell->textContentBtn();
+    QVERIFY(bubble->isVisible());
+    const QRectF textArea = QRectF(bubble->rect()).marginsRemoved(bubble->contentEdgeInsets());
+    const QRectF drawn = drawnTextBox(bubble, scale);
+    QVERIFY2(!drawn.isEmpty(), qPrintable(content));
+    // A hundredth of a point for the rounding of the text's positions.
+    const QRectF allowed = textArea.adjusted(-0.01, -0.01, 0.01, 0.01);
+    const QString where = QString("%1: drawn %2,%3 %4x%5 in a text area %6,%7 %8x%9")
+                              .arg(content.left(20))
+                              .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                              .arg(textArea.x()).arg(textArea.y()).arg(textArea.width()).arg(textArea.height());
+    QVERIFY2(allowed.contains(drawn), qPrintable(where));
+    // The row holds the bubble, and the bubble lies where its frame put it.
+    QCOMPARE(QRectF(bubble->geometry()), centre->allMessagesFrame().at(row).textContentF());
+    QVERIFY2(bubble->geometry().bottom() < cell->height(), qPrintable(content));
+    QCOMPARE(double(cell->height()), centre->allMessagesFrame().at(row).cellHeight());
+}
+
+void MessagesTest::bubbleHoldsItsTextAsDrawn_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("screen");
+    const QList<QPair<const char *, QString>> texts{
+        {"Chinese and a letter", "测试A"},
+        {"Chinese and W", "测试文字W"},
+        {"digit, blank, Chinese, letter", "R1 第二轮一秒内A"},
+        {"Chinese ending in a digit and a letter", "T2 请注意安全驾驶1A"},
+        {"Chinese ending in a digit", "今晚十点升级至版本2"},
+        {"Latin only", "AAAA"},
+        {"digits only", "1234567890"},
+        {"Chinese, digits and Latin", "请于今晚10点前升级APP"},
+        {"blanks", "  请 注意 安全  A "},
+        {"emoji", "一路平安😀"},
+        {"carriage return and line feed", "第一行\r\n第二行B"},
+        {"carriage return alone", "收到\r请回复A"},
+        {"several lines", QString("今日起机场路段限行，请各位师傅绕行 Airport Rd 3A。").repeated(5)},
+    };
+    for (const char *screen : {"320x480@2", "375x667@2", "414x736@3"}) {
+        for (const auto &[name, text] : texts)
+            QTest::addRow("%s, %s", screen, name) << text << QString(screen);
+    }
+}
+
+void MessagesTest::bubbleHoldsItsTextAsDrawn()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, screen);
+    const PhoneScreen phone = *PhoneScreen::fromText(screen);
+    PhoneScreen::setMain(phone);
+    openWindow();
+    storeMessage("57", timeBefore(30), content);
+    QPointer<QZMessageController> centre = pushCentre();
+    QCOMPARE(centre->tableView()->numberOfRowsInSection(0), 1);
+    verifyRowShowsItsTextWhole(centre, 0, phone.scale());
+}
+
+void MessagesTest::shortMixedMessagesShowWholeOnEveryScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const char *screen : {"320x480@2", "375x667@2", "414x736@3"})
+        QTest::newRow(screen) << QString(screen);
+}
+
+// The messages a driver reported cut, listed together as the operator sends them, one after another.
+void MessagesTest::shortMixedMessagesShowWholeOnEveryScreen()
+{
+    QFETCH(QString, screen);
+    const PhoneScreen phone = *PhoneScreen::fromText(screen);
+    PhoneScreen::setMain(phone);
+    openWindow();
+    const QStringList texts{"测试A", "测试文字W", "R1 第二轮一秒内A", "T2 请注意安全驾驶1A", "AAAA",
+                            "请于今晚10点前升级APP"};
+    for (int i = 0; i < texts.size(); ++i)
+        storeMessage("57", timeBefore(3600 * (i + 1)), texts.at(i));
+    QPointer<QZMessageController> centre = pushCentre();
+    QCOMPARE(listedContents(centre), texts);
+    for (int row = 0; row < texts.size(); ++row) {
+        if (centre->tableView()->cellForRowAtIndexPath(IndexPath(0, row)))
+            verifyRowShowsItsTextWhole(centre, row, phone.scale());
+    }
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre-mixed-" + screen).isEmpty());
 }
 
 void MessagesTest::emptyStoreShowsNothingAndLeavingStillTellsTheDelegate()
