@@ -46,7 +46,7 @@ void QZFAQWithdrawalController::dismissLoading()
     if (!showsLoading_)
         return;
     showsLoading_ = false;
-    StatusOverlay::shared().dismiss();
+    StatusOverlay::shared().dismissLoading();
 }
 
 void QZFAQWithdrawalController::endLoadLimit()

@@ -169,7 +169,10 @@ void StatusOverlay::setHost(QWidget *window)
     sync();
 }
 
-bool StatusOverlay::blocksInput() const { return mode_ != Mode::Hidden && mask_ == Mask::Black; }
+bool StatusOverlay::blocksInput() const
+{
+    return mode_ != Mode::Hidden && (mask_ == Mask::Black || loadingWaits_);
+}
 
 QRect StatusOverlay::boxRect() const
 {
@@ -178,7 +181,7 @@ QRect StatusOverlay::boxRect() const
     return view_->layout().box.translated(view_->pos());
 }
 
-bool StatusOverlay::blocksTyping() const { return mode_ == Mode::Loading && blocksInput(); }
+bool StatusOverlay::blocksTyping() const { return (mode_ == Mode::Loading && blocksInput()) || loadingWaits_; }
 
 QRect StatusOverlay::viewRect() const
 {
@@ -197,7 +200,27 @@ double StatusOverlay::displayDuration(const QString &text) const
     return std::max(minimumDismissTime_, 0.5 + 0.06 * text.size());
 }
 
-void StatusOverlay::showLoading(const QString &text) { show(Mode::Loading, text, Mask::Black); }
+void StatusOverlay::showLoading(const QString &text)
+{
+    const bool message = mode_ == Mode::Success || mode_ == Mode::Error;
+    const double left = messageShownAt_ + minimumDismissTime_ - Clock::nowSeconds();
+    if (!message || left <= 0) {
+        show(Mode::Loading, text, Mask::Black);
+        return;
+    }
+    // The message has not had its time yet: the loading shows when it has.
+    dropWaitingLoading();
+    loadingWaits_ = true;
+    waitingLoadingText_ = text;
+    waitingLoadingTimer_ = after(left, this, [this] { showWaitingLoading(); });
+    sync();
+}
+
+void StatusOverlay::showWaitingLoading()
+{
+    const QString loading = waitingLoadingText_;
+    show(Mode::Loading, loading, Mask::Black);
+}
 
 void StatusOverlay::showSuccess(const QString &text) { show(Mode::Success, text, defaultMask_); }
 
@@ -207,11 +230,19 @@ void StatusOverlay::show(Mode mode, const QString &text, Mask mask)
 {
     if (dismissTimer_)
         dismissTimer_->invalidate();
+    dropWaitingLoading();
     mode_ = mode;
     text_ = text;
     mask_ = mask;
-    if (mode != Mode::Loading)
-        dismissTimer_ = after(displayDuration(text), this, [this] { dismiss(); });
+    if (mode != Mode::Loading) {
+        messageShownAt_ = Clock::nowSeconds();
+        dismissTimer_ = after(displayDuration(text), this, [this] {
+            if (loadingWaits_)
+                showWaitingLoading();
+            else
+                dismiss();
+        });
+    }
     sync();
 }
 
@@ -219,9 +250,32 @@ void StatusOverlay::dismiss()
 {
     if (dismissTimer_)
         dismissTimer_->invalidate();
+    dropWaitingLoading();
     mode_ = Mode::Hidden;
     text_.clear();
     sync();
+}
+
+void StatusOverlay::dismissLoading(const QString &text)
+{
+    if (loadingWaits_) {
+        if (text.isNull() || text == waitingLoadingText_) {
+            dropWaitingLoading();
+            sync();
+        }
+        return;
+    }
+    if (mode_ == Mode::Loading && (text.isNull() || text == text_))
+        dismiss();
+}
+
+void StatusOverlay::dropWaitingLoading()
+{
+    if (waitingLoadingTimer_)
+        waitingLoadingTimer_->invalidate();
+    waitingLoadingTimer_ = nullptr;
+    loadingWaits_ = false;
+    waitingLoadingText_.clear();
 }
 
 void StatusOverlay::sync()
@@ -230,7 +284,7 @@ void StatusOverlay::sync()
         if (mode_ == Mode::Hidden)
             view_->hide();
         else
-            view_->present(mode_, text_, mask_ == Mask::Black, viewRect());
+            view_->present(mode_, text_, blocksInput(), viewRect());
     }
     emit changed();
 }

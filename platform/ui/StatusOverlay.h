@@ -10,11 +10,16 @@ class StatusOverlayView;
 class Timer;
 
 // The one progress and status overlay of the app: a loading mode with a spinner and a text, and
-// success and error messages that dismiss themselves. It draws over the host window; without a
-// host (some tests) it only keeps its state. With the black mask it takes the taps on the screen;
-// loading also stops typing, while a message leaves the keyboard uncovered and typing into the
-// field being edited (the phone's keyboard lies above the app), its box in the middle of what the
-// keyboard leaves of the window unless it would hide that field.
+// success and error messages that dismiss themselves. It draws over the host window, above every
+// screen, so a message stays while the screens under it change; without a host (some tests) it
+// only keeps its state. With the black mask it takes the taps on the screen; loading also stops
+// typing, while a message leaves the keyboard uncovered and typing into the field being edited
+// (the phone's keyboard lies above the app), its box in the middle of what the keyboard leaves of
+// the window unless it would hide that field.
+//
+// A message shows for at least the minimum display time: a loading asked for sooner waits behind
+// it (taps and typing already blocked) and shows when that time is up, unless its end came first.
+// Another message replaces it at once.
 class StatusOverlay : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +41,11 @@ public:
     void showLoading(const QString &text);
     void showSuccess(const QString &text);
     void showError(const QString &text);
+    // Hides whatever shows, at once, and drops a loading that waits.
     void dismiss();
+    // The end of a loading: hides it, or drops it while it waits behind a message; a message stays
+    // for its time. With a text, only a loading with that text ends.
+    void dismissLoading(const QString &text = QString());
 
     // How long a message with this text stays: max(minimum, 0.5 s + 0.06 s a character).
     double displayDuration(const QString &text) const;
@@ -44,6 +53,8 @@ public:
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
     bool isShowing() const { return mode_ != Mode::Hidden; }
+    // A loading waits for the message on screen to have shown its minimum time.
+    bool isLoadingWaiting() const { return loadingWaits_; }
     // Taps on the screen go nowhere.
     bool blocksInput() const;
     // Key presses and typed text go nowhere either.
@@ -61,14 +72,21 @@ protected:
 private:
     StatusOverlay() = default;
     void show(Mode mode, const QString &text, Mask mask);
+    void showWaitingLoading();
+    void dropWaitingLoading();
     void sync();
 
     QPointer<QWidget> host_;
     QPointer<StatusOverlayView> view_;
     QPointer<Timer> dismissTimer_;
+    QPointer<Timer> waitingLoadingTimer_;
     Mode mode_ = Mode::Hidden;
     Mask mask_ = Mask::None;
     Mask defaultMask_ = Mask::None;
-    double minimumDismissTime_ = 5.0;
+    // The app's messages stay at least a second, from the first one on.
+    double minimumDismissTime_ = 1.0;
     QString text_;
+    double messageShownAt_ = 0;
+    bool loadingWaits_ = false;
+    QString waitingLoadingText_;
 };

@@ -325,7 +325,8 @@ void QZUserLoginController::loginSucceeded()
 
 void QZUserLoginController::jumpToRootViewController()
 {
-    StatusOverlay::shared().dismiss();
+    // The success message stays over the new root for its time: the overlay lies above every
+    // screen of the window.
     PhoneWindow *window = phoneWindow() ? phoneWindow() : PhoneWindow::keyWindow();
     if (window)
         window->setRootViewController(new QZRootController());

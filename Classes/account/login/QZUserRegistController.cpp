@@ -261,7 +261,8 @@ void QZUserRegistController::submitRegistDataWithMobile(const QString &mobile, c
 
 void QZUserRegistController::jumpToRootViewController()
 {
-    StatusOverlay::shared().dismiss();
+    // The success message stays over the new root for its time: the overlay lies above every
+    // screen of the window.
     PhoneWindow *window = phoneWindow() ? phoneWindow() : PhoneWindow::keyWindow();
     if (window)
         window->setRootViewController(new QZRootController());

@@ -42,7 +42,7 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
         };
         reply->deleteLater();
         if (showLoading)
-            StatusOverlay::shared().dismiss();
+            StatusOverlay::shared().dismissLoading();
         HttpResponse response;
         response.url = reply->url();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

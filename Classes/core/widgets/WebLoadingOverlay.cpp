@@ -19,7 +19,5 @@ void WebLoadingOverlay::hide()
     showing_ = false;
     if (networkActivity_)
         Application::shared().setNetworkActivityIndicatorVisible(false);
-    StatusOverlay &overlay = StatusOverlay::shared();
-    if (overlay.mode() == StatusOverlay::Mode::Loading && overlay.text() == loadingText())
-        overlay.dismiss();
+    StatusOverlay::shared().dismissLoading(loadingText());
 }

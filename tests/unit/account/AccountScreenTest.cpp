@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Public.h"
+#include "QZRootController.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
 #include "StatusOverlay.h"
@@ -43,6 +44,39 @@ void AccountScreenTest::waitForReplies(int requests)
     QTRY_COMPARE(server_->requests.size(), requests);
     // A request is pending until its reply block has run.
     QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+}
+
+void AccountScreenTest::verifySuccessMessageOutlastsTheLoginScreen(const QString &text, const QString &screenshot,
+                                                                   double sinceShown)
+{
+    StatusOverlay &overlay = StatusOverlay::shared();
+    QCOMPARE(overlay.mode(), StatusOverlay::Mode::Success);
+    QCOMPARE(overlay.text(), text);
+    const double duration = overlay.displayDuration(text);
+    QVERIFY(duration >= 1.0);
+    const int requestsBefore = int(server_->requests.size());
+
+    clock().advance(0.26 - sinceShown);
+    QVERIFY(qobject_cast<QZRootController *>(window_->rootViewController()));
+    auto showsOnTop = [this, &overlay, &text] {
+        QWidget *view = UiTest::find(window_.get(), QStringLiteral("statusOverlay"));
+        return overlay.mode() == StatusOverlay::Mode::Success && overlay.text() == text && view
+               && view->isVisible() && view->parentWidget() == window_.get()
+               && window_->childAt(overlay.boxRect().center()) == view;
+    };
+    QVERIFY(showsOnTop());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), screenshot).isEmpty());
+    // The new root's token login comes and goes without taking the message's place.
+    QTRY_VERIFY(server_->requests.size() > requestsBefore
+                && server_->requests.at(requestsBefore).path.endsWith(QLatin1String("Tc/tokenLogin")));
+    QTRY_COMPARE(RequestClass::pendingRequests(), 0);
+    QVERIFY(showsOnTop());
+
+    clock().advance(duration - 0.26 - 0.02);
+    QVERIFY(showsOnTop());
+    clock().advance(0.03);
+    QCOMPARE(overlay.mode(), StatusOverlay::Mode::Hidden);
+    QVERIFY(!UiTest::find(window_.get(), QStringLiteral("statusOverlay"))->isVisible());
 }
 
 void AccountScreenTest::verifyLastRequest(const QString &operation, const QMap<QString, QString> &fields,

@@ -29,6 +29,12 @@ protected:
     QString message();
     // Waits for `requests` requests and for the client to hand their replies to its blocks.
     void waitForReplies(int requests);
+    // Login and registration end alike: with the success message shown `sinceShown` seconds ago,
+    // the root screen replaces the login screen 0.25 s after it appeared, and the message stays
+    // over it, on top and with its text, while the root's token login (with its own loading) is
+    // answered, until its time is up. The screenshot shows it over the root.
+    void verifySuccessMessageOutlastsTheLoginScreen(const QString &text, const QString &screenshot,
+                                                    double sinceShown = 0);
     // The last request went to the operation with exactly these fields besides "timestamp" and
     // "sign", signed over `signedValues` in their order.
     void verifyLastRequest(const QString &operation, const QMap<QString, QString> &fields,

@@ -45,6 +45,8 @@ private slots:
     void popUpHidesBarAndStatusBarWhileOnTop();
     void barHiddenFromTheStartIsBuiltWhenFirstShown();
     void windowsComeAndGoInOneProcess();
+    void messageHoldsOffALoadingForItsMinimumTime_data();
+    void messageHoldsOffALoadingForItsMinimumTime();
     void screenSizeClasses_data();
     void screenSizeClasses();
 
@@ -588,6 +590,68 @@ void ScreensTest::windowsComeAndGoInOneProcess()
         QVERIFY(!Keyboard::shared().isVisible());
         StatusOverlay::shared().dismiss();
         clock().advance(1);
+    }
+}
+
+void ScreensTest::messageHoldsOffALoadingForItsMinimumTime_data()
+{
+    QTest::addColumn<double>("loadingAt");
+    QTest::addColumn<double>("loadingEndsAt");
+    // "<seconds after the message appeared> <what the overlay shows> <whether it takes the taps>"
+    QTest::addColumn<QStringList>("seen");
+    // The message stays 1.7 s, at least 1 s; it does not take taps itself (no mask).
+    QTest::newRow("loading ends while it waits")
+        << 0.3 << 0.6 << QStringList{"0.2 success free", "0.5 success blocked", "1.2 success free", "1.69 success free",
+                                     "1.71 hidden free"};
+    QTest::newRow("loading outlasts the minimum")
+        << 0.3 << 2.5 << QStringList{"0.99 success blocked", "1.01 loading blocked", "2.0 loading blocked",
+                                     "2.51 hidden free"};
+    QTest::newRow("loading after the minimum")
+        << 1.2 << 1.5 << QStringList{"1.1 success free", "1.21 loading blocked", "1.51 hidden free"};
+}
+
+void ScreensTest::messageHoldsOffALoadingForItsMinimumTime()
+{
+    QFETCH(double, loadingAt);
+    QFETCH(double, loadingEndsAt);
+    QFETCH(QStringList, seen);
+    StatusOverlay &overlay = StatusOverlay::shared();
+    const StatusOverlay::Mask mask = overlay.defaultMask();
+    const auto restore = qScopeGuard([&] {
+        overlay.dismiss();
+        overlay.setDefaultMask(mask);
+    });
+    overlay.setDefaultMask(StatusOverlay::Mask::None);
+    overlay.setMinimumDismissTime(1.0);
+    overlay.showSuccess(QString("已").repeated(20));
+    QCOMPARE(overlay.displayDuration(overlay.text()), 1.7);
+
+    double now = 0;
+    const auto advanceTo = [&](double t) {
+        clock().advance(t - now);
+        now = t;
+    };
+    for (const QString &entry : seen) {
+        const QStringList parts = entry.split(' ');
+        const double at = parts.at(0).toDouble();
+        if (loadingAt <= at && loadingAt > now) {
+            advanceTo(loadingAt);
+            overlay.showLoading(QStringLiteral("正在加载..."));
+        }
+        if (loadingEndsAt <= at && loadingEndsAt > now) {
+            advanceTo(loadingEndsAt);
+            overlay.dismissLoading();
+        }
+        advanceTo(at);
+        const QString shown = overlay.mode() == StatusOverlay::Mode::Success   ? "success"
+                              : overlay.mode() == StatusOverlay::Mode::Loading ? "loading"
+                              : overlay.mode() == StatusOverlay::Mode::Hidden  ? "hidden"
+                                                                               : "error";
+        QCOMPARE(QString("%1 %2 %3").arg(parts.at(0), shown, overlay.blocksInput() ? "blocked" : "free"), entry);
+        QWidget *view = UiTest::find(window_.get(), QStringLiteral("statusOverlay"));
+        QCOMPARE(view->isVisible(), shown != "hidden");
+        // The view takes the taps exactly when the overlay says it does.
+        QCOMPARE(view->isVisible() && !view->testAttribute(Qt::WA_TransparentForMouseEvents), overlay.blocksInput());
     }
 }
 

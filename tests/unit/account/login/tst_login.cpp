@@ -230,10 +230,7 @@ void LoginTest::passwordLogin()
     QCOMPARE(StatusOverlay::shared().text(), "登录成功，正在跳转...");
     clock().advance(0.24);
     QCOMPARE(window_->rootViewController(), nav_.data());
-    clock().advance(0.02);
-    QVERIFY(qobject_cast<QZRootController *>(window_->rootViewController()));
-    // The success message is gone (the new root may show its own loading at once).
-    QVERIFY(StatusOverlay::shared().mode() != StatusOverlay::Mode::Success);
+    verifySuccessMessageOutlastsTheLoginScreen("登录成功，正在跳转...", "account-login-success-over-root", 0.24);
 }
 
 void LoginTest::smsCodeLoginDecision_data()

@@ -420,11 +420,8 @@ void RegisterTest::registerWholeForm()
                                "110101198001010022" + "京BK1234" + request.form.value("timestamp") +
                                AppSettings::signSalt()));
 
-    QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Success);
-    QCOMPARE(StatusOverlay::shared().text(), "注册成功，正在跳转...");
     QCOMPARE(QZUserInformationTool::shareQZUserInformationTool().currentUserInfo()->user_id, "31");
-    clock().advance(0.3);
-    QVERIFY(qobject_cast<QZRootController *>(window_->rootViewController()));
+    verifySuccessMessageOutlastsTheLoginScreen("注册成功，正在跳转...", "account-register-success-over-root");
     // Registration does not touch the remembered login number.
     QCOMPARE(UserDefaults::standard().string(QZUserLoginController::rememberedMobileKey()), "13800000000");
 }
