@@ -75,12 +75,12 @@ bool NavigationManager::startNaviRoutePlan(int mode, const QVector<RoutePlanNode
         fail(ErrorInvalidNodes, QStringLiteral("no node"), userInfo, answerTo);
         return true;
     }
-    // Where the device is now, and the way it is moving.
-    if (!locator_)
-        locator_ = new LocationService(this);
-    locator_->startUserLocationService();
-    const QGeoPositionInfo here = locator_->lastLocation();
-    locator_->stopUserLocationService();
+    // Where the device is now, and the way it is moving: a service of its own for this plan, so
+    // that no fix of an earlier one is taken for the device's.
+    LocationService locator;
+    locator.startUserLocationService();
+    const QGeoPositionInfo here = locator.lastLocation();
+    locator.stopUserLocationService();
     if (places.size() == 1) {
         if (!here.isValid()) {
             fail(ErrorLocationUnavailable, QStringLiteral("no own position"), userInfo, answerTo);

@@ -10,7 +10,6 @@
 #include <QVector>
 #include <optional>
 
-class LocationService;
 class NavigationGuideWindow;
 
 // A place to navigate through: x = longitude, y = latitude, in the coordinate type's frame.
@@ -99,5 +98,4 @@ private:
     WeakDelegate<NaviRoutePlanDelegate> delegate_;
     std::optional<DrivingRoute> route_;
     QPointer<NavigationGuideWindow> window_;
-    QPointer<LocationService> locator_;
 };
