@@ -298,7 +298,7 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
     if (best > kOffRouteDistance) {
         if (++offRoute_ >= kOffRouteFixes) {
             speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
-            replanFrom(here);
+            replanFrom(here, NavigationManager::headingOf(fix));
         }
         updatePanels();
         return;
@@ -337,7 +337,7 @@ void NavigationGuideWindow::centreMapOn(MapCoordinate place, bool animated)
     map_->setCenterCoordinate(MapGeometry::coordinateForMapPoint(centre), animated);
 }
 
-void NavigationGuideWindow::replanFrom(MapCoordinate here)
+void NavigationGuideWindow::replanFrom(MapCoordinate here, std::optional<double> heading)
 {
     replanning_ = true;
     offRoute_ = 0;
@@ -345,8 +345,10 @@ void NavigationGuideWindow::replanFrom(MapCoordinate here)
     const RoutePlace from{here, QStringLiteral("起点")};
     const RoutePlace to = route_.terminal;
     QPointer<NavigationGuideWindow> self(this);
-    QThreadPool::globalInstance()->start([self, from, to, replan] {
-        const std::optional<DrivingRoute> route = RoutePlanner::plan(from, to);
+    QThreadPool::globalInstance()->start([self, from, to, heading, replan] {
+        // Setting off the way the car drives: a car that has left the route at a crossing is not
+        // sent back across it.
+        const std::optional<DrivingRoute> route = RoutePlanner::plan(from, to, {}, heading);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [self, route, replan] {
                 if (!self || self->ended_ || replan != self->replan_)

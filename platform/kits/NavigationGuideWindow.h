@@ -19,7 +19,7 @@ class QPushButton;
 // distance, the distance and time left and the arrival time, and speaks the instructions with a
 // synthesiser of its own: the opening and the first instruction at once, every further turn
 // 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end. Off the route for three fixes in a row it
-// plans again from where the driver is. It is one of the app's own windows (the app stays active
+// plans again from where the driver is, setting off the way he is moving. It is one of the app's own windows (the app stays active
 // while it has the focus); it closes when the driver ends it, and the phone's window, which it
 // opened over, gets the focus back.
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
@@ -77,7 +77,8 @@ private:
     void takeFix(const QGeoPositionInfo &fix);
     // Metres from the driver to the point `along` metres along the route.
     double distanceFromDriver(double along) const;
-    void replanFrom(MapCoordinate here);
+    // `heading`: the way the driver is moving, degrees clockwise from north, when known.
+    void replanFrom(MapCoordinate here, std::optional<double> heading);
     // Shows the place in the middle of the part of the map that shows.
     void centreMapOn(MapCoordinate place, bool animated);
     void speak(const QString &text);

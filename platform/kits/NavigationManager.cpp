@@ -7,11 +7,26 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
+#include <cmath>
 
 NaviRoutePlanDelegate::~NaviRoutePlanDelegate() = default;
 NaviUIDelegate::~NaviUIDelegate() = default;
 
 NavigationGuideWindow *NavigationManager::guideWindow() const { return window_; }
+
+std::optional<double> NavigationManager::headingOf(const QGeoPositionInfo &fix)
+{
+    // A receiver's course is noise while the car stands or creeps.
+    constexpr double kMovingSpeed = 1.0; // metres a second
+    if (!fix.isValid() || !fix.hasAttribute(QGeoPositionInfo::Direction))
+        return std::nullopt;
+    if (fix.hasAttribute(QGeoPositionInfo::GroundSpeed) && !(fix.attribute(QGeoPositionInfo::GroundSpeed) >= kMovingSpeed))
+        return std::nullopt;
+    const double direction = fix.attribute(QGeoPositionInfo::Direction);
+    if (!std::isfinite(direction))
+        return std::nullopt;
+    return direction;
+}
 
 NavigationManager &NavigationManager::shared()
 {
@@ -60,25 +75,33 @@ bool NavigationManager::startNaviRoutePlan(int mode, const QVector<RoutePlanNode
         fail(ErrorInvalidNodes, QStringLiteral("no node"), userInfo, answerTo);
         return true;
     }
+    // Where the device is now, and the way it is moving: a service of its own for this plan, so
+    // that no fix of an earlier one is taken for the device's.
+    LocationService locator;
+    locator.startUserLocationService();
+    const QGeoPositionInfo here = locator.lastLocation();
+    locator.stopUserLocationService();
     if (places.size() == 1) {
-        // From where the device is now.
-        if (!locator_)
-            locator_ = new LocationService(this);
-        locator_->startUserLocationService();
-        const QGeoPositionInfo here = locator_->lastLocation();
-        locator_->stopUserLocationService();
         if (!here.isValid()) {
             fail(ErrorLocationUnavailable, QStringLiteral("no own position"), userInfo, answerTo);
             return true;
         }
         places.prepend({{here.coordinate().latitude(), here.coordinate().longitude()}, QString()});
     }
+    // A plan from where the car is sets off the way it drives: from a crossing it goes on along
+    // its street, not back along the one it came by.
+    std::optional<double> heading;
+    if (here.isValid()
+        && MapGeometry::geodesicDistance(places.first().location, {here.coordinate().latitude(), here.coordinate().longitude()})
+            <= kOwnPositionDistance)
+        heading = headingOf(here);
     places.first().name = QStringLiteral("起点");
     places.last().name = QStringLiteral("终点");
 
     QPointer<NavigationManager> self(this);
-    QThreadPool::globalInstance()->start([self, places, plan, userInfo, answerTo] {
-        const std::optional<DrivingRoute> route = RoutePlanner::plan(places.first(), places.last(), places.mid(1, places.size() - 2));
+    QThreadPool::globalInstance()->start([self, places, heading, plan, userInfo, answerTo] {
+        const std::optional<DrivingRoute> route
+            = RoutePlanner::plan(places.first(), places.last(), places.mid(1, places.size() - 2), heading);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [self, route, plan, userInfo, answerTo] {
                 if (!self || plan != self->plan_ || !self->planning_)

@@ -3,13 +3,13 @@
 #include "RoutePlanner.h"
 #include "WeakDelegate.h"
 
+#include <QGeoPositionInfo>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 #include <QVector>
 #include <optional>
 
-class LocationService;
 class NavigationGuideWindow;
 
 // A place to navigate through: x = longitude, y = latitude, in the coordinate type's frame.
@@ -49,7 +49,8 @@ public:
 // event loop, to the delegate given with the plan (gone: no answer).
 //
 // A node list of one node plans from the device's own position (the location kit's position
-// source) to that node; without a position the plan fails with code 101.
+// source) to that node; without a position the plan fails with code 101. A plan that starts where
+// the device is sets off the way the device is moving.
 class NavigationManager : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +64,12 @@ public:
     };
 
     static NavigationManager &shared();
+
+    // The way a fix is moving, degrees clockwise from north; none while it stands or when the
+    // device does not say.
+    static std::optional<double> headingOf(const QGeoPositionInfo &fix);
+    // A moving device's fix this close to a plan's first node is where the plan starts (metres).
+    static constexpr double kOwnPositionDistance = 30.0;
 
     // Starts a plan; false (and no answer) while another plan runs or for an unknown mode.
     bool startNaviRoutePlan(int mode, const QVector<RoutePlanNode> &nodes, const QVariant &time,
@@ -91,5 +98,4 @@ private:
     WeakDelegate<NaviRoutePlanDelegate> delegate_;
     std::optional<DrivingRoute> route_;
     QPointer<NavigationGuideWindow> window_;
-    QPointer<LocationService> locator_;
 };

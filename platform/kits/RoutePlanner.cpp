@@ -62,13 +62,27 @@ int directionCode(MapPoint from, MapPoint to)
     return code < 0 ? code + 12 : code;
 }
 
+// The grid direction of a heading in degrees clockwise from north, or None when it runs along no street.
+int directionOfHeading(std::optional<double> heading)
+{
+    if (!heading || !std::isfinite(*heading))
+        return None;
+    const double degrees = std::fmod(std::fmod(*heading, 360.0) + 360.0, 360.0);
+    const double quarter = std::round(degrees / 90.0);
+    if (std::fabs(degrees - quarter * 90.0) > RoutePlanner::kHeadingTolerance)
+        return None;
+    return int(quarter) % 4; // North, East, South, West
+}
+
 struct Leg {
     QVector<MapPoint> points;  // S, feet and crossings, E
     QVector<QString> roads;    // the road of each segment (empty off the grid)
     QVector<double> speeds;    // metres a second on each segment
+    bool startsOnStreet = false; // the way from S to its street is part of the first stretch
 };
 
-std::optional<Leg> planLeg(MapPoint s, MapPoint e)
+// `heading`: the grid direction the start moves in, or None.
+std::optional<Leg> planLeg(MapPoint s, MapPoint e, int heading)
 {
     Grid g;
     const double extent = std::max(std::fabs(s.x - e.x), std::fabs(s.y - e.y));
@@ -86,7 +100,24 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
 
     const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(MapGeometry::coordinateForMapPoint(s).latitude);
     const double accessSpeed = StreetGrid::speed(StreetGrid::Lane);
-    const Foot fs = feetOf(g, s)[0];
+    // The start's street: the nearest one, or for a moving start the nearest one running its way,
+    // along which it sets off in the way it heads.
+    const std::array<Foot, 2> starts = feetOf(g, s);
+    Foot fs = starts[0];
+    int setOff = None;
+    if (heading != None) {
+        const bool vertical = heading == North || heading == South;
+        const Foot &along = starts[0].vertical == vertical ? starts[0] : starts[1];
+        if (MapGeometry::metersBetweenMapPoints(s, along.point) <= RoutePlanner::kOnStreetAlongHeadingDistance) {
+            fs = along;
+            setOff = heading;
+        }
+    }
+    const bool onStreet = setOff != None || MapGeometry::metersBetweenMapPoints(s, fs.point) < RoutePlanner::kOnStreetDistance;
+    // A start on its street this close to the street across it is in their crossing: it may also
+    // set off along that one, as a car turns there, even a few metres past its line.
+    const Foot &other = starts[0].vertical == fs.vertical ? starts[1] : starts[0];
+    const bool inCrossing = onStreet && MapGeometry::metersBetweenMapPoints(s, other.point) <= RoutePlanner::kInCrossingDistance;
     // The end is reached from its nearest north-south or its nearest east-west street, whichever
     // way is quicker with the way on to the end: an end beside a crossing is reached along the
     // street the route comes by, with no turn into the other one for its last few metres.
@@ -97,11 +128,11 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
     auto speedOf = [&](qint64 line) { return StreetGrid::speed(g.classOf(line)); };
 
     const int n = g.nodeCount();
-    const int idStart = n, idEnd = n + 1; // then one id for each foot of the end
+    const int idStart = n, idAcross = n + 1, idEnd = n + 2; // then one id for each foot of the end
     auto place = [&](int id) {
         Place p;
         if (id >= idStart) {
-            const Foot &f = id == idStart ? fs : ends[id - idEnd];
+            const Foot &f = id == idStart ? fs : id == idAcross ? other : ends[id - idEnd];
             p.point = f.point;
             p.onVertical = f.vertical;
             p.onHorizontal = !f.vertical;
@@ -144,6 +175,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
     };
 
     const auto startsAtEnd = std::find_if(ends.begin(), ends.end(), [&](const Foot &f) { return samePoint(fs.point, f.point); });
+    MapPoint startFoot = fs.point; // where the route joins the streets
     MapPoint endFoot = fs.point; // where the route leaves the streets for the end
     if (startsAtEnd != ends.end()) {
         leg.points = {s, fs.point, e};
@@ -153,9 +185,14 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         std::vector<int> prev(size_t(states), -1);
         using Entry = std::pair<double, int>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        const int first = idStart * 5 + None;
-        cost[size_t(first)] = 0;
-        open.push({0, first});
+        auto setOffFrom = [&](int id, MapPoint point) {
+            const int state = id * 5 + setOff;
+            cost[size_t(state)] = MapGeometry::metersBetweenMapPoints(s, point) / accessSpeed;
+            open.push({cost[size_t(state)], state});
+        };
+        setOffFrom(idStart, fs.point);
+        if (inCrossing)
+            setOffFrom(idAcross, other.point);
         int reached = -1;
         while (!open.empty()) {
             const auto [c, state] = open.top();
@@ -195,6 +232,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
         QVector<int> chain;
         for (int st = reached; st >= 0; st = prev[size_t(st)])
             chain.prepend(st);
+        startFoot = place(chain.first() / 5).point;
         leg.points.append(s);
         for (int st : chain)
             leg.points.append(place(st / 5).point);
@@ -208,6 +246,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
             points.append(p);
     }
     leg.points = points;
+    leg.startsOnStreet = onStreet;
     for (int k = 0; k + 1 < points.size(); ++k) {
         const MapPoint a = points[k], b = points[k + 1];
         QString road;
@@ -226,7 +265,7 @@ std::optional<Leg> planLeg(MapPoint s, MapPoint e)
             }
         }
         // The short way between a place and its street is not driven on the street itself.
-        const bool access = (k == 0 && !samePoint(a, fs.point) && samePoint(b, fs.point))
+        const bool access = (k == 0 && !samePoint(a, startFoot) && samePoint(b, startFoot))
             || (k + 2 == points.size() && samePoint(a, endFoot) && !samePoint(b, endFoot));
         if (access) {
             road.clear();
@@ -272,7 +311,7 @@ QString RoutePlanner::directionName(int direction)
 }
 
 std::optional<DrivingRoute> RoutePlanner::plan(const RoutePlace &from, const RoutePlace &to,
-                                               const QVector<RoutePlace> &wayPoints)
+                                               const QVector<RoutePlace> &wayPoints, std::optional<double> heading)
 {
     QVector<RoutePlace> stops{from};
     stops += wayPoints;
@@ -291,21 +330,21 @@ std::optional<DrivingRoute> RoutePlanner::plan(const RoutePlace &from, const Rou
         if (span < kMinDistance || span > kMaxDistance)
             return std::nullopt;
         const std::optional<Leg> planned = planLeg(MapGeometry::mapPointForCoordinate(stops[leg].location),
-                                                   MapGeometry::mapPointForCoordinate(stops[leg + 1].location));
+                                                   MapGeometry::mapPointForCoordinate(stops[leg + 1].location),
+                                                   leg == 0 ? directionOfHeading(heading) : None);
         if (!planned)
             return std::nullopt;
         const Leg &l = *planned;
         const bool lastLeg = leg + 2 == stops.size();
-        // A start this close to its street is on it (a fix or a pin strays that far): the few
-        // metres onto the street's line are the beginning of the first stretch, not a turn. The
-        // way from the last street to the end is no road to turn into: the car stops on the street
-        // beside the end, and that way is the end of the last stretch.
+        // A start this close to its street, or moving along it, is on it (a fix or a pin strays
+        // that far): the few metres onto the street's line are the beginning of the first stretch,
+        // not a turn. The way from the last street to the end is no road to turn into: the car
+        // stops on the street beside the end, and that way is the end of the last stretch.
         const int segments = int(l.roads.size());
         auto isAccess = [&](int segment, int street) {
             return segments > 1 && l.roads[segment].isEmpty() && !l.roads[street].isEmpty();
         };
-        const bool startsOnStreet = isAccess(0, 1)
-            && MapGeometry::metersBetweenMapPoints(l.points[0], l.points[1]) < kOnStreetDistance;
+        const bool startsOnStreet = isAccess(0, 1) && l.startsOnStreet;
         const bool endsOnStreet = isAccess(segments - 1, segments - 2);
         int k = 0;
         int previousDirection = -1;

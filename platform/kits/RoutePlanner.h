@@ -35,8 +35,11 @@ struct DrivingRoute {
 
 // Plans a driving route on the street grid (StreetGrid): from the start to the nearest street (a
 // start on it sets off along it), then the quickest way along the streets, with a cost for every
-// turn, to the end's nearest north-south or east-west street, and on to the end as the end of the
-// last stretch; through the waypoints in their order. Plain computation, safe on any thread.
+// turn and no turning back, to the end's nearest north-south or east-west street, and on to the end
+// as the end of the last stretch; through the waypoints in their order. A start that is moving
+// (its heading known) is on the nearest street running its way and sets off the way it heads: a car
+// beside a crossing is on the street it drives along, not on the one it crosses, and is not sent
+// back the way it came. Plain computation, safe on any thread.
 class RoutePlanner {
 public:
     // Farther apart than this, no route is planned (metres along the ground).
@@ -46,9 +49,20 @@ public:
     // A start (or waypoint) closer than this to its street is on it: the route sets off along the
     // street from there.
     static constexpr double kOnStreetDistance = 20.0;
+    // A moving start this close to a street that runs its way is on it: fixes stray, and a car
+    // drives on one side of a wide street.
+    static constexpr double kOnStreetAlongHeadingDistance = 40.0;
+    // A start on its street this close to the street across it is in their crossing (even a few
+    // metres past it): it may set off along either.
+    static constexpr double kInCrossingDistance = 10.0;
+    // A heading farther than this from every street's way (degrees) says nothing about the street.
+    static constexpr double kHeadingTolerance = 30.0;
 
+    // `heading`: the way the start is moving, degrees clockwise from north; none for a place that
+    // stands (a pin, a waypoint, a device that does not say).
     static std::optional<DrivingRoute> plan(const RoutePlace &from, const RoutePlace &to,
-                                            const QVector<RoutePlace> &wayPoints = {});
+                                            const QVector<RoutePlace> &wayPoints = {},
+                                            std::optional<double> heading = std::nullopt);
 
     // "320米", "1.5公里".
     static QString distanceText(double meters);

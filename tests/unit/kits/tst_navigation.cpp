@@ -58,6 +58,28 @@ public:
 
 RoutePlanNode node(MapCoordinate c, int type = 1) { return {{c.longitude, c.latitude, type}}; }
 
+// A fix of the demo drive: where, and the course over ground in degrees.
+struct DemoFix {
+    MapCoordinate at;
+    double course = 0;
+};
+
+// The demo drive's fixes, in order (the app's own log, one RMC sentence a second).
+QVector<DemoFix> demoLoop()
+{
+    QFile file(QStringLiteral(":/nmea/beijing-loop.nmea"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QVector<DemoFix> fixes;
+    auto degrees = [](const QByteArray &field, int width) { return field.left(width).toDouble() + field.mid(width).toDouble() / 60; };
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().split(',');
+        if (f.value(0) == "$GPRMC" && f.size() > 8)
+            fixes.append({{degrees(f[3], 2), degrees(f[5], 3)}, f[8].toDouble()});
+    }
+    return fixes;
+}
+
 // A log of one fix a second through these places.
 QString writeLog(QTemporaryDir &dir, const QVector<MapCoordinate> &fixes)
 {
@@ -88,6 +110,8 @@ private slots:
     void turnDistanceIsMeasuredFromTheDriver();
     void everyStretchShowsTheTurnAtItsEnd_data();
     void everyStretchShowsTheTurnAtItsEnd();
+    void demoLoopKeepsToTheLastStreet_data();
+    void demoLoopKeepsToTheLastStreet();
     void pinsShowBesideTheTurnPanel_data();
     void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
@@ -494,6 +518,73 @@ void NavigationTest::everyStretchShowsTheTurnAtItsEnd()
                                                       : QStringLiteral("后到达终点");
         QCOMPARE(turnText->text(), expected);
     }
+}
+
+// The demo drive comes south and turns east onto the street of a pickup 500 m ahead of the turn.
+// Guidance opened at some point of that sets off the way the car drives; once the car drives east
+// on the pickup's street, the panel shows the end ahead (or, before the car is through the
+// crossing, the turn it is making), the distance left only shrinks, and the route is never
+// planned again.
+void NavigationTest::demoLoopKeepsToTheLastStreet_data()
+{
+    QTest::addColumn<int>("from"); // the fix of the demo drive at which guidance opens
+    QTest::newRow("coming south, 600 m before the turn") << 380;
+    QTest::newRow("coming south, 70 m before the turn") << 398;
+    QTest::newRow("coming south, 10 m before the turn") << 404;
+    QTest::newRow("at the turn") << 0;
+    QTest::newRow("just after the turn") << 2;
+}
+
+void NavigationTest::demoLoopKeepsToTheLastStreet()
+{
+    QFETCH(int, from);
+    ScopedManualClock clock;
+    const QVector<DemoFix> loop = demoLoop();
+    QCOMPARE(loop.size(), 405);
+    const MapCoordinate pickup{39.908683, 116.41};
+    const QString pickupStreet = StreetGrid::name(false, std::llround(MapGeometry::mapPointForCoordinate(pickup).y / StreetGrid::kLaneSpacing));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    const int fixes = (60 - from + int(loop.size())) % int(loop.size()); // to well past the pickup
+    for (int k = 0; k < fixes; ++k) {
+        const DemoFix &fix = loop[(from + k) % loop.size()];
+        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
+    }
+    log.close();
+    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+
+    // Planned from where the car is, the route sets off the way the car drives.
+    PlanAnswers answers;
+    planAndWait({node(loop[from].at), node(pickup)}, answers);
+    const DrivingStep first = NavigationManager::shared().plannedRoute()->steps.first();
+    QVERIFY2(first.direction == std::lround(loop[from].course / 30) % 12, qPrintable(first.entranceInstruction));
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+    const QStringList expected{QStringLiteral("后到达终点"), QStringLiteral("后左转进入") + pickupStreet};
+    double left = std::numeric_limits<double>::infinity();
+    int spoken = -1;
+    for (int k = 0; k < fixes && !window->hasArrived(); ++k) {
+        if (k > 0)
+            clock->advance(1.0);
+        QTRY_VERIFY(!window->isReplanning()); // a plan runs on a worker
+        const int at = (from + k) % int(loop.size());
+        if (loop[at].course != 90)
+            continue; // not yet on the pickup's street
+        if (spoken < 0)
+            spoken = int(window->spokenTexts().size());
+        const QString where = QStringLiteral("fix %1: ").arg(at) + turnText->text() + QStringLiteral(", ")
+            + QString::number(window->remainingDistance()) + QStringLiteral(" m left");
+        QVERIFY2(window->hasArrived() || expected.contains(turnText->text()), qPrintable(where));
+        QVERIFY2(window->remainingDistance() <= left + 1, qPrintable(where));
+        left = window->remainingDistance();
+    }
+    QVERIFY(window->hasArrived());
+    QVERIFY(spoken >= 0);
+    QVERIFY2(!window->spokenTexts().mid(spoken).contains(QStringLiteral("您已偏离路线，正在重新规划路线")),
+             qPrintable(window->spokenTexts().join(QStringLiteral(" / "))));
 }
 
 void NavigationTest::pinsShowBesideTheTurnPanel_data()

@@ -33,6 +33,8 @@ private slots:
     void stepsTurnAndSayHow();
     void longRoutesTakeTheBigRoads();
     void wayPointsAreDrivenThroughInOrder();
+    void plansAroundACrossingOntoTheLastStreet_data();
+    void plansAroundACrossingOntoTheLastStreet();
     void noRouteBetween_data();
     void noRouteBetween();
     void distanceText_data();
@@ -128,6 +130,68 @@ void RoutePlannerTest::wayPointsAreDrivenThroughInOrder()
     QVERIFY(reachedAt >= 0 && reachedAt + 1 < route->steps.size());
     QVERIFY(route->steps[reachedAt].entranceInstruction.endsWith(QStringLiteral("，到达途经点")));
     QVERIFY(route->steps[reachedAt + 1].entranceInstruction.startsWith(QStringLiteral("从途经点向")));
+}
+
+// A car around the crossing of a north-south street with the east-west street of the end, which
+// lies 480 m east of the crossing: coming south before the crossing it goes on to it and turns left
+// once; in the crossing, or on the end's street after turning into it, it drives straight to the end.
+// Never back the way it came, never round a block.
+void RoutePlannerTest::plansAroundACrossingOntoTheLastStreet_data()
+{
+    QTest::addColumn<QPointF>("start");     // metres east and south of the crossing
+    QTest::addColumn<double>("heading");    // degrees clockwise from north; NaN: standing
+    QTest::addColumn<QStringList>("words"); // each stretch's instruction up to its distance; %1 the
+                                            // north-south street, %2 the end's street
+    const double none = std::nan("");
+    const QString south = QStringLiteral("从起点向南出发，沿%1行驶");
+    const QString left = QStringLiteral("左转进入%2，行驶");
+    const QString east = QStringLiteral("从起点向东出发，沿%2行驶");
+    QTest::newRow("60 m before, 22 m beside its street, heading south") << QPointF(-22, -60) << 180.0 << QStringList{south, left};
+    QTest::newRow("12 m before, heading south") << QPointF(0, -12) << 180.0 << QStringList{south, left};
+    QTest::newRow("12 m before, 22 m beside its street, heading south") << QPointF(-22, -12) << 180.0 << QStringList{south, left};
+    QTest::newRow("at the crossing, heading south") << QPointF(0, 0) << 180.0 << QStringList{east};
+    QTest::newRow("in the crossing, 6 m past it, heading south") << QPointF(3, 6) << 185.0 << QStringList{east};
+    QTest::newRow("at the crossing, heading east") << QPointF(0, 0) << 90.0 << QStringList{east};
+    QTest::newRow("turned 22 m short of the crossing, heading east") << QPointF(-22, -2) << 90.0 << QStringList{east};
+    QTest::newRow("in the crossing, 2 m beside the end's street, heading east") << QPointF(0, -2) << 80.0 << QStringList{east};
+    QTest::newRow("8 m after, heading east") << QPointF(8, -2) << 90.0 << QStringList{east};
+    QTest::newRow("30 m after, heading east") << QPointF(30, 3) << 95.0 << QStringList{east};
+    QTest::newRow("standing in the crossing, 2 m beside the end's street") << QPointF(0, -2) << none << QStringList{east};
+    QTest::newRow("standing 30 m after") << QPointF(30, 3) << none << QStringList{east};
+}
+
+void RoutePlannerTest::plansAroundACrossingOntoTheLastStreet()
+{
+    QFETCH(QPointF, start);
+    QFETCH(double, heading);
+    QFETCH(QStringList, words);
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kRouteStart.location);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kRouteStart.location.latitude);
+    const qint64 i = StreetGrid::lineIndexAt(near.x), j = StreetGrid::lineIndexAt(near.y);
+    const MapPoint crossing{StreetGrid::linePosition(i), StreetGrid::linePosition(j)};
+    const MapPoint from{crossing.x + start.x() * perMeter, crossing.y + start.y() * perMeter};
+    const MapPoint to{crossing.x + 480 * perMeter, crossing.y + 1 * perMeter};
+    const std::optional<double> moving = std::isnan(heading) ? std::nullopt : std::optional<double>(heading);
+    const std::optional<DrivingRoute> route = RoutePlanner::plan({MapGeometry::coordinateForMapPoint(from), QString()},
+                                                                 {MapGeometry::coordinateForMapPoint(to), QString()}, {}, moving);
+    QVERIFY(route);
+
+    QStringList said;
+    for (const DrivingStep &step : route->steps)
+        said << step.entranceInstruction;
+    QStringList expected;
+    for (int k = 0; k < words.size(); ++k) {
+        expected << QString(words[k]).replace(QStringLiteral("%1"), StreetGrid::name(true, i)).replace(QStringLiteral("%2"), StreetGrid::name(false, j))
+                + RoutePlanner::distanceText(k < route->steps.size() ? route->steps[k].distance : 0)
+                + (k + 1 == words.size() ? QStringLiteral("，到达终点") : QString());
+    }
+    QCOMPARE(said, expected);
+    // No way round: along the streets no longer than the way east and south to the end, give or
+    // take the few metres from the car to its street's line and back into the crossing.
+    const double blocks = (std::abs(to.x - from.x) + std::abs(to.y - from.y)) / perMeter;
+    QVERIFY2(route->distance <= blocks + 15, qPrintable(QStringLiteral("%1 m for %2 m").arg(route->distance).arg(blocks)));
+    QVERIFY(same(route->steps.first().points.first(), from));
+    QVERIFY(same(route->steps.last().points.last(), to));
 }
 
 void RoutePlannerTest::noRouteBetween_data()
