@@ -2,6 +2,7 @@
 
 #include "QZBaseViewController.h"
 
+#include <QList>
 #include <QString>
 
 class Button;
@@ -64,10 +65,13 @@ protected:
     virtual const QString *accountForChecks() const { return nullptr; }
     virtual void submitChecked(const QString &money, const QString &password) = 0;
     // How far the withdrawal screen moves up when a field begins editing, by screen size (less or
-    // more where that would not show the field).
+    // more where that would not show the field with what follows it).
     virtual int keyboardOffsetFor(TextField *field) const = 0;
     // The field after `field` on the return key, nullptr to dismiss.
     virtual TextField *nextField(TextField *field) const;
+    // What shows with `field` while it is typed in, in order: its own button, then what the driver
+    // does next (the next field, or the withdrawal button).
+    QList<const QWidget *> followingOf(TextField *field) const;
     TextField *makeField(const char *name, const QString &placeholder, bool masked);
     void watchField(TextField *field);
     void showBalance();

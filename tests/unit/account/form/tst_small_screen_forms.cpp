@@ -351,6 +351,11 @@ const QList<TypedForm> &typedForms()
         const Next loginWay = screenWidget("changeLoginWayButton");
         const Next forgotten = screenWidget("forgotpasswordView");
         const Next setting = screenWidget("settingButton");
+        const Next amount = screenWidget("inputWithdrawalMoneyTextField");
+        const Next allAmount = screenWidget("allWithdrawalButton");
+        const Next drawPassword = screenWidget("inputWithdrawalPwdTextField");
+        const Next forgottenDrawPassword = screenWidget("forgotWithdrawalPwdView");
+        const Next withdraw = screenWidget("withdrawalButton");
         QList<TypedForm> list;
         list.append({"login", [] { return new QZUserLoginController(); }, none,
                      {{"phone", -1, "inputPhoneTextField", {password, login, loginWay, forgotten}},
@@ -398,13 +403,13 @@ const QList<TypedForm> &typedForms()
                          return screen;
                      },
                      none,
-                     {{"amount", -1, "inputWithdrawalMoneyTextField", {}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
+                     {{"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}}});
         list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
                      [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
-                     {{"account", -1, "inputALipayAccountTextField", {}},
-                      {"amount", -1, "inputWithdrawalMoneyTextField", {}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
+                     {{"account", -1, "inputALipayAccountTextField", {amount}},
+                      {"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}}});
         list.append({"withdrawal password", [] { return new QZSetWithdrawalPasswordController(); }, none,
                      {{"phone", 0, nullptr, {{1, "getVcodeButton"}, rowField(1)}},
                       {"code", 1, nullptr, {{1, "getVcodeButton"}, rowField(2)}},
