@@ -333,6 +333,9 @@ struct TypedForm {
     // What the driver does on the screen before typing, if anything.
     std::function<void(ViewController *)> prepare;
     QList<FormField> fields;
+    // Rows of the screen (by object name) that the navigation bar never cuts: each lies wholly
+    // below it or is wholly out of sight.
+    QList<const char *> uncut = {};
 };
 
 Next screenWidget(const char *objectName) { return {-1, objectName}; }
@@ -380,7 +383,8 @@ const QList<TypedForm> &typedForms()
                       {"password again", -1, "againInputPasswordTextField", {setting}}}});
         list.append({"set login password", [] { return new QZSetLoginPasswordController(); }, none,
                      {{"password", -1, "inputPasswordTextField", {again}},
-                      {"password again", -1, "againInputPasswordTextField", {setting}}}});
+                      {"password again", -1, "againInputPasswordTextField", {setting}}},
+                     {"promptLabel", "inputPasswordBackgroundView", "againInputPasswordBackgroundView"}});
         list.append({"change login password", [] { return new QZModifyPasswordController(); }, none,
                      {{"old password", 0, nullptr, {rowField(1)}},
                       {"password", 1, nullptr, {rowField(2)}},
@@ -579,6 +583,13 @@ void SmallScreenFormsTest::everyFieldShowsWhileTyping()
                             .arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(shown.bottom()).arg(top).arg(bottom - 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + needed - 2)));
+    for (const char *name : typed.uncut) {
+        QWidget *row = UiTest::find(screen, QLatin1String(name));
+        QVERIFY2(row, name);
+        const QRect at = inWindow(row);
+        QVERIFY2(at.top() >= top || at.bottom() < top,
+                 qPrintable(QString("%1 %2..%3 is cut by the bar at %4").arg(name).arg(at.top()).arg(at.bottom()).arg(top)));
+    }
     // Its hint shows whole: a narrow screen gives it a smaller font rather than cut it.
     if (auto *line = qobject_cast<TextField *>(input); line && line->text().isEmpty())
         QVERIFY2(line->fontMetrics().horizontalAdvance(line->placeholderText()) <= line->textAreaWidth(),
