@@ -3,6 +3,7 @@
 #include "QZBaseViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class Button;
@@ -38,6 +39,9 @@ public:
                                    const QString &password);
     // Empties the amount and the password (the switch does, when it shows the form).
     void clearFields();
+    // What the withdrawal screen shows above the form (the balance): with the form's own rows it
+    // goes up by whole rows when a field is typed in.
+    void setRowsAbove(const QList<QWidget *> &rows);
     // The withdrawal button takes no second tap until the request has been answered.
     void setRequestRunning(bool running);
 
@@ -72,6 +76,8 @@ protected:
     // What shows with `field` while it is typed in, in order: its own button, then what the driver
     // does next (the next field, or the withdrawal button).
     QList<const QWidget *> followingOf(TextField *field) const;
+    // The rows of the screen the form is in: those above it, then the form's own.
+    QList<const QWidget *> rows() const;
     TextField *makeField(const char *name, const QString &placeholder, bool masked);
     void watchField(TextField *field);
     void showBalance();
@@ -89,6 +95,7 @@ private:
     QZHighlightButton *withdrawalButton_ = nullptr;
     Button *FAQ_withdrawalView_ = nullptr;
     QList<QWidget *> rowBoxes_;
+    QList<QPointer<QWidget>> rowsAbove_;
     ScrollView *theScrollView_ = nullptr;
     int contentHeight_ = 0;
     bool requestRunning_ = false;

@@ -108,14 +108,13 @@ void QZSetLoginPasswordController::showEditedField()
             spans.append({boxes.at(j)->y() - 8, boxes.at(j)->geometry().bottom() + 1 + 8});
         const int offset = int(std::lround(formView_->contentOffset().y()));
         const int shift = ka_shiftShowing(spans, 0, formView_->height(), offset, 0);
-        int to = std::max(0, std::min(shift, contentHeight_ - formView_->height()));
-        // The form goes up by whole rows: a row that the top edge would cut (the prompt, a box above
-        // the one typed in) shows whole where the boxes still show from there, or goes out of sight.
-        for (const QWidget *row : {static_cast<const QWidget *>(promptLabel_.data()), static_cast<const QWidget *>(boxes.at(0))}) {
-            if (row->y() < to && to < row->y() + row->height())
-                to = ka_shiftShowing(spans, 0, formView_->height(), row->y(), 0) == row->y() ? row->y()
-                                                                                             : row->y() + row->height();
-        }
+        // By whole rows: the prompt or a box is never half under the navigation bar.
+        QList<std::pair<int, int>> rows;
+        for (const QWidget *row : {static_cast<const QWidget *>(promptLabel_.data()), static_cast<const QWidget *>(boxes.at(0)),
+                                   static_cast<const QWidget *>(boxes.at(1))})
+            rows.append({row->y(), row->y() + row->height()});
+        const int to = std::max(0, ka_shiftByWholeRows(std::min(shift, contentHeight_ - formView_->height()), rows,
+                                                       spans, 0, formView_->height(), 0));
         // Room below for a row lifted out of sight.
         formView_->setContentSize(QSizeF(formView_->contentSize().width(), std::max(contentHeight_, to + formView_->height())));
         formView_->setContentOffset(QPointF(0, to), false);

@@ -408,12 +408,17 @@ const QList<TypedForm> &typedForms()
                      },
                      none,
                      {{"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}}});
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
+                     {"canBeWithdrawalLabel", "bankCardView", "inputWithdrawalMoneyTextField", "canWithdrawalTotalMoneyLabel",
+                      "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView", "withdrawalButton"}});
         list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
                      [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
                      {{"account", -1, "inputALipayAccountTextField", {amount}},
                       {"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}}});
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
+                     {"canBeWithdrawalLabel", "inputALipayAccountTextField", "inputWithdrawalMoneyTextField",
+                      "canWithdrawalTotalMoneyLabel", "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView",
+                      "withdrawalButton"}});
         list.append({"withdrawal password", [] { return new QZSetWithdrawalPasswordController(); }, none,
                      {{"phone", 0, nullptr, {{1, "getVcodeButton"}, rowField(1)}},
                       {"code", 1, nullptr, {{1, "getVcodeButton"}, rowField(2)}},
