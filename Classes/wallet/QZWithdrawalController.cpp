@@ -66,6 +66,7 @@ void QZWithdrawalController::setupChildControllers()
                                              static_cast<QZWithdrawalFormController *>(alipay_)}) {
         connect(form, &QZWithdrawalFormController::forgotWithdrawalPassword, this, &QZWithdrawalController::openForgotPassword);
         connect(form, &QZWithdrawalFormController::FAQ_withdrawal, this, &QZWithdrawalController::openFAQ);
+        form->setRowsAbove({balanceView_});
     }
     for (ViewController *child : {static_cast<ViewController *>(noBankCard_), static_cast<ViewController *>(hasBankCard_),
                                   static_cast<ViewController *>(alipay_)}) {

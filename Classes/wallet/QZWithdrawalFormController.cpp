@@ -80,7 +80,7 @@ TextField *QZWithdrawalFormController::makeField(const char *name, const QString
 void QZWithdrawalFormController::watchField(TextField *field)
 {
     connect(field, &TextField::editingDidBegin, this, [this, field] {
-        moveContainer(ka_liftShowingField(field, ka_screenLift(), keyboardOffsetFor(field)));
+        moveContainer(ka_liftShowingField(field, ka_screenLift(), keyboardOffsetFor(field), 0, followingOf(field), rows()));
     });
     connect(field, &QLineEdit::returnPressed, this, [this, field] {
         if (TextField *next = nextField(field))
@@ -99,6 +99,40 @@ void QZWithdrawalFormController::moveContainer(int offset)
 TextField *QZWithdrawalFormController::nextField(TextField *field) const
 {
     return field == inputWithdrawalMoneyTextField_ ? inputWithdrawalPwdTextField_ : nullptr;
+}
+
+QList<const QWidget *> QZWithdrawalFormController::followingOf(TextField *field) const
+{
+    // The field's own button beside it, then the next field, or the withdrawal button after the last.
+    QList<const QWidget *> following;
+    if (field == inputWithdrawalMoneyTextField_)
+        following.append(allWithdrawalButton_);
+    else if (field == inputWithdrawalPwdTextField_)
+        following.append(forgotWithdrawalPwdView_);
+    if (TextField *next = nextField(field))
+        following.append(next);
+    else
+        following.append(withdrawalButton_);
+    return following;
+}
+
+void QZWithdrawalFormController::setRowsAbove(const QList<QWidget *> &rows)
+{
+    rowsAbove_.clear();
+    for (QWidget *row : rows)
+        rowsAbove_.append(row);
+}
+
+QList<const QWidget *> QZWithdrawalFormController::rows() const
+{
+    QList<const QWidget *> rows;
+    for (const QPointer<QWidget> &row : rowsAbove_)
+        if (row)
+            rows.append(row);
+    if (theScrollView_)
+        for (const QWidget *row : theScrollView_->contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            rows.append(row);
+    return rows;
 }
 
 void QZWithdrawalFormController::initializeAppearance()

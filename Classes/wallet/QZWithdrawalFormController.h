@@ -2,6 +2,8 @@
 
 #include "QZBaseViewController.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 class Button;
@@ -37,6 +39,9 @@ public:
                                    const QString &password);
     // Empties the amount and the password (the switch does, when it shows the form).
     void clearFields();
+    // What the withdrawal screen shows above the form (the balance): with the form's own rows it
+    // goes up by whole rows when a field is typed in.
+    void setRowsAbove(const QList<QWidget *> &rows);
     // The withdrawal button takes no second tap until the request has been answered.
     void setRequestRunning(bool running);
 
@@ -64,10 +69,15 @@ protected:
     virtual const QString *accountForChecks() const { return nullptr; }
     virtual void submitChecked(const QString &money, const QString &password) = 0;
     // How far the withdrawal screen moves up when a field begins editing, by screen size (less or
-    // more where that would not show the field).
+    // more where that would not show the field with what follows it).
     virtual int keyboardOffsetFor(TextField *field) const = 0;
     // The field after `field` on the return key, nullptr to dismiss.
     virtual TextField *nextField(TextField *field) const;
+    // What shows with `field` while it is typed in, in order: its own button, then what the driver
+    // does next (the next field, or the withdrawal button).
+    QList<const QWidget *> followingOf(TextField *field) const;
+    // The rows of the screen the form is in: those above it, then the form's own.
+    QList<const QWidget *> rows() const;
     TextField *makeField(const char *name, const QString &placeholder, bool masked);
     void watchField(TextField *field);
     void showBalance();
@@ -85,6 +95,7 @@ private:
     QZHighlightButton *withdrawalButton_ = nullptr;
     Button *FAQ_withdrawalView_ = nullptr;
     QList<QWidget *> rowBoxes_;
+    QList<QPointer<QWidget>> rowsAbove_;
     ScrollView *theScrollView_ = nullptr;
     int contentHeight_ = 0;
     bool requestRunning_ = false;

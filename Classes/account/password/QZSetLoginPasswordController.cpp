@@ -90,7 +90,8 @@ void QZSetLoginPasswordController::layoutForm(const QRect &area)
         AccountForm::placeIconAndField(box, box->findChild<QLabel *>(), box->findChild<TextField *>());
         y += AccountForm::boxHeight + AccountForm::boxGap;
     }
-    formView_->setContentSize(QSizeF(area.width(), std::max(area.height(), y)));
+    contentHeight_ = std::max(area.height(), y);
+    formView_->setContentSize(QSizeF(area.width(), contentHeight_));
     showEditedField();
 }
 
@@ -106,10 +107,17 @@ void QZSetLoginPasswordController::showEditedField()
         for (qsizetype j = i; j < boxes.size(); ++j)
             spans.append({boxes.at(j)->y() - 8, boxes.at(j)->geometry().bottom() + 1 + 8});
         const int offset = int(std::lround(formView_->contentOffset().y()));
-        const int to = ka_shiftShowing(spans, 0, formView_->height(), offset, 0);
-        formView_->setContentOffset(
-            QPointF(0, std::clamp(double(to), formView_->minimumContentOffset().y(), formView_->maximumContentOffset().y())),
-            false);
+        const int shift = ka_shiftShowing(spans, 0, formView_->height(), offset, 0);
+        // By whole rows: the prompt or a box is never half under the navigation bar.
+        QList<std::pair<int, int>> rows;
+        for (const QWidget *row : {static_cast<const QWidget *>(promptLabel_.data()), static_cast<const QWidget *>(boxes.at(0)),
+                                   static_cast<const QWidget *>(boxes.at(1))})
+            rows.append({row->y(), row->y() + row->height()});
+        const int to = std::max(0, ka_shiftByWholeRows(std::min(shift, contentHeight_ - formView_->height()), rows,
+                                                       spans, 0, formView_->height(), 0));
+        // Room below for a row lifted out of sight.
+        formView_->setContentSize(QSizeF(formView_->contentSize().width(), std::max(contentHeight_, to + formView_->height())));
+        formView_->setContentOffset(QPointF(0, to), false);
     }
 }
 

@@ -50,4 +50,6 @@ private:
     QPointer<BoxView> againInputPasswordBackgroundView_;
     QPointer<TextField> againInputPasswordTextField_;
     QPointer<QZHighlightButton> settingButton_;
+    // The form's own height, before any room is added for lifting a row out of sight.
+    int contentHeight_ = 0;
 };

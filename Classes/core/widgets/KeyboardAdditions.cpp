@@ -91,8 +91,27 @@ int KAKeyboardAdditions::ka_shiftShowing(const QList<std::pair<int, int>> &spans
     return std::clamp(preferred, std::min(most, least + margin), most);
 }
 
+int KAKeyboardAdditions::ka_shiftByWholeRows(int shift, const QList<std::pair<int, int>> &rows,
+                                             const QList<std::pair<int, int>> &spans, int bandTop, int bandBottom,
+                                             int margin)
+{
+    QList<std::pair<int, int>> merged = rows;
+    std::sort(merged.begin(), merged.end());
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        auto [top, bottom] = merged.at(i);
+        while (i + 1 < merged.size() && merged.at(i + 1).first < bottom)
+            bottom = std::max(bottom, merged.at(++i).second);
+        if (top - shift < bandTop && bandTop < bottom - shift) {
+            const int whole = top - bandTop;
+            return ka_shiftShowing(spans, bandTop, bandBottom, whole, margin) == whole ? whole : bottom - bandTop;
+        }
+    }
+    return shift;
+}
+
 int KAKeyboardAdditions::ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight,
-                                             const QList<const QWidget *> &following) const
+                                             const QList<const QWidget *> &following,
+                                             const QList<const QWidget *> &rows) const
 {
     if (!field)
         return 0;
@@ -106,16 +125,20 @@ int KAKeyboardAdditions::ka_liftShowingField(const QWidget *field, int displacem
     }
     const int bandBottom = top->height() - int(std::ceil(Keyboard::heightFor(field))) - barHeight;
     // Where each lies with its view at rest.
-    QList<std::pair<int, int>> spans;
-    auto add = [&](const QWidget *w) {
+    auto span = [&](const QWidget *w) {
         const int y = w->mapTo(top, QPoint(0, 0)).y() + displacement;
-        spans.append({y, y + w->height()});
+        return std::pair{y, y + w->height()};
     };
-    add(field);
+    QList<std::pair<int, int>> spans{span(field)};
     for (const QWidget *w : following)
         if (w && w->isVisible())
-            add(w);
-    return std::max(0, ka_shiftShowing(spans, bandTop, bandBottom, preferred, kFieldMargin));
+            spans.append(span(w));
+    QList<std::pair<int, int>> rowSpans;
+    for (const QWidget *w : rows)
+        if (w && w->isVisible())
+            rowSpans.append(span(w));
+    const int shift = ka_shiftShowing(spans, bandTop, bandBottom, preferred, kFieldMargin);
+    return std::max(0, ka_shiftByWholeRows(shift, rowSpans, spans, bandTop, bandBottom, kFieldMargin));
 }
 
 void KAKeyboardAdditions::ka_liftScreen(int lift, double duration)

@@ -49,15 +49,22 @@ public:
     // nearest shift that does, leaving `margin` below them where it moves them up.
     static int ka_shiftShowing(const QList<std::pair<int, int>> &spans, int bandTop, int bandBottom, int preferred,
                                int margin);
+    // `shift` (from ka_shiftShowing, same arguments) changed so that the band's top edge cuts none
+    // of `rows` (tops and bottoms as they lie unmoved; rows that overlap count as one): a row it
+    // would cut shows whole where `spans` still show from there, or else goes up out of sight.
+    static int ka_shiftByWholeRows(int shift, const QList<std::pair<int, int>> &rows,
+                                   const QList<std::pair<int, int>> &spans, int bandTop, int bandBottom, int margin);
 
     // For the forms that move up out of the keyboard's way rather than scroll: how far up from
     // where it rests the view that holds `field` must be, `displacement` up now, for the field to
     // show whole between the navigation bar and the field's keyboard with `barHeight` riding on it,
     // together with as many of `following` (what is tapped next there, in order) as the band holds.
     // `preferred` (a screen's own offset) stands when it shows them; otherwise the nearest lift
-    // that does, never below rest.
+    // that does, never below rest. With `rows` (the pieces the screen is laid out in), it goes by
+    // whole rows: the navigation bar cuts none of them.
     int ka_liftShowingField(const QWidget *field, int displacement, int preferred, int barHeight = 0,
-                            const QList<const QWidget *> &following = {}) const;
+                            const QList<const QWidget *> &following = {},
+                            const QList<const QWidget *> &rows = {}) const;
     // Moves the screen of the navigation stack that holds this one (itself, or the screen it is a
     // child of) `lift` points up from where it rests (0: back) over `duration` seconds.
     void ka_liftScreen(int lift, double duration);

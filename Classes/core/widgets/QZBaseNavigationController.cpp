@@ -12,6 +12,8 @@ QZBaseNavigationController::QZBaseNavigationController(ViewController *rootViewC
 void QZBaseNavigationController::viewDidLoad()
 {
     NavigationController::viewDidLoad();
+    // What shows below a screen lifted out of the keyboard's way is the screens' own grey.
+    setBackgroundColor(Look::screenBackground());
     applyBarAppearance();
 }
 

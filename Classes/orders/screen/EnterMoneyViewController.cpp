@@ -68,7 +68,7 @@ void EnterMoneyViewController::initializeAppearance()
         field->setKeyboardType(KeyboardType::DecimalPad);
         field->setValidator(new FareValidator(field));
         field->setPlaceholderText(placeholder);
-        field->setClearButtonEnabled(true);
+        field->setClearButtonShown(true);
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->setFont(Look::font(kFieldFontSize));
         OrderLook::label(formView_, "", 16, Look::textGrey(), QStringLiteral("元"))->setObjectName(QLatin1String(name) + QStringLiteral("Unit"));

@@ -333,6 +333,9 @@ struct TypedForm {
     // What the driver does on the screen before typing, if anything.
     std::function<void(ViewController *)> prepare;
     QList<FormField> fields;
+    // Rows of the screen (by object name) that the navigation bar never cuts: each lies wholly
+    // below it or is wholly out of sight.
+    QList<const char *> uncut = {};
 };
 
 Next screenWidget(const char *objectName) { return {-1, objectName}; }
@@ -351,6 +354,11 @@ const QList<TypedForm> &typedForms()
         const Next loginWay = screenWidget("changeLoginWayButton");
         const Next forgotten = screenWidget("forgotpasswordView");
         const Next setting = screenWidget("settingButton");
+        const Next amount = screenWidget("inputWithdrawalMoneyTextField");
+        const Next allAmount = screenWidget("allWithdrawalButton");
+        const Next drawPassword = screenWidget("inputWithdrawalPwdTextField");
+        const Next forgottenDrawPassword = screenWidget("forgotWithdrawalPwdView");
+        const Next withdraw = screenWidget("withdrawalButton");
         QList<TypedForm> list;
         list.append({"login", [] { return new QZUserLoginController(); }, none,
                      {{"phone", -1, "inputPhoneTextField", {password, login, loginWay, forgotten}},
@@ -375,7 +383,8 @@ const QList<TypedForm> &typedForms()
                       {"password again", -1, "againInputPasswordTextField", {setting}}}});
         list.append({"set login password", [] { return new QZSetLoginPasswordController(); }, none,
                      {{"password", -1, "inputPasswordTextField", {again}},
-                      {"password again", -1, "againInputPasswordTextField", {setting}}}});
+                      {"password again", -1, "againInputPasswordTextField", {setting}}},
+                     {"promptLabel", "inputPasswordBackgroundView", "againInputPasswordBackgroundView"}});
         list.append({"change login password", [] { return new QZModifyPasswordController(); }, none,
                      {{"old password", 0, nullptr, {rowField(1)}},
                       {"password", 1, nullptr, {rowField(2)}},
@@ -398,13 +407,18 @@ const QList<TypedForm> &typedForms()
                          return screen;
                      },
                      none,
-                     {{"amount", -1, "inputWithdrawalMoneyTextField", {}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
+                     {{"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
+                     {"canBeWithdrawalLabel", "bankCardView", "inputWithdrawalMoneyTextField", "canWithdrawalTotalMoneyLabel",
+                      "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView", "withdrawalButton"}});
         list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
                      [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
-                     {{"account", -1, "inputALipayAccountTextField", {}},
-                      {"amount", -1, "inputWithdrawalMoneyTextField", {}},
-                      {"password", -1, "inputWithdrawalPwdTextField", {}}}});
+                     {{"account", -1, "inputALipayAccountTextField", {amount}},
+                      {"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                      {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
+                     {"canBeWithdrawalLabel", "inputALipayAccountTextField", "inputWithdrawalMoneyTextField",
+                      "canWithdrawalTotalMoneyLabel", "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView",
+                      "withdrawalButton"}});
         list.append({"withdrawal password", [] { return new QZSetWithdrawalPasswordController(); }, none,
                      {{"phone", 0, nullptr, {{1, "getVcodeButton"}, rowField(1)}},
                       {"code", 1, nullptr, {{1, "getVcodeButton"}, rowField(2)}},
@@ -574,6 +588,13 @@ void SmallScreenFormsTest::everyFieldShowsWhileTyping()
                             .arg(rect.top()).arg(rect.bottom()).arg(shown.top()).arg(shown.bottom()).arg(top).arg(bottom - 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + 1)));
     QVERIFY(hits(input, QPoint(rect.center().x(), rect.top() + needed - 2)));
+    for (const char *name : typed.uncut) {
+        QWidget *row = UiTest::find(screen, QLatin1String(name));
+        QVERIFY2(row, name);
+        const QRect at = inWindow(row);
+        QVERIFY2(at.top() >= top || at.bottom() < top,
+                 qPrintable(QString("%1 %2..%3 is cut by the bar at %4").arg(name).arg(at.top()).arg(at.bottom()).arg(top)));
+    }
     // Its hint shows whole: a narrow screen gives it a smaller font rather than cut it.
     if (auto *line = qobject_cast<TextField *>(input); line && line->text().isEmpty())
         QVERIFY2(line->fontMetrics().horizontalAdvance(line->placeholderText()) <= line->textAreaWidth(),

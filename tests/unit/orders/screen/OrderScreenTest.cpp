@@ -69,11 +69,11 @@ bool OrderScreenTest::makeWindow()
     return true;
 }
 
-bool OrderScreenTest::showOnScreen(QSize points)
+bool OrderScreenTest::showOnScreen(QSize points, int scale)
 {
     if (!usualScreen_)
         usualScreen_ = PhoneScreen::main();
-    PhoneScreen::setMain(PhoneScreen(points, 2));
+    PhoneScreen::setMain(PhoneScreen(points, scale));
     window_.reset();
     UiTest::processDeferredDeletes();
     return makeWindow();

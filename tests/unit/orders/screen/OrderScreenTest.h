@@ -46,9 +46,9 @@ protected:
     void answerOrderOnce(const QJsonObject &fields);
     // The top screen of a stack presented over the root, or of the root stack.
     ViewController *topScreen() const;
-    // A new window and root stack on a phone screen of that size (at scale 2), in place of the
-    // first; the screen size goes back to the usual one after the test.
-    bool showOnScreen(QSize points);
+    // A new window and root stack on a phone screen of that size and scale, in place of the first;
+    // the screen goes back to the usual one after the test.
+    bool showOnScreen(QSize points, int scale = 2);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;

@@ -14,9 +14,11 @@
 #include "KJVioceView.h"
 #include "UiTest.h"
 
+#include <QAction>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace OuxunOperator;
@@ -50,6 +52,8 @@ private slots:
     void reloadRetriesWithGrowingPause();
     void fareTyping_data();
     void fareTyping();
+    void fareClearButton_data();
+    void fareClearButton();
     void fareConfirmation_data();
     void fareConfirmation();
     void fareSubmission_data();
@@ -360,6 +364,49 @@ void TripEndTest::fareTyping()
     }
     QVERIFY(entry->confirmButton()->isEnabled());
     entry->carFareTextField()->clear();
+    QVERIFY(!entry->confirmButton()->isEnabled());
+}
+
+void TripEndTest::fareClearButton_data()
+{
+    QTest::addColumn<QSize>("points");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("320x480@2") << QSize(320, 480) << 2;
+    QTest::newRow("375x667@2") << QSize(375, 667) << 2;
+    QTest::newRow("414x736@3") << QSize(414, 736) << 3;
+}
+
+// The fare fields clear with the phone's own button, drawn as every text field draws it, and a tap
+// on it takes the fare back (and the confirm button with it).
+void TripEndTest::fareClearButton()
+{
+    QFETCH(QSize, points);
+    QFETCH(int, scale);
+    QVERIFY(showOnScreen(points, scale));
+    EnterMoneyViewController *entry = openFareEntry(orderInState(2));
+    QVERIFY(entry);
+    TextField shared;
+    shared.setClearButtonShown(true);
+    const auto clearIcon = [](const QLineEdit *field) {
+        auto *action = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+        return action ? action->icon().pixmap(QSize(16, 16), 1.0).toImage() : QImage();
+    };
+    const QImage wanted = clearIcon(&shared);
+    QCOMPARE(wanted.size(), QSize(16, 16) * scale);
+    for (TextField *field : {entry->carFareTextField(), entry->otherFareTextField()}) {
+        QVERIFY(UiTest::typeText(field, QStringLiteral("30")));
+        QVERIFY(clearIcon(field) == wanted);
+    }
+    settle();
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("fare_entry_clear_%1").arg(QTest::currentDataTag())).isEmpty());
+    QToolButton *clear = nullptr;
+    for (QToolButton *button : entry->carFareTextField()->findChildren<QToolButton *>())
+        if (button->isVisible())
+            clear = button;
+    QVERIFY(clear);
+    QVERIFY(entry->confirmButton()->isEnabled());
+    QVERIFY(UiTest::click(clear));
+    QVERIFY(entry->carFareTextField()->text().isEmpty());
     QVERIFY(!entry->confirmButton()->isEnabled());
 }
 
