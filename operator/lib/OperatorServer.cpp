@@ -4,6 +4,7 @@
 #include "BusinessApi.h"
 #include "HttpFront.h"
 #include "LocationServer.h"
+#include "LogText.h"
 #include "MediaLibrary.h"
 #include "Messenger.h"
 #include "OperatorClock.h"
@@ -209,8 +210,10 @@ void OperatorServer::stop()
 
 void OperatorServer::log(const QString &line)
 {
-    qCInfo(lcOperator).noquote() << line;
-    emit logLine(line);
+    // Every line of the log passes here, with whatever a peer sent in it: one event stays one line.
+    const QString safe = escapedForLog(line);
+    qCInfo(lcOperator).noquote() << safe;
+    emit logLine(safe);
 }
 
 void OperatorServer::stopLocationServer()

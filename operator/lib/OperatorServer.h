@@ -333,7 +333,8 @@ public:
     // the epoch.
     void setTimeSource(std::function<qint64()> msSinceEpoch);
     qint64 nowMs() const;
-    // Writes a line to the operator's log (the "ouxun.operator" category and logLine).
+    // Writes a line to the operator's log (the "ouxun.operator" category and logLine), its control
+    // characters shown as escapes ("\n", "\x00"), so that text a peer sent cannot start a line.
     void log(const QString &line);
     // Changes the delays of Options at run time.
     void setPassengerDelays(int payDelayMs, int rateDelayMs);
