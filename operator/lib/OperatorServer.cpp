@@ -176,6 +176,7 @@ bool OperatorServer::start(QString *error)
         c.http.setSignature(c.options.signSalt, c.options.signatureWindowSeconds);
         c.http.setLogCapacity(c.options.logEntries, c.options.logBytes);
         c.http.setLimits(HttpLimits::of(c.options));
+        c.push.setLimits(PushGateway::Limits::of(c.options));
         c.location.setLogCapacity(c.options.logEntries);
         c.accounts.setLogCapacity(c.options.logEntries);
         ok = c.location.start(c.options.bindAddress, c.options.locationUdpPort, &reason)

@@ -78,6 +78,15 @@ struct Options {
     // Connections each HTTP server keeps open at most: a new one beyond that closes the one idle the
     // longest (or, when none is idle, answers 503 to the request that has stood still the longest).
     int maxConnections = 64;
+    // The push gateway closes a connection that has not registered a device within pushRegisterMs, or
+    // whose line (what came after the last line end) has not moved for pushStalledLineMs, and one that
+    // sends a line longer than pushMaxLineBytes. It keeps at most pushMaxConnections open: one more
+    // closes the unregistered connection open the longest or, when every one holds a registered
+    // device, is closed itself. A registered device that says nothing stays connected.
+    int pushRegisterMs = 30000;
+    int pushStalledLineMs = 30000;
+    qsizetype pushMaxLineBytes = 64 * 1024;
+    int pushMaxConnections = 256;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.

@@ -1,4 +1,5 @@
-// What a peer sends the operator, as a stranger on the network would: text that the log shows.
+// What a peer sends the operator, as a stranger on the network would: text that the log shows, push
+// connections that stand still, crowd in or send overlong lines.
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
 
@@ -8,9 +9,15 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
 using namespace OuxunOperator;
 
 namespace {
+
+// The operator's clock in the tests that move it by hand.
+constexpr qint64 kStartMs = 1700000000000;
 
 // A connection to the push gateway, speaking its line protocol.
 struct PushPeer {
@@ -35,6 +42,14 @@ struct PushPeer {
     }
 };
 
+// The payload a device receives next, or an empty object.
+QJsonObject nextPush(PushPeer &device)
+{
+    const QJsonObject line = device.nextLine();
+    return line.value(QStringLiteral("op")).toString() == QLatin1String("push") ? line.value(QStringLiteral("payload")).toObject()
+                                                                                : QJsonObject();
+}
+
 bool hasControlCharacter(const QString &line)
 {
     return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
@@ -50,6 +65,9 @@ class OperatorPeerTest : public QObject {
 private slots:
     void peerTextStaysOnItsLogLine_data();
     void peerTextStaysOnItsLogLine();
+    void pushConnectionsThatStandStillAreClosed();
+    void pushConnectionsAreBounded_data();
+    void pushConnectionsAreBounded();
 };
 
 void OperatorPeerTest::peerTextStaysOnItsLogLine_data()
@@ -104,6 +122,92 @@ void OperatorPeerTest::peerTextStaysOnItsLogLine()
     QVERIFY2(std::any_of(log.cbegin(), log.cend(),
                          [&](const QString &line) { return line.contains(QStringLiteral("X") + escape + claim); }),
              qPrintable(log.join(QLatin1Char('\n'))));
+}
+
+void OperatorPeerTest::pushConnectionsThatStandStillAreClosed()
+{
+    qint64 now = kStartMs;
+    Options options = Options::forTests();
+    OperatorServer server(options);
+    server.setTimeSource([&now] { return now; });
+    QVERIFY(server.start());
+
+    PushPeer silent(server.pushPort());
+    PushPeer halfLine(server.pushPort());
+    QVERIFY(silent.socket.waitForConnected(5000) && halfLine.socket.waitForConnected(5000));
+    halfLine.socket.write("{\"op\":\"register\",\"dev");
+    halfLine.socket.flush();
+    // Registered after those two came: its token tells that the gateway has them.
+    PushPeer device(server.pushPort());
+    const QString token = device.registerAs(QStringLiteral("INSTALL-QUIET"));
+    QVERIFY(!token.isEmpty());
+
+    // Half a minute on: the connection that never registered and the line that stands still go, at the
+    // latest when the next connection comes. The registered device, silent as well, stays.
+    now += options.pushRegisterMs;
+    PushPeer next(server.pushPort());
+    QVERIFY(!next.registerAs(QStringLiteral("INSTALL-NEXT")).isEmpty());
+    QTRY_VERIFY(!silent.open());
+    QTRY_VERIFY(!halfLine.open());
+    QVERIFY(device.open());
+    QVERIFY(server.connectedPushDevices().contains(token));
+    const QJsonObject payload{{"msg_type", 3}, {"content", "系统消息"}};
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
+
+    // Ten minutes later the device, still silent, still gets its pushes.
+    now += 10 * 60 * 1000;
+    PushPeer later(server.pushPort());
+    QVERIFY(!later.registerAs(QStringLiteral("INSTALL-LATER")).isEmpty());
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
+
+    // A line longer than the bound is refused, the connection closed before it registers anything.
+    PushPeer overlong(server.pushPort());
+    QVERIFY(overlong.socket.waitForConnected(5000));
+    overlong.socket.write("{\"op\":\"register\",\"device\":\"" + QByteArray(options.pushMaxLineBytes, 'x') + "\"}\n");
+    QTRY_VERIFY(!overlong.open());
+    QCOMPARE(server.connectedPushDevices().size(), 3);
+}
+
+void OperatorPeerTest::pushConnectionsAreBounded_data()
+{
+    // The crowd: connections that say nothing, or that each register a device of their own.
+    QTest::addColumn<bool>("registering");
+    QTest::newRow("silent crowd") << false;
+    QTest::newRow("crowd of registered devices") << true;
+}
+
+void OperatorPeerTest::pushConnectionsAreBounded()
+{
+    QFETCH(bool, registering);
+    Options options = Options::forTests();
+    options.pushMaxConnections = 8;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    PushPeer device(server.pushPort());
+    const QString token = device.registerAs(QStringLiteral("INSTALL-KEPT"));
+    QVERIFY(!token.isEmpty());
+
+    std::vector<std::unique_ptr<PushPeer>> crowd;
+    for (int i = 0; i < 20; ++i) {
+        PushPeer &member = *crowd.emplace_back(std::make_unique<PushPeer>(server.pushPort()));
+        QVERIFY(member.socket.waitForConnected(5000));
+        if (registering)
+            member.registerAs(QStringLiteral("CROWD-%1").arg(i));
+    }
+    auto open = [&crowd] { return std::count_if(crowd.cbegin(), crowd.cend(), [](const auto &member) { return member->open(); }); };
+    QTRY_COMPARE(open(), 7);
+    // Silent connections make room for newer ones, the oldest first; registered devices stay, and
+    // newcomers beyond the bound are turned away.
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(crowd[i]->open(), registering ? i < 7 : i >= 13);
+    QCOMPARE(server.connectedPushDevices().size(), registering ? 8 : 1);
+
+    QVERIFY(device.open());
+    const QJsonObject payload{{"msg_type", 6}};
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
 }
 
 QTEST_MAIN(OperatorPeerTest)
