@@ -441,8 +441,21 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
         return {200, QJsonDocument(list)};
     }
     if (method == QLatin1String("GET") && path == QLatin1String("/control/reports")) {
+        // The drivers' reports and those of unknown senders are kept apart; "known_driver" lists one kind.
+        std::optional<bool> known;
+        if (params.hasQueryItem(QStringLiteral("known_driver"))) {
+            const QString value = params.queryItemValue(QStringLiteral("known_driver"));
+            if (value == QLatin1String("1") || value == QLatin1String("true"))
+                known = true;
+            else if (value == QLatin1String("0") || value == QLatin1String("false"))
+                known = false;
+            else
+                return failure(400, QStringLiteral("known_driver is 1 or 0"));
+        }
         QJsonArray list;
         for (const ReportRecord &r : server_.reports()) {
+            if (known && r.knownDriver != *known)
+                continue;
             list.append(QJsonObject{{QStringLiteral("driver_id"), r.driverId},
                                     {QStringLiteral("city"), r.city},
                                     {QStringLiteral("duty"), r.duty},

@@ -1,5 +1,6 @@
 // What a peer sends the operator, as a stranger on the network would: text that the log shows, push
-// connections that stand still, crowd in or send overlong lines.
+// connections that stand still, crowd in or send overlong lines, and a flood of datagrams.
+#include "ControlInterface.h"
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUdpSocket>
 #include <QUrl>
 
 #include <memory>
@@ -68,6 +70,7 @@ private slots:
     void pushConnectionsThatStandStillAreClosed();
     void pushConnectionsAreBounded_data();
     void pushConnectionsAreBounded();
+    void datagramFloodLeavesTheLogAndTheDriversReports();
 };
 
 void OperatorPeerTest::peerTextStaysOnItsLogLine_data()
@@ -208,6 +211,73 @@ void OperatorPeerTest::pushConnectionsAreBounded()
     const QJsonObject payload{{"msg_type", 6}};
     QVERIFY(server.push(token, payload) > 0);
     QCOMPARE(nextPush(device), payload);
+}
+
+void OperatorPeerTest::datagramFloodLeavesTheLogAndTheDriversReports()
+{
+    qint64 now = kStartMs;
+    QStringList log;
+    Options options = Options::forTests();
+    options.logEntries = 50;
+    OperatorServer server(options);
+    server.setTimeSource([&now] { return now; });
+    QVERIFY(server.start());
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server.seedDriver(seed);
+    DriverSocket driverSocket(server.locationUdpPort());
+    for (int city = 101; city <= 103; ++city) {
+        driverSocket.report(driver, city, 1, 116.4, 39.9);
+        QTRY_COMPARE(server.reports().size(), city - 100);
+    }
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+
+    // The flood: datagrams of no known size or without the header, acknowledgements of nothing sent,
+    // and reports from senders the operator does not know, many more than a log keeps. Sent a few at a
+    // time, each round closed by a report the test waits for, so that no socket buffer drops any.
+    DriverSocket stranger(server.locationUdpPort());
+    QUdpSocket junk;
+    auto send = [&](const QByteArray &bytes) { junk.writeDatagram(bytes, QHostAddress::LocalHost, server.locationUdpPort()); };
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            send(QByteArray("x\n1999-01-01 stopped"));
+            send(QByteArray(26, '\x01'));
+            send(QByteArray(18, '\x01'));
+            stranger.acknowledge(driver, 12345 + i);
+            stranger.report(900000 + i, 131, 1, 116.4, 39.9);
+            refused += 4;
+        }
+        stranger.report(999999, 200 + round, 1, 116.4, 39.9);
+        QTRY_COMPARE(server.reports().last().city, 200 + round);
+    }
+    // Nothing is written while the second lasts; the next refusal after it writes its count.
+    QVERIFY2(log.isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+    now += 1000;
+    send(QByteArray(3, 'x'));
+    QTRY_COMPARE(log.size(), 1);
+    QVERIFY2(log.first().contains(QStringLiteral("refused %1 datagram(s)").arg(refused)), qPrintable(log.first()));
+
+    // The drivers' reports are still there; those of unknown senders are kept on their own.
+    ControlInterface control(server);
+    auto listed = [&control](const QString &query) {
+        return control.handle(QStringLiteral("GET"), QStringLiteral("/control/reports"), query, {}).body.array();
+    };
+    const QJsonArray drivers = listed(QStringLiteral("known_driver=1"));
+    QCOMPARE(drivers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(drivers.at(i).toObject().value(QStringLiteral("city")).toInt(), 101 + i);
+        QCOMPARE(drivers.at(i).toObject().value(QStringLiteral("driver_id")).toInteger(), driver);
+    }
+    const QJsonArray strangers = listed(QStringLiteral("known_driver=0"));
+    QCOMPARE(strangers.size(), options.logEntries);
+    QCOMPARE(strangers.last().toObject().value(QStringLiteral("city")).toInt(), 219);
+    QVERIFY(!strangers.first().toObject().value(QStringLiteral("known_driver")).toBool(true));
+    // All of them, in the order they came.
+    const QJsonArray all = listed(QString());
+    QCOMPARE(all.size(), 3 + options.logEntries);
+    QCOMPARE(all.first().toObject().value(QStringLiteral("city")).toInt(), 101);
+    QCOMPARE(all.last().toObject().value(QStringLiteral("city")).toInt(), 219);
 }
 
 QTEST_MAIN(OperatorPeerTest)
