@@ -270,8 +270,14 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
             OrderSpec spec;
             spec.type = int(integer("type", OrderSpec::Immediate));
             spec.nearDriverId = driverFromInput();
-            spec.latitude = number("latitude", spec.latitude);
-            spec.longitude = number("longitude", spec.longitude);
+            // A point given is where the pickup is, also with a driver named (then only the driver's
+            // city and the "assign" of its offer come from the driver).
+            if (in.contains(QStringLiteral("latitude")) || in.contains(QStringLiteral("longitude"))) {
+                if (!in.contains(QStringLiteral("latitude")) || !in.contains(QStringLiteral("longitude")))
+                    return failure(400, QStringLiteral("latitude and longitude come together"));
+                spec.latitude = number("latitude", OrderSpec::kDefaultLatitude);
+                spec.longitude = number("longitude", OrderSpec::kDefaultLongitude);
+            }
             spec.minDistanceMeters = number("min_distance", spec.minDistanceMeters);
             spec.maxDistanceMeters = number("max_distance", spec.maxDistanceMeters);
             spec.money = number("money", 0);

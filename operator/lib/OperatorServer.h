@@ -151,13 +151,17 @@ struct DriverState {
 struct OrderSpec {
     enum Type { Immediate = 1, Appointment = 2 };
     int type = Immediate;
-    // The pickup is placed at a random distance from this driver's last reported position...
+    // The order is made for this driver ("assign" 1 in its offer). Without a point below, the pickup
+    // is placed at a random distance from the driver's last reported position...
     qint64 nearDriverId = 0;
     double minDistanceMeters = 300;
     double maxDistanceMeters = 1500;
-    // ...or, without a driver (or when it has no position yet), exactly here (degrees).
-    double latitude = 39.915119;
-    double longitude = 116.403963;
+    // ...but a point given is always where the pickup is (degrees; both or neither)...
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    // ...and with neither (or when the driver has no position yet), it is here.
+    static constexpr double kDefaultLatitude = 39.915119;
+    static constexpr double kDefaultLongitude = 116.403963;
     QString startAddr;       // empty: a made-up street address
     QString endAddr;         // empty: a destination from the built-in list (see hasDestination)
     bool hasDestination = true;  // false: no destination point ("end_lat"/"end_lng" 0)
