@@ -63,7 +63,7 @@ struct Options {
     // Immediate orders are offered to on-duty drivers within this distance of the pickup.
     double dispatchRadiusMeters = 5000;
     // Entries each in-memory log keeps (requests, datagrams, acknowledgements, reports, SMS); older
-    // ones are dropped first.
+    // ones are dropped first. The reports of known drivers and those of unknown senders count apart.
     int logEntries = 5000;
     // The request log also keeps at most this many bytes of bodies, files and replies together.
     qint64 logBytes = qint64(128) << 20;
@@ -419,6 +419,7 @@ public:
     void clearRequests();
     QList<DatagramRecord> datagrams() const;
     QList<AckRecord> acknowledgements() const;
+    // The drivers' reports and the unknown senders' (kept apart, see logEntries), in the order they came.
     QList<ReportRecord> reports() const;
     QList<PushRecord> pushes() const;
     QList<SmsRecord> smsMessages() const;
