@@ -270,8 +270,14 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
             OrderSpec spec;
             spec.type = int(integer("type", OrderSpec::Immediate));
             spec.nearDriverId = driverFromInput();
-            spec.latitude = number("latitude", spec.latitude);
-            spec.longitude = number("longitude", spec.longitude);
+            // A point given is where the pickup is, also with a driver named (then only the driver's
+            // city and the "assign" of its offer come from the driver).
+            if (in.contains(QStringLiteral("latitude")) || in.contains(QStringLiteral("longitude"))) {
+                if (!in.contains(QStringLiteral("latitude")) || !in.contains(QStringLiteral("longitude")))
+                    return failure(400, QStringLiteral("latitude and longitude come together"));
+                spec.latitude = number("latitude", OrderSpec::kDefaultLatitude);
+                spec.longitude = number("longitude", OrderSpec::kDefaultLongitude);
+            }
             spec.minDistanceMeters = number("min_distance", spec.minDistanceMeters);
             spec.maxDistanceMeters = number("max_distance", spec.maxDistanceMeters);
             spec.money = number("money", 0);
@@ -441,8 +447,21 @@ ControlInterface::Result ControlInterface::route(const QString &method, const QS
         return {200, QJsonDocument(list)};
     }
     if (method == QLatin1String("GET") && path == QLatin1String("/control/reports")) {
+        // The drivers' reports and those of unknown senders are kept apart; "known_driver" lists one kind.
+        std::optional<bool> known;
+        if (params.hasQueryItem(QStringLiteral("known_driver"))) {
+            const QString value = params.queryItemValue(QStringLiteral("known_driver"));
+            if (value == QLatin1String("1") || value == QLatin1String("true"))
+                known = true;
+            else if (value == QLatin1String("0") || value == QLatin1String("false"))
+                known = false;
+            else
+                return failure(400, QStringLiteral("known_driver is 1 or 0"));
+        }
         QJsonArray list;
         for (const ReportRecord &r : server_.reports()) {
+            if (known && r.knownDriver != *known)
+                continue;
             list.append(QJsonObject{{QStringLiteral("driver_id"), r.driverId},
                                     {QStringLiteral("city"), r.city},
                                     {QStringLiteral("duty"), r.duty},

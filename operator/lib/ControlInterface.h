@@ -38,7 +38,7 @@ class OperatorServer;
 //
 // Every answer masks the values of fields named like a secret ("pwd", "token", "vcode", ...).
 //   DELETE /control/requests
-//   GET    /control/datagrams | acks | reports | pushes | sms
+//   GET    /control/datagrams | acks | reports[?known_driver=1|0] | pushes | sms
 //   POST   /control/version                     {"max_version", "bz", "url"}
 //   POST   /control/ad                          {"city_id", ...advertisement fields}
 //   POST   /control/passenger-delays            {"pay_ms", "rate_ms"}

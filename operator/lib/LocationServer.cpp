@@ -8,12 +8,22 @@
 #include <QNetworkDatagram>
 
 #include <limits>
+#include <utility>
 
 namespace OuxunOperator {
 
 LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObject *parent)
     : QObject(parent), store_(store), clock_(clock)
 {
+    refusalTimer_.setSingleShot(true);
+    connect(&refusalTimer_, &QTimer::timeout, this, [this] {
+        const qint64 now = clock_.nowMs();
+        // A second on the operator's clock (a test's clock may stand still), or that clock went back.
+        if (now - refusalsSinceMs_ >= 1000 || now < refusalsSinceMs_)
+            logRefusals();
+        else
+            refusalTimer_.start(int(1000 - (now - refusalsSinceMs_)));
+    });
 }
 
 void LocationServer::setLogCapacity(qsizetype entries)
@@ -21,7 +31,63 @@ void LocationServer::setLogCapacity(qsizetype entries)
     for (const DatagramRecord &dropped : datagrams_.setCapacity(entries))
         forget(dropped.messageId);
     acks_.setCapacity(entries);
-    reports_.setCapacity(entries);
+    driverReports_.setCapacity(entries);
+    strangerReports_.setCapacity(entries);
+}
+
+QList<ReportRecord> LocationServer::reports() const
+{
+    const QList<KeptReport> &drivers = driverReports_.entries();
+    const QList<KeptReport> &strangers = strangerReports_.entries();
+    QList<ReportRecord> all;
+    all.reserve(drivers.size() + strangers.size());
+    qsizetype d = 0;
+    qsizetype s = 0;
+    while (d < drivers.size() || s < strangers.size()) {
+        if (s == strangers.size() || (d < drivers.size() && drivers.at(d).arrival < strangers.at(s).arrival))
+            all.append(drivers.at(d++).record);
+        else
+            all.append(strangers.at(s++).record);
+    }
+    return all;
+}
+
+void LocationServer::refuse(Refusal kind, const QHostAddress &from)
+{
+    const qint64 now = clock_.nowMs();
+    int counted = 0;
+    for (const int count : refusals_)
+        counted += count;
+    if (counted > 0 && now - refusalsSinceMs_ >= 1000) {
+        logRefusals();
+        counted = 0;
+    }
+    if (counted == 0) {
+        refusalsSinceMs_ = now;
+        refusalTimer_.start(1000);
+    }
+    ++refusals_[kind];
+    lastRefusedFrom_ = from;
+}
+
+void LocationServer::logRefusals()
+{
+    refusalTimer_.stop();
+    static const char *const kinds[RefusalKinds] = {
+        "of neither a report's nor an acknowledgement's size", "of a report's size without its header",
+        "of an acknowledgement's size without its header", "acknowledging no message sent to that driver"};
+    QStringList parts;
+    int total = 0;
+    for (int kind = 0; kind < RefusalKinds; ++kind) {
+        if (refusals_[kind] > 0)
+            parts.append(QStringLiteral("%1 %2").arg(refusals_[kind]).arg(QLatin1String(kinds[kind])));
+        total += std::exchange(refusals_[kind], 0);
+    }
+    if (total > 0) {
+        emit logLine(QStringLiteral("location server refused %1 datagram(s) in the last second, the last from %2: %3")
+                         .arg(total)
+                         .arg(lastRefusedFrom_.toString(), parts.join(QStringLiteral(", "))));
+    }
 }
 
 void LocationServer::forget(quint64 messageId)
@@ -60,6 +126,7 @@ bool LocationServer::start(const QHostAddress &address, quint16 port, QString *e
 
 void LocationServer::stop()
 {
+    logRefusals();
     for (QTimer *timer : std::as_const(resendTimers_))
         delete timer;
     resendTimers_.clear();
@@ -187,11 +254,9 @@ void LocationServer::readPending()
         if (data.size() == LocationWire::kReportSize)
             handleReport(data, datagram.senderAddress(), quint16(datagram.senderPort()));
         else if (data.size() == LocationWire::kAckSize)
-            handleAck(data);
+            handleAck(data, datagram.senderAddress());
         else
-            emit logLine(QStringLiteral("unknown datagram of %1 bytes from %2 dropped")
-                             .arg(data.size())
-                             .arg(datagram.senderAddress().toString()));
+            refuse(OtherSize, datagram.senderAddress());
     }
 }
 
@@ -199,7 +264,7 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
 {
     const auto report = LocationWire::parseReport(datagram);
     if (!report) {
-        emit logLine(QStringLiteral("26-byte datagram with a wrong header dropped"));
+        refuse(NoReportHeader, from);
         return;
     }
     ReportRecord record;
@@ -214,7 +279,7 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
     const bool known = report->driverId <= quint64(std::numeric_limits<qint64>::max())
         && store_.scalar(QStringLiteral("SELECT COUNT(*) FROM drivers WHERE id = ?"), {record.driverId}).toInt() == 1;
     record.knownDriver = known;
-    reports_.append(record);
+    (known ? driverReports_ : strangerReports_).append({reportsArrived_++, record});
     if (!known) {
         emit reportReceived(record.driverId, false);
         return;
@@ -231,11 +296,11 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
     emit reportReceived(record.driverId, true);
 }
 
-void LocationServer::handleAck(const QByteArray &datagram)
+void LocationServer::handleAck(const QByteArray &datagram, const QHostAddress &from)
 {
     const auto ack = LocationWire::parseAck(datagram);
     if (!ack) {
-        emit logLine(QStringLiteral("18-byte datagram that is no acknowledgement dropped"));
+        refuse(NoAckHeader, from);
         return;
     }
     AckRecord record;
@@ -254,7 +319,7 @@ void LocationServer::handleAck(const QByteArray &datagram)
     if (record.matched)
         emit acknowledgementReceived(record.messageId, record.driverId);
     else
-        emit logLine(QStringLiteral("acknowledgement of unknown message %1 from driver %2").arg(record.messageId).arg(record.driverId));
+        refuse(UnknownMessage, from);
 }
 
 } // namespace OuxunOperator

@@ -18,6 +18,11 @@ class OperatorStore;
 // from the sender address, where the driver's datagrams go), sends messages with fresh 64-bit ids,
 // takes the 18-byte acknowledgements and sends a message again while none came, a bounded number of
 // times.
+//
+// Anybody may send datagrams to it. Those it refuses (of another size, without the header, or
+// acknowledging nothing sent) are counted, and the log gets one line a second with the count while
+// they come. Reports from unknown senders are kept apart from the drivers' own, each bounded on its
+// own, so that a flood of them cannot push the drivers' reports out.
 class LocationServer : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +43,9 @@ public:
 
     QList<DatagramRecord> datagrams() const { return datagrams_.entries(); }
     QList<AckRecord> acknowledgements() const { return acks_.entries(); }
-    QList<ReportRecord> reports() const { return reports_.entries(); }
-    // Entries each of the three logs keeps; older ones are dropped first.
+    // The reports kept, the drivers' and the unknown senders', in the order they came.
+    QList<ReportRecord> reports() const;
+    // Entries each of the logs keeps; older ones are dropped first.
     void setLogCapacity(qsizetype entries);
 
 signals:
@@ -58,9 +64,12 @@ private:
     quint64 nextMessageId();
     void readPending();
     void handleReport(const QByteArray &datagram, const QHostAddress &from, quint16 port);
-    void handleAck(const QByteArray &datagram);
+    void handleAck(const QByteArray &datagram, const QHostAddress &from);
     void resend(quint64 messageId);
     void forget(quint64 messageId);
+    enum Refusal { OtherSize, NoReportHeader, NoAckHeader, UnknownMessage, RefusalKinds };
+    void refuse(Refusal kind, const QHostAddress &from);
+    void logRefusals();
 
     OperatorStore &store_;
     OperatorClock &clock_;
@@ -72,7 +81,19 @@ private:
     QHash<quint64, qint64> datagramIndex_;  // message id -> sequence number in datagrams_
     QHash<quint64, QTimer *> resendTimers_;
     BoundedLog<AckRecord> acks_{Options().logEntries};
-    BoundedLog<ReportRecord> reports_{Options().logEntries};
+    // A report and its place among all the reports that came.
+    struct KeptReport {
+        qint64 arrival = 0;
+        ReportRecord record;
+    };
+    qint64 reportsArrived_ = 0;
+    BoundedLog<KeptReport> driverReports_{Options().logEntries};
+    BoundedLog<KeptReport> strangerReports_{Options().logEntries};
+    // Refused datagrams since refusalsSinceMs_ (the operator's clock), logged as one line a second.
+    int refusals_[RefusalKinds] = {};
+    qint64 refusalsSinceMs_ = 0;
+    QHostAddress lastRefusedFrom_;
+    QTimer refusalTimer_;
 };
 
 } // namespace OuxunOperator

@@ -4,6 +4,7 @@
 #include "BusinessApi.h"
 #include "HttpFront.h"
 #include "LocationServer.h"
+#include "LogText.h"
 #include "MediaLibrary.h"
 #include "Messenger.h"
 #include "OperatorClock.h"
@@ -175,6 +176,7 @@ bool OperatorServer::start(QString *error)
         c.http.setSignature(c.options.signSalt, c.options.signatureWindowSeconds);
         c.http.setLogCapacity(c.options.logEntries, c.options.logBytes);
         c.http.setLimits(HttpLimits::of(c.options));
+        c.push.setLimits(PushGateway::Limits::of(c.options));
         c.location.setLogCapacity(c.options.logEntries);
         c.accounts.setLogCapacity(c.options.logEntries);
         ok = c.location.start(c.options.bindAddress, c.options.locationUdpPort, &reason)
@@ -209,8 +211,10 @@ void OperatorServer::stop()
 
 void OperatorServer::log(const QString &line)
 {
-    qCInfo(lcOperator).noquote() << line;
-    emit logLine(line);
+    // Every line of the log passes here, with whatever a peer sent in it: one event stays one line.
+    const QString safe = escapedForLog(line);
+    qCInfo(lcOperator).noquote() << safe;
+    emit logLine(safe);
 }
 
 void OperatorServer::stopLocationServer()

@@ -63,7 +63,7 @@ struct Options {
     // Immediate orders are offered to on-duty drivers within this distance of the pickup.
     double dispatchRadiusMeters = 5000;
     // Entries each in-memory log keeps (requests, datagrams, acknowledgements, reports, SMS); older
-    // ones are dropped first.
+    // ones are dropped first. The reports of known drivers and those of unknown senders count apart.
     int logEntries = 5000;
     // The request log also keeps at most this many bytes of bodies, files and replies together.
     qint64 logBytes = qint64(128) << 20;
@@ -78,6 +78,15 @@ struct Options {
     // Connections each HTTP server keeps open at most: a new one beyond that closes the one idle the
     // longest (or, when none is idle, answers 503 to the request that has stood still the longest).
     int maxConnections = 64;
+    // The push gateway closes a connection that has not registered a device within pushRegisterMs, or
+    // whose line (what came after the last line end) has not moved for pushStalledLineMs, and one that
+    // sends a line longer than pushMaxLineBytes. It keeps at most pushMaxConnections open: one more
+    // closes the unregistered connection open the longest or, when every one holds a registered
+    // device, is closed itself. A registered device that says nothing stays connected.
+    int pushRegisterMs = 30000;
+    int pushStalledLineMs = 30000;
+    qsizetype pushMaxLineBytes = 64 * 1024;
+    int pushMaxConnections = 256;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.
@@ -142,13 +151,17 @@ struct DriverState {
 struct OrderSpec {
     enum Type { Immediate = 1, Appointment = 2 };
     int type = Immediate;
-    // The pickup is placed at a random distance from this driver's last reported position...
+    // The order is made for this driver ("assign" 1 in its offer). Without a point below, the pickup
+    // is placed at a random distance from the driver's last reported position...
     qint64 nearDriverId = 0;
     double minDistanceMeters = 300;
     double maxDistanceMeters = 1500;
-    // ...or, without a driver (or when it has no position yet), exactly here (degrees).
-    double latitude = 39.915119;
-    double longitude = 116.403963;
+    // ...but a point given is always where the pickup is (degrees; both or neither)...
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    // ...and with neither (or when the driver has no position yet), it is here.
+    static constexpr double kDefaultLatitude = 39.915119;
+    static constexpr double kDefaultLongitude = 116.403963;
     QString startAddr;       // empty: a made-up street address
     QString endAddr;         // empty: a destination from the built-in list (see hasDestination)
     bool hasDestination = true;  // false: no destination point ("end_lat"/"end_lng" 0)
@@ -333,7 +346,8 @@ public:
     // the epoch.
     void setTimeSource(std::function<qint64()> msSinceEpoch);
     qint64 nowMs() const;
-    // Writes a line to the operator's log (the "ouxun.operator" category and logLine).
+    // Writes a line to the operator's log (the "ouxun.operator" category and logLine), its control
+    // characters shown as escapes ("\n", "\x00"), so that text a peer sent cannot start a line.
     void log(const QString &line);
     // Changes the delays of Options at run time.
     void setPassengerDelays(int payDelayMs, int rateDelayMs);
@@ -405,6 +419,7 @@ public:
     void clearRequests();
     QList<DatagramRecord> datagrams() const;
     QList<AckRecord> acknowledgements() const;
+    // The drivers' reports and the unknown senders' (kept apart, see logEntries), in the order they came.
     QList<ReportRecord> reports() const;
     QList<PushRecord> pushes() const;
     QList<SmsRecord> smsMessages() const;

@@ -173,9 +173,15 @@ qint64 OrderBook::make(const OrderSpec &spec, QString *error)
             *error = QStringLiteral("unknown voice clip \"%1\"").arg(spec.voiceClip);
         return 0;
     }
+    if (spec.latitude.has_value() != spec.longitude.has_value()) {
+        if (error)
+            *error = QStringLiteral("a pickup point needs both latitude and longitude");
+        return 0;
+    }
     auto *random = QRandomGenerator::global();
-    double lat = spec.latitude;
-    double lng = spec.longitude;
+    const bool atPoint = spec.latitude.has_value();
+    double lat = spec.latitude.value_or(OrderSpec::kDefaultLatitude);
+    double lng = spec.longitude.value_or(OrderSpec::kDefaultLongitude);
     qint64 city = spec.cityId;
     if (spec.nearDriverId) {
         const QVariantMap driver = store_.row(
@@ -187,7 +193,7 @@ qint64 OrderBook::make(const OrderSpec &spec, QString *error)
         }
         if (!city)
             city = driver.value(QStringLiteral("city_id")).toLongLong();
-        if (driver.value(QStringLiteral("has_position")).toInt() == 1) {
+        if (!atPoint && driver.value(QStringLiteral("has_position")).toInt() == 1) {
             const double low = qMax(0.0, qMin(spec.minDistanceMeters, spec.maxDistanceMeters));
             const double high = qMax(spec.minDistanceMeters, spec.maxDistanceMeters);
             const double distance = low + (high - low) * random->generateDouble();

@@ -7,11 +7,19 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+
 namespace OuxunOperator {
 
 PushGateway::PushGateway(OperatorStore &store, OperatorClock &clock, QObject *parent)
     : QObject(parent), store_(store), clock_(clock)
 {
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        closeStale();
+        logClosures();
+    });
 }
 
 PushGateway::~PushGateway() { stop(); }
@@ -31,11 +39,13 @@ bool PushGateway::start(const QHostAddress &address, quint16 port, QString *erro
     }
     server_ = server;
     connect(server, &QTcpServer::newConnection, this, &PushGateway::accept);
+    tick_.start();
     return true;
 }
 
 void PushGateway::stop()
 {
+    tick_.stop();
     const QList<Connection> connections = connections_;
     connections_.clear();
     for (const Connection &connection : connections) {
@@ -50,6 +60,11 @@ void PushGateway::stop()
 
 quint16 PushGateway::port() const { return server_ ? server_->serverPort() : 0; }
 
+int PushGateway::openConnections() const
+{
+    return int(std::count_if(connections_.cbegin(), connections_.cend(), [](const Connection &c) { return !c.socket.isNull(); }));
+}
+
 QString PushGateway::tokenFor(const QString &installationId)
 {
     const QByteArray digest =
@@ -59,13 +74,82 @@ QString PushGateway::tokenFor(const QString &installationId)
 
 void PushGateway::accept()
 {
+    closeStale();
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket *socket = server_->nextPendingConnection();
         socket->setParent(this);
-        connections_.append({socket, {}, {}});
+        if (!makeRoom()) {
+            ++closures_[TurnedAway];
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Qt reads no more than a line's worth ahead of what was handled.
+        socket->setReadBufferSize(limits_.maxLineBytes + 1);
+        const qint64 now = clock_.nowMs();
+        connections_.append({socket, {}, {}, now, now});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
     }
+}
+
+bool PushGateway::makeRoom()
+{
+    if (openConnections() < limits_.maxConnections)
+        return true;
+    // The unregistered connection open the longest goes; the devices registered stay.
+    for (const Connection &connection : std::as_const(connections_)) {
+        if (connection.socket && connection.token.isEmpty()) {
+            QTcpSocket *oldest = connection.socket;
+            close(oldest, MadeRoom);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PushGateway::closeStale()
+{
+    const qint64 now = clock_.nowMs();
+    QList<QPair<QPointer<QTcpSocket>, Closure>> stale;
+    for (const Connection &connection : std::as_const(connections_)) {
+        if (!connection.socket)
+            continue;
+        if (connection.token.isEmpty() && now - connection.openedMs >= limits_.registerMs)
+            stale.append({connection.socket, NotRegistered});
+        else if (!connection.buffer.isEmpty() && now - connection.movedMs >= limits_.stalledLineMs)
+            stale.append({connection.socket, StalledLine});
+    }
+    for (const auto &[socket, why] : stale) {
+        if (socket)
+            close(socket, why);
+    }
+}
+
+void PushGateway::close(QTcpSocket *socket, Closure why)
+{
+    ++closures_[why];
+    socket->abort();
+    drop(socket);
+}
+
+void PushGateway::logClosures()
+{
+    // One line a second at most, however many peers went.
+    static const char *const kinds[ClosureKinds] = {"not registered within %1 s", "a line standing still for %1 s",
+                                                    "a line over %1 bytes", "closed to make room (%1 open)",
+                                                    "turned away (%1 registered devices connected)"};
+    const int limits[ClosureKinds] = {limits_.registerMs / 1000, limits_.stalledLineMs / 1000, int(limits_.maxLineBytes),
+                                      limits_.maxConnections, limits_.maxConnections};
+    QStringList parts;
+    int total = 0;
+    for (int kind = 0; kind < ClosureKinds; ++kind) {
+        if (closures_[kind] > 0)
+            parts.append(QStringLiteral("%1 %2").arg(closures_[kind]).arg(QString::fromLatin1(kinds[kind]).arg(limits[kind])));
+        total += std::exchange(closures_[kind], 0);
+    }
+    if (total > 0)
+        emit logLine(QStringLiteral("push gateway closed %1 connection(s): %2").arg(total).arg(parts.join(QStringLiteral(", "))));
 }
 
 PushGateway::Connection *PushGateway::connectionFor(QTcpSocket *socket)
@@ -107,7 +191,11 @@ void PushGateway::read(QTcpSocket *socket)
     Connection *connection = connectionFor(socket);
     if (!connection)
         return;
-    connection->buffer.append(socket->readAll());
+    const QByteArray bytes = socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    connection->buffer.append(bytes);
+    connection->movedMs = clock_.nowMs();
     while (true) {
         connection = connectionFor(socket);  // a handled line may have changed the list
         if (!connection)
@@ -117,19 +205,14 @@ void PushGateway::read(QTcpSocket *socket)
             break;
         const QByteArray line = connection->buffer.left(newline);
         connection->buffer.remove(0, newline + 1);
-        if (line.size() > kMaxLine) {
-            emit logLine(QStringLiteral("push connection closed: line of %1 bytes").arg(line.size()));
-            socket->abort();
-            drop(socket);
+        if (line.size() > limits_.maxLineBytes) {
+            close(socket, LongLine);
             return;
         }
         handleLine(*connection, line.trimmed());
     }
-    if (connection->buffer.size() > kMaxLine) {
-        emit logLine(QStringLiteral("push connection closed: no line end within %1 bytes").arg(kMaxLine));
-        socket->abort();
-        drop(socket);
-    }
+    if (connection->buffer.size() > limits_.maxLineBytes)
+        close(socket, LongLine);
 }
 
 void PushGateway::handleLine(Connection &connection, const QByteArray &line)

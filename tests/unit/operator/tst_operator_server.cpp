@@ -2,6 +2,7 @@
 #include "ControlInterface.h"
 #include "DemoMode.h"
 #include "Messenger.h"
+#include "OrderBook.h"
 #include "OperatorServer.h"
 #include "Operations.h"
 #include "OperatorTestClient.h"
@@ -141,6 +142,8 @@ private slots:
     void mediaAndPages();
     void offlineMarkStopsDatagramsAndPushes();
     void controlInterface();
+    void controlPlacesAnOrderWhereAsked_data();
+    void controlPlacesAnOrderWhereAsked();
     void measuringTimesAreOnTheMachinesMonotonicClock();
     void controlShowsNoSecret_data();
     void controlShowsNoSecret();
@@ -1240,6 +1243,62 @@ void OperatorServerTest::controlInterface()
     QVERIFY(control.start(0, nullptr));
     const auto status = client_->get(QStringLiteral("http://127.0.0.1:%1/control/status").arg(control.port()));
     QCOMPARE(QJsonDocument::fromJson(status.body).object().value(QStringLiteral("api_port")).toInt(), server_->apiPort());
+}
+
+void OperatorServerTest::controlPlacesAnOrderWhereAsked_data()
+{
+    // Whether the order names the driver (by mobile), the pickup point given ("latitude" and
+    // "longitude", "latitude" alone, or none), and the answer.
+    QTest::addColumn<bool>("namesDriver");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("status");
+    QTest::newRow("driver and point: at the point") << true << QStringLiteral("both") << 200;
+    QTest::newRow("driver without a point: near the driver") << true << QStringLiteral("none") << 200;
+    QTest::newRow("point without a driver: at the point") << false << QStringLiteral("both") << 200;
+    QTest::newRow("neither: at the default point") << false << QStringLiteral("none") << 200;
+    QTest::newRow("latitude alone: refused") << true << QStringLiteral("latitude") << 400;
+}
+
+void OperatorServerTest::controlPlacesAnOrderWhereAsked()
+{
+    QFETCH(bool, namesDriver);
+    QFETCH(QString, point);
+    QFETCH(int, status);
+    DriverSocket socket(server_->locationUdpPort());
+    const qint64 driver = onlineDriver(socket);  // on duty at 39.9, 116.4
+    QVERIFY(driver);
+    ControlInterface control(*server_);
+    // A point on a street about 1.3 km from the driver.
+    QJsonObject in{{"type", 1}, {"city_id", 131}};
+    if (namesDriver)
+        in.insert(QStringLiteral("mobile"), kMobile);
+    if (point != QLatin1String("none"))
+        in.insert(QStringLiteral("latitude"), 39.908683);
+    if (point == QLatin1String("both"))
+        in.insert(QStringLiteral("longitude"), 116.41);
+    const auto made = control.handle(QStringLiteral("POST"), QStringLiteral("/control/orders"), QString(), QJsonDocument(in).toJson());
+    QCOMPARE(made.status, status);
+    if (status != 200) {
+        QVERIFY(server_->orders().isEmpty());
+        return;
+    }
+    const QJsonObject order = server_->order(made.body.object().value(QStringLiteral("order_id")).toInteger());
+    const double lat = order.value(QStringLiteral("start_lat")).toInteger() / 1e6;
+    const double lng = order.value(QStringLiteral("start_lng")).toInteger() / 1e6;
+    if (point == QLatin1String("both")) {
+        QCOMPARE(lat, 39.908683);
+        QCOMPARE(lng, 116.41);
+    } else if (namesDriver) {
+        const double meters = OrderBook::distanceMeters(lat, lng, 39.9, 116.4);
+        QVERIFY2(meters >= 299 && meters <= 1501, qPrintable(QString::number(meters)));
+    } else {
+        QCOMPARE(lat, OrderSpec::kDefaultLatitude);
+        QCOMPARE(lng, OrderSpec::kDefaultLongitude);
+    }
+    // The driver named is offered it as the order made for it.
+    const auto offer = socket.next();
+    QCOMPARE(offer.body.value(QStringLiteral("order_id")).toInteger(), order.value(QStringLiteral("id")).toInteger());
+    QCOMPARE(offer.body.value(QStringLiteral("assign")).toInt(), namesDriver ? 1 : 0);
 }
 
 // A benchmark in another process compares the times a datagram went out, an acknowledgement and a

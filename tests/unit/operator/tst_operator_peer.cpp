@@ -1,0 +1,284 @@
+// What a peer sends the operator, as a stranger on the network would: text that the log shows, push
+// connections that stand still, crowd in or send overlong lines, and a flood of datagrams.
+#include "ControlInterface.h"
+#include "OperatorServer.h"
+#include "OperatorTestClient.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+using namespace OuxunOperator;
+
+namespace {
+
+// The operator's clock in the tests that move it by hand.
+constexpr qint64 kStartMs = 1700000000000;
+
+// A connection to the push gateway, speaking its line protocol.
+struct PushPeer {
+    QTcpSocket socket;
+
+    explicit PushPeer(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // The next line the gateway sends, as a JSON object; empty when none comes or the connection closes.
+    QJsonObject nextLine()
+    {
+        const auto closed = [this] { return socket.state() == QAbstractSocket::UnconnectedState; };
+        if (!QTest::qWaitFor([&] { return socket.canReadLine() || closed(); }, 5000) || !socket.canReadLine())
+            return {};
+        return QJsonDocument::fromJson(socket.readLine()).object();
+    }
+    // Registers the installation; its token, empty when the gateway does not answer with one.
+    QString registerAs(const QString &installation)
+    {
+        socket.write(QJsonDocument(QJsonObject{{"op", "register"}, {"device", installation}, {"types", 7}}).toJson(QJsonDocument::Compact)
+                     + '\n');
+        return nextLine().value(QStringLiteral("token")).toString();
+    }
+};
+
+// The payload a device receives next, or an empty object.
+QJsonObject nextPush(PushPeer &device)
+{
+    const QJsonObject line = device.nextLine();
+    return line.value(QStringLiteral("op")).toString() == QLatin1String("push") ? line.value(QStringLiteral("payload")).toObject()
+                                                                                : QJsonObject();
+}
+
+bool hasControlCharacter(const QString &line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+    });
+}
+
+} // namespace
+
+class OperatorPeerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void peerTextStaysOnItsLogLine_data();
+    void peerTextStaysOnItsLogLine();
+    void pushConnectionsThatStandStillAreClosed();
+    void pushConnectionsAreBounded_data();
+    void pushConnectionsAreBounded();
+    void datagramFloodLeavesTheLogAndTheDriversReports();
+};
+
+void OperatorPeerTest::peerTextStaysOnItsLogLine_data()
+{
+    // Where the peer's text goes (a request path, percent-encoded, or a push device id), the character
+    // it hides there, and how the log shows that character.
+    QTest::addColumn<bool>("inPath");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("escape");
+    for (const bool inPath : {true, false}) {
+        const char *where = inPath ? "path" : "device id";
+        QTest::addRow("line feed in a %s", where) << inPath << QStringLiteral("\n") << QStringLiteral("\\n");
+        QTest::addRow("carriage return in a %s", where) << inPath << QStringLiteral("\r") << QStringLiteral("\\r");
+        QTest::addRow("NUL in a %s", where) << inPath << QString(QChar(0)) << QStringLiteral("\\x00");
+    }
+    QTest::addRow("next line (C1) in a path") << true << QString(QChar(0x85)) << QStringLiteral("\\u0085");
+}
+
+void OperatorPeerTest::peerTextStaysOnItsLogLine()
+{
+    QFETCH(bool, inPath);
+    QFETCH(QString, character);
+    QFETCH(QString, escape);
+    QStringList log;  // outlives the server, which may still write while it stops
+    OperatorServer server;
+    QVERIFY(server.start());
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+    // What a forged line would claim.
+    const QString claim = QStringLiteral("1999-01-01 00:00:00.000 SMS to 13800000000: 【鸥迅】您的验证码是000000");
+    const QString text = QStringLiteral("X") + character + claim;
+
+    if (inPath) {
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
+                   + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                     "Content-Length: 0\r\n\r\n");
+        QTRY_VERIFY(server.requests().size() == 1 && server.requests().first().answered);
+        QCOMPARE(server.requests().first().operation, text);
+    } else {
+        PushPeer device(server.pushPort());
+        QCOMPARE(device.registerAs(text), OperatorServer::pushTokenFor(text));
+    }
+
+    // Written out as the log file holds them, the lines are as many lines as there were events, and the
+    // peer's text shows whole on its event's line, the control character as an escape, Chinese as it is.
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.join(QLatin1Char('\n')).split(QLatin1Char('\n')).size(), log.size());
+    for (const QString &line : std::as_const(log))
+        QVERIFY2(!hasControlCharacter(line), qPrintable(line));
+    QVERIFY2(std::any_of(log.cbegin(), log.cend(),
+                         [&](const QString &line) { return line.contains(QStringLiteral("X") + escape + claim); }),
+             qPrintable(log.join(QLatin1Char('\n'))));
+}
+
+void OperatorPeerTest::pushConnectionsThatStandStillAreClosed()
+{
+    qint64 now = kStartMs;
+    Options options = Options::forTests();
+    OperatorServer server(options);
+    server.setTimeSource([&now] { return now; });
+    QVERIFY(server.start());
+
+    PushPeer silent(server.pushPort());
+    PushPeer halfLine(server.pushPort());
+    QVERIFY(silent.socket.waitForConnected(5000) && halfLine.socket.waitForConnected(5000));
+    halfLine.socket.write("{\"op\":\"register\",\"dev");
+    halfLine.socket.flush();
+    // Registered after those two came: its token tells that the gateway has them.
+    PushPeer device(server.pushPort());
+    const QString token = device.registerAs(QStringLiteral("INSTALL-QUIET"));
+    QVERIFY(!token.isEmpty());
+
+    // Half a minute on: the connection that never registered and the line that stands still go, at the
+    // latest when the next connection comes. The registered device, silent as well, stays.
+    now += options.pushRegisterMs;
+    PushPeer next(server.pushPort());
+    QVERIFY(!next.registerAs(QStringLiteral("INSTALL-NEXT")).isEmpty());
+    QTRY_VERIFY(!silent.open());
+    QTRY_VERIFY(!halfLine.open());
+    QVERIFY(device.open());
+    QVERIFY(server.connectedPushDevices().contains(token));
+    const QJsonObject payload{{"msg_type", 3}, {"content", "系统消息"}};
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
+
+    // Ten minutes later the device, still silent, still gets its pushes.
+    now += 10 * 60 * 1000;
+    PushPeer later(server.pushPort());
+    QVERIFY(!later.registerAs(QStringLiteral("INSTALL-LATER")).isEmpty());
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
+
+    // A line longer than the bound is refused, the connection closed before it registers anything.
+    PushPeer overlong(server.pushPort());
+    QVERIFY(overlong.socket.waitForConnected(5000));
+    overlong.socket.write("{\"op\":\"register\",\"device\":\"" + QByteArray(options.pushMaxLineBytes, 'x') + "\"}\n");
+    QTRY_VERIFY(!overlong.open());
+    QCOMPARE(server.connectedPushDevices().size(), 3);
+}
+
+void OperatorPeerTest::pushConnectionsAreBounded_data()
+{
+    // The crowd: connections that say nothing, or that each register a device of their own.
+    QTest::addColumn<bool>("registering");
+    QTest::newRow("silent crowd") << false;
+    QTest::newRow("crowd of registered devices") << true;
+}
+
+void OperatorPeerTest::pushConnectionsAreBounded()
+{
+    QFETCH(bool, registering);
+    Options options = Options::forTests();
+    options.pushMaxConnections = 8;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    PushPeer device(server.pushPort());
+    const QString token = device.registerAs(QStringLiteral("INSTALL-KEPT"));
+    QVERIFY(!token.isEmpty());
+
+    std::vector<std::unique_ptr<PushPeer>> crowd;
+    for (int i = 0; i < 20; ++i) {
+        PushPeer &member = *crowd.emplace_back(std::make_unique<PushPeer>(server.pushPort()));
+        QVERIFY(member.socket.waitForConnected(5000));
+        if (registering)
+            member.registerAs(QStringLiteral("CROWD-%1").arg(i));
+    }
+    auto open = [&crowd] { return std::count_if(crowd.cbegin(), crowd.cend(), [](const auto &member) { return member->open(); }); };
+    QTRY_COMPARE(open(), 7);
+    // Silent connections make room for newer ones, the oldest first; registered devices stay, and
+    // newcomers beyond the bound are turned away.
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(crowd[i]->open(), registering ? i < 7 : i >= 13);
+    QCOMPARE(server.connectedPushDevices().size(), registering ? 8 : 1);
+
+    QVERIFY(device.open());
+    const QJsonObject payload{{"msg_type", 6}};
+    QVERIFY(server.push(token, payload) > 0);
+    QCOMPARE(nextPush(device), payload);
+}
+
+void OperatorPeerTest::datagramFloodLeavesTheLogAndTheDriversReports()
+{
+    qint64 now = kStartMs;
+    QStringList log;
+    Options options = Options::forTests();
+    options.logEntries = 50;
+    OperatorServer server(options);
+    server.setTimeSource([&now] { return now; });
+    QVERIFY(server.start());
+    DriverSeed seed;
+    seed.mobile = kMobile;
+    const qint64 driver = server.seedDriver(seed);
+    DriverSocket driverSocket(server.locationUdpPort());
+    for (int city = 101; city <= 103; ++city) {
+        driverSocket.report(driver, city, 1, 116.4, 39.9);
+        QTRY_COMPARE(server.reports().size(), city - 100);
+    }
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+
+    // The flood: datagrams of no known size or without the header, acknowledgements of nothing sent,
+    // and reports from senders the operator does not know, many more than a log keeps. Sent a few at a
+    // time, each round closed by a report the test waits for, so that no socket buffer drops any.
+    DriverSocket stranger(server.locationUdpPort());
+    QUdpSocket junk;
+    auto send = [&](const QByteArray &bytes) { junk.writeDatagram(bytes, QHostAddress::LocalHost, server.locationUdpPort()); };
+    int refused = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            send(QByteArray("x\n1999-01-01 stopped"));
+            send(QByteArray(26, '\x01'));
+            send(QByteArray(18, '\x01'));
+            stranger.acknowledge(driver, 12345 + i);
+            stranger.report(900000 + i, 131, 1, 116.4, 39.9);
+            refused += 4;
+        }
+        stranger.report(999999, 200 + round, 1, 116.4, 39.9);
+        QTRY_COMPARE(server.reports().last().city, 200 + round);
+    }
+    // Nothing is written while the second lasts; the next refusal after it writes its count.
+    QVERIFY2(log.isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+    now += 1000;
+    send(QByteArray(3, 'x'));
+    QTRY_COMPARE(log.size(), 1);
+    QVERIFY2(log.first().contains(QStringLiteral("refused %1 datagram(s)").arg(refused)), qPrintable(log.first()));
+
+    // The drivers' reports are still there; those of unknown senders are kept on their own.
+    ControlInterface control(server);
+    auto listed = [&control](const QString &query) {
+        return control.handle(QStringLiteral("GET"), QStringLiteral("/control/reports"), query, {}).body.array();
+    };
+    const QJsonArray drivers = listed(QStringLiteral("known_driver=1"));
+    QCOMPARE(drivers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(drivers.at(i).toObject().value(QStringLiteral("city")).toInt(), 101 + i);
+        QCOMPARE(drivers.at(i).toObject().value(QStringLiteral("driver_id")).toInteger(), driver);
+    }
+    const QJsonArray strangers = listed(QStringLiteral("known_driver=0"));
+    QCOMPARE(strangers.size(), options.logEntries);
+    QCOMPARE(strangers.last().toObject().value(QStringLiteral("city")).toInt(), 219);
+    QVERIFY(!strangers.first().toObject().value(QStringLiteral("known_driver")).toBool(true));
+    // All of them, in the order they came.
+    const QJsonArray all = listed(QString());
+    QCOMPARE(all.size(), 3 + options.logEntries);
+    QCOMPARE(all.first().toObject().value(QStringLiteral("city")).toInt(), 101);
+    QCOMPARE(all.last().toObject().value(QStringLiteral("city")).toInt(), 219);
+}
+
+QTEST_MAIN(OperatorPeerTest)
+#include "tst_operator_peer.moc"
