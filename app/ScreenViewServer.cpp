@@ -42,10 +42,10 @@ bool isSecret(QByteArrayView given, QByteArrayView secret)
     return difference == 0;
 }
 
-QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteArray &body)
+QByteArray reply(const QByteArray &status, const QByteArray &type, const QByteArray &body, const QByteArray &headers = {})
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nCache-Control: no-store\r\nConnection: close\r\n" + headers + "\r\n" + body;
 }
 } // namespace
 
@@ -120,6 +120,15 @@ QWidget *shownWindow(PhoneWindow *phone)
     if (QWidget *guide = openGuidance())
         return guide;
     return phone;
+}
+
+// The size in points of what the screen view shows: the phone's screen, or the guidance window,
+// which may lie in landscape.
+QSize shownSize(PhoneWindow *phone)
+{
+    if (QWidget *shown = shownWindow(phone))
+        return shown->size();
+    return PhoneScreen::main().size();
 }
 
 void sendMouse(QWindow *handle, QEvent::Type type, const QPoint &point, Qt::MouseButtons buttons)
@@ -221,9 +230,19 @@ void ScreenViewServer::wheel(const QPoint &point, const QPoint &scroll)
     }
 }
 
+namespace {
+// The field focused in the window the screen view shows, whichever window of the process is the
+// active one.
+QWidget *focusedField(PhoneWindow *phone)
+{
+    QWidget *shown = shownWindow(phone);
+    return shown ? shown->focusWidget() : nullptr;
+}
+} // namespace
+
 void ScreenViewServer::type(const QString &text)
 {
-    if (QWidget *focus = QApplication::focusWidget()) {
+    if (QWidget *focus = focusedField(window_)) {
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QApplication::sendEvent(focus, &commit);
@@ -232,7 +251,7 @@ void ScreenViewServer::type(const QString &text)
 
 void ScreenViewServer::key(int key)
 {
-    if (QWidget *focus = QApplication::focusWidget()) {
+    if (QWidget *focus = focusedField(window_)) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(focus, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -242,28 +261,64 @@ void ScreenViewServer::key(int key)
 
 QByteArray ScreenViewServer::livePage() const
 {
-    // The picture, reloaded every second. A click on it is a tap at that point of the screen; a drag
-    // (pressed, moved, let go) is the finger's drag along the same path; a wheel turn scrolls what
-    // lies under the pointer. Every address carries the token.
+    // The picture, fetched anew every second and after every action; the one shown stays until the
+    // next has arrived and been decoded, and each comes with the size in points of the screen it
+    // shows (the phone's, or guidance's landscape window), so that a point of the picture is always
+    // a point of the screen, even while the next picture is on its way. A click on it is a tap at
+    // that point of the screen; a drag (pressed, moved, let go) is the finger's drag along the same
+    // path; a wheel turn scrolls what lies under the pointer; keys typed on it go to the focused
+    // field, as does the text box's text (its button, or Enter). Requests go out one after another,
+    // in the order they were made. Every address carries the token.
     QByteArray page = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>鸥迅司机</title></head><body style="margin:0;background:#222;color:#ddd;font-family:sans-serif;text-align:center">
-<img id="s" src="BASE" draggable="false" style="height:90vh;cursor:pointer;touch-action:none;user-select:none"><br>
+<canvas id="s" width="WIDTH" height="HEIGHT" tabindex="0" style="height:90vh;cursor:pointer;touch-action:none;user-select:none;outline:none"></canvas><br>
 <input id="t" placeholder="text for the focused field"> <button id="b">type</button> <button id="d">⌫</button>
 <script>
-const s = document.getElementById('s');
-function reload() { s.src = 'BASE?t=' + Date.now(); }
+const s = document.getElementById('s'), t = document.getElementById('t');
+// The size in points of the screen that the shown picture shows.
+let points = {w: WIDTH, h: HEIGHT};
+let loading = false, again = false;
+function reload() {
+  if (loading) { again = true; return; }
+  loading = true;
+  again = false;
+  fetch('BASE', {cache: 'no-store'}).then(r => {
+    const size = /^(\d+)x(\d+)$/.exec(r.headers.get('X-Screen-Size') || '');
+    if (!r.ok || !size) return;
+    return r.blob().then(b => createImageBitmap(b)).then(picture => {
+      if (s.width !== picture.width || s.height !== picture.height) {
+        s.width = picture.width;
+        s.height = picture.height;
+      }
+      s.getContext('2d').drawImage(picture, 0, 0);
+      picture.close();
+      points = {w: +size[1], h: +size[2]};
+    });
+  }).catch(() => {}).finally(() => {
+    loading = false;
+    if (again) reload();
+  });
+}
+reload();
 setInterval(reload, 1000);
+// Each request waits for the answer to the one before: on connections of their own they could
+// overtake each other, and keys typed fast would reach the field out of order.
+let queue = Promise.resolve();
+function send(address) {
+  queue = queue.then(() => fetch(address, {cache: 'no-store'})).catch(() => {}).then(reload);
+}
 // Points of the screen from page coordinates, and the milliseconds since the press.
 let path = null, pressed = 0;
 function at(e) {
   const r = s.getBoundingClientRect();
-  return [Math.round((e.clientX - r.left) / r.width * s.naturalWidth / window.scale),
-          Math.round((e.clientY - r.top) / r.height * s.naturalHeight / window.scale),
+  return [Math.round((e.clientX - r.left) / r.width * points.w),
+          Math.round((e.clientY - r.top) / r.height * points.h),
           Math.min(10000, Math.max(0, Math.round(e.timeStamp - pressed)))];
 }
 s.addEventListener('pointerdown', e => {
   if (e.button !== 0) return;
   e.preventDefault();
+  s.focus({preventScroll: true});
   s.setPointerCapture(e.pointerId);
   pressed = e.timeStamp;
   path = [at(e)];
@@ -276,36 +331,54 @@ s.addEventListener('pointermove', e => {
 s.addEventListener('pointercancel', () => { path = null; });
 s.addEventListener('pointerup', e => {
   if (!path) return;
-  let points = path.concat([at(e)]);
+  let trail = path.concat([at(e)]);
   path = null;
-  const first = points[0];
-  if (points.every(p => Math.abs(p[0] - first[0]) <= 3 && Math.abs(p[1] - first[1]) <= 3)) {
-    fetch('BASEtap?x=' + first[0] + '&y=' + first[1]).then(reload);
+  const first = trail[0];
+  if (trail.every(p => Math.abs(p[0] - first[0]) <= 3 && Math.abs(p[1] - first[1]) <= 3)) {
+    send('BASEtap?x=' + first[0] + '&y=' + first[1]);
     return;
   }
   // A long drag keeps its ends and every few points between them.
-  if (points.length > 200) {
-    const step = Math.ceil(points.length / 200);
-    points = points.filter((p, i) => i % step === 0 || i === points.length - 1);
+  if (trail.length > 200) {
+    const step = Math.ceil(trail.length / 200);
+    trail = trail.filter((p, i) => i % step === 0 || i === trail.length - 1);
   }
-  fetch('BASEdrag?' + points.map(p => 'p=' + p.join(',')).join('&')).then(reload);
+  send('BASEdrag?' + trail.map(p => 'p=' + p.join(',')).join('&'));
 });
 s.addEventListener('wheel', e => {
   e.preventDefault();
   const r = s.getBoundingClientRect();
-  const perPixel = s.naturalHeight / r.height / window.scale;
+  const perPixel = points.h / r.height;
   const unit = (e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? r.height : 1) * perPixel;
   const p = at(e);
-  fetch('BASEwheel?x=' + p[0] + '&y=' + p[1] + '&dx=' + Math.round(e.deltaX * unit) + '&dy=' + Math.round(e.deltaY * unit))
-    .then(reload);
+  send('BASEwheel?x=' + p[0] + '&y=' + p[1] + '&dx=' + Math.round(e.deltaX * unit) + '&dy=' + Math.round(e.deltaY * unit));
 }, {passive: false});
-document.getElementById('b').onclick = () => {
-  fetch('BASEtype?text=' + encodeURIComponent(document.getElementById('t').value)).then(reload);
-  document.getElementById('t').value = '';
-};
-document.getElementById('d').onclick = () => fetch('BASEkey?name=backspace').then(reload);
-</script><script src="BASEscale.js"></script></body></html>)";
-    return page.replace("BASE", '/' + token_ + '/');
+// Keys typed on the picture: a character is typed into the focused field, Backspace and Enter are
+// pressed there.
+s.addEventListener('keydown', e => {
+  if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
+  if (e.key === 'Backspace') send('BASEkey?name=backspace');
+  else if (e.key === 'Enter') send('BASEkey?name=enter');
+  else if ([...e.key].length === 1) send('BASEtype?text=' + encodeURIComponent(e.key));
+  else return;
+  e.preventDefault();
+});
+function typeBox() {
+  if (t.value) send('BASEtype?text=' + encodeURIComponent(t.value));
+  t.value = '';
+}
+document.getElementById('b').onclick = typeBox;
+t.addEventListener('keydown', e => {
+  if (e.key !== 'Enter' || e.isComposing) return;
+  e.preventDefault();
+  typeBox();
+});
+document.getElementById('d').onclick = () => send('BASEkey?name=backspace');
+</script></body></html>)";
+    const QSize size = shownSize(window_);
+    return page.replace("BASE", '/' + token_ + '/')
+        .replace("WIDTH", QByteArray::number(size.width()))
+        .replace("HEIGHT", QByteArray::number(size.height()));
 }
 
 QByteArray ScreenViewServer::respond(const QByteArray &target)
@@ -321,10 +394,6 @@ QByteArray ScreenViewServer::respond(const QByteArray &target)
     const QUrlQuery query(url);
     if (path == QLatin1String("/live"))
         return reply("200 OK", "text/html; charset=utf-8", livePage());
-    if (path == QLatin1String("/scale.js")) {
-        const double scale = window_ ? window_->screen().scale() : 1.0;
-        return reply("200 OK", "text/javascript", "window.scale = " + QByteArray::number(scale) + ";\n");
-    }
     if (path == QLatin1String("/tap")) {
         tap(QPoint(query.queryItemValue(QStringLiteral("x")).toInt(), query.queryItemValue(QStringLiteral("y")).toInt()));
         return reply("200 OK", "text/plain", "ok\n");
@@ -364,7 +433,10 @@ QByteArray ScreenViewServer::respond(const QByteArray &target)
             guide->snapshot().save(&buffer, "PNG");
         else
             window_->snapshot().save(&buffer, "PNG");
-        return reply("200 OK", "image/png", png);
+        // The live page maps the pointer with the size of the screen this picture shows.
+        const QSize size = shownSize(window_);
+        return reply("200 OK", "image/png", png,
+                     "X-Screen-Size: " + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + "\r\n");
     }
     return reply("404 Not Found", "text/plain", "not found\n");
 }

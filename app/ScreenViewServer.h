@@ -13,10 +13,11 @@ class QTcpServer;
 class QTcpSocket;
 
 // A look at the app's screen when it runs without a display: a small HTTP server on loopback that
-// answers its base address with a PNG of the window, rendered at the moment of the request, and
-// "live" below it with a page that keeps reloading that picture and passes a click on it to the app
-// as a tap, a drag on it as the finger's drag (so lists scroll, coast and pull to refresh), the mouse
-// wheel as scrolling, and typed text to the focused field ("tap?x=&y=" in points;
+// answers its base address with a PNG of the window, rendered at the moment of the request (its
+// "X-Screen-Size" header the window's size in points), and "live" below it with a page that keeps
+// reloading that picture and passes a click on it to the app as a tap, a drag on it as the finger's
+// drag (so lists scroll, coast and pull to refresh), the mouse wheel as scrolling, and typed text and
+// keys to the focused field ("tap?x=&y=" in points;
 // "drag?p=x,y,ms&p=x,y,ms…" the finger's path in points, each point with the milliseconds since the
 // press (0 when left out): pressed at the first point, moved through the others at their times and
 // lifted at the last; "wheel?x=&y=&dx=&dy=": a turn over that point that scrolls by dx, dy points,

@@ -23,6 +23,7 @@ namespace {
 struct Answer {
     int status = 0;
     QByteArray contentType;
+    QByteArray screenSize;  // of a picture: the size in points of the screen it shows
     QByteArray body;
 };
 } // namespace
@@ -126,6 +127,7 @@ Answer ScreenViewTest::get(const QByteArray &target, quint16 port)
         return answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    answer.screenSize = reply->rawHeader("X-Screen-Size");
     answer.body = reply->readAll();
     return answer;
 }
@@ -178,7 +180,6 @@ void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing_data()
     QTest::newRow("picture without a token") << QByteArray("/");
     QTest::newRow("picture under another token") << QByteArray("/{other}/");
     QTest::newRow("live page without a token") << QByteArray("/live");
-    QTest::newRow("script without a token") << QByteArray("/scale.js");
 }
 
 void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing()
@@ -232,6 +233,7 @@ void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
     QCOMPARE(answer.contentType, QByteArray("image/png"));
     const QImage picture = QImage::fromData(answer.body, "PNG");
     QCOMPARE(picture.size(), window_->snapshot().size());
+    QCOMPARE(answer.screenSize, QByteArray::number(window_->width()) + 'x' + QByteArray::number(window_->height()));
 }
 
 void ScreenViewTest::dragScrollsAListAsTheFingerDoes()
@@ -329,8 +331,8 @@ void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
     QCOMPARE(answer.status, 200);
     QVERIFY(answer.contentType.startsWith("text/html"));
     // Every address the page names is a quoted path from the server's root: each one lies below the
-    // token, and together they reach the picture, the taps, the drags, the wheel, the typing, the keys
-    // and the scale.
+    // token, and together they reach the picture, the taps, the drags, the wheel, the typing and the
+    // keys.
     QStringList addresses;
     static const QRegularExpression quoted(QStringLiteral("[\"'](/[^\"']*)"));
     for (auto it = quoted.globalMatch(QString::fromUtf8(answer.body)); it.hasNext();)
@@ -339,14 +341,11 @@ void ScreenViewTest::livePageUsesOnlyAddressesBelowTheToken()
         QVERIFY2(address.startsWith(base), qPrintable(address));
     QVERIFY(addresses.contains(base));
     for (const QString &page : {QStringLiteral("tap?x="), QStringLiteral("drag?"), QStringLiteral("wheel?x="),
-                                QStringLiteral("type?text="), QStringLiteral("key?name="), QStringLiteral("scale.js")}) {
+                                QStringLiteral("type?text="), QStringLiteral("key?name=")}) {
         const bool named = std::any_of(addresses.cbegin(), addresses.cend(),
                                        [&](const QString &address) { return address.startsWith(base + page); });
         QVERIFY2(named, qPrintable(page));
     }
-    const Answer script = get(base.toLatin1() + "scale.js");
-    QCOMPARE(script.status, 200);
-    QVERIFY(script.body.startsWith("window.scale = "));
 }
 
 void ScreenViewTest::everyServerHasATokenOfItsOwn()
