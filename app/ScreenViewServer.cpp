@@ -271,7 +271,7 @@ QByteArray ScreenViewServer::livePage() const
     // in the order they were made. Every address carries the token.
     QByteArray page = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>鸥迅司机</title></head><body style="margin:0;background:#222;color:#ddd;font-family:sans-serif;text-align:center">
-<canvas id="s" width="WIDTH" height="HEIGHT" tabindex="0" style="height:90vh;cursor:pointer;touch-action:none;user-select:none;outline:none"></canvas><br>
+<canvas id="s" width="WIDTH" height="HEIGHT" tabindex="0" style="height:min(90vh,calc(100vw * HEIGHT / WIDTH));cursor:pointer;touch-action:none;user-select:none;outline:none"></canvas><br>
 <input id="t" placeholder="text for the focused field"> <button id="b">type</button> <button id="d">⌫</button>
 <script>
 const s = document.getElementById('s'), t = document.getElementById('t');
@@ -289,6 +289,8 @@ function reload() {
       if (s.width !== picture.width || s.height !== picture.height) {
         s.width = picture.width;
         s.height = picture.height;
+        // A landscape picture (guidance) fits the window's width as well as its height.
+        s.style.height = 'min(90vh,' + (100 * picture.height / picture.width) + 'vw)';
       }
       s.getContext('2d').drawImage(picture, 0, 0);
       picture.close();
@@ -420,7 +422,12 @@ QByteArray ScreenViewServer::respond(const QByteArray &target)
     }
     if (path == QLatin1String("/key")) {
         const QString name = query.queryItemValue(QStringLiteral("name"));
-        key(name == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Backspace);
+        if (name == QLatin1String("enter"))
+            key(Qt::Key_Return);
+        else if (name == QLatin1String("backspace"))
+            key(Qt::Key_Backspace);
+        else
+            return reply("400 Bad Request", "text/plain", "key?name=backspace or key?name=enter\n");
         return reply("200 OK", "text/plain", "ok\n");
     }
     if (path == QLatin1String("/") || path == QLatin1String("/screen.png")) {

@@ -227,6 +227,12 @@ void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
     answer = get(base + "key?name=backspace");
     QCOMPARE(answer.status, 200);
     QCOMPARE(field_->text(), QStringLiteral("keep上"));
+    // A key it does not know presses nothing.
+    for (const QByteArray &unknown : {QByteArray("key?name=delete"), QByteArray("key")}) {
+        answer = get(base + unknown);
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(field_->text(), QStringLiteral("keep上"));
+    }
 
     answer = get(base);
     QCOMPARE(answer.status, 200);
