@@ -247,6 +247,9 @@ struct RequestRecord {
     // The request alone was larger than the request log's byte bound: its raw body, file contents,
     // field values and reply are not kept.
     bool contentDropped = false;
+    // Fields of the request beyond the ones the log keeps (the first kLoggedFields, in body order).
+    int fieldsDropped = 0;
+    static constexpr int kLoggedFields = 1000;
 
     QString field(const QString &name) const;  // "" when absent
     bool hasField(const QString &name) const;

@@ -50,13 +50,18 @@ QByteArray chunked(qint64 bodyBytes, bool decorated = false)
     return wire + (decorated ? "0\r\nX-Trailer: 1\r\n\r\n" : "0\r\n\r\n");
 }
 
-// The status codes of the answers read from a raw connection, in order; stops at the first answer
-// without a Content-Length or once `count` answers are complete.
-QList<int> statuses(const QByteArray &received, int count)
+struct RawAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+// The answers read from a raw connection, in order; stops at the first answer without a
+// Content-Length or once `count` answers are complete.
+QList<RawAnswer> rawAnswers(const QByteArray &received, int count)
 {
-    QList<int> codes;
+    QList<RawAnswer> answers;
     qsizetype at = 0;
-    while (codes.size() < count) {
+    while (answers.size() < count) {
         const qsizetype end = received.indexOf("\r\n\r\n", at);
         if (end < 0)
             break;
@@ -69,9 +74,18 @@ QList<int> statuses(const QByteArray &received, int count)
         }
         if (statusLine.size() < 2 || length < 0 || end + 4 + length > received.size())
             break;
-        codes.append(statusLine.at(1).toInt());
+        answers.append({statusLine.at(1).toInt(), received.mid(end + 4, length)});
         at = end + 4 + length;
     }
+    return answers;
+}
+
+// Their status codes.
+QList<int> statuses(const QByteArray &received, int count)
+{
+    QList<int> codes;
+    for (const RawAnswer &answer : rawAnswers(received, count))
+        codes.append(answer.status);
     return codes;
 }
 
@@ -153,6 +167,7 @@ private slots:
     void crowdOfConnectionsLeavesRoomForARequest_data();
     void crowdOfConnectionsLeavesRoomForARequest();
     void requestLogStaysWithinItsBytes();
+    void requestOfManyFieldsIsListedWhileOthersAreServed();
     void demoMakesOrdersOnceTheDriverReports();
 
 private:
@@ -1685,6 +1700,42 @@ void OperatorServerTest::requestLogStaysWithinItsBytes()
     QVERIFY(last.rawBody.isEmpty());
     QCOMPARE(last.status, 200);
     QCOMPARE(last.signature, SignatureCheck::Valid);
+}
+
+void OperatorServerTest::requestOfManyFieldsIsListedWhileOthersAreServed()
+{
+    ControlInterface control(*server_);
+    QVERIFY(control.start(0, nullptr));
+    // 64,000 small fields (565 KB), to an operation the table does not hold: no signature needed.
+    constexpr int kFields = 64000;
+    QByteArray body = "f0=1";
+    for (int i = 1; i < kFields; ++i)
+        body += "&f" + QByteArray::number(i) + "=1";
+    QCOMPARE(client_->post(client_->apiUrl(QStringLiteral("X/manyFields")), body).status, 200);
+
+    // The request log is listed, and a plain request comes on another connection right behind.
+    RawConnection listing(control.port());
+    RawConnection plain(server_->apiPort());
+    QVERIFY(listing.socket.waitForConnected(5000));
+    QVERIFY(plain.socket.waitForConnected(5000));
+    listing.socket.write("GET /control/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    plain.socket.write(withLength(20));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(plain.received, 1), QList<int>{200}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(listing.received, 1), QList<int>{200}, 10000);
+
+    // The log kept the first fields of the request, and says how many more it had.
+    const QJsonArray listed = QJsonDocument::fromJson(rawAnswers(listing.received, 1).at(0).body).array();
+    const auto many = std::find_if(listed.begin(), listed.end(), [](const QJsonValue &entry) {
+        return entry.toObject().value(QStringLiteral("operation")).toString() == QLatin1String("X/manyFields");
+    });
+    QVERIFY(many != listed.end());
+    const QJsonObject fields = many->toObject().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(fields.size(), RequestRecord::kLoggedFields);
+    QCOMPARE(fields.value(QStringLiteral("f0")).toString(), QStringLiteral("1"));
+    QVERIFY(fields.contains(QStringLiteral("f%1").arg(RequestRecord::kLoggedFields - 1)));
+    QVERIFY(!fields.contains(QStringLiteral("f%1").arg(RequestRecord::kLoggedFields)));
+    QCOMPARE(many->toObject().value(QStringLiteral("fields_dropped")).toInt(), kFields - RequestRecord::kLoggedFields);
+    QCOMPARE(server_->requests().first().fields.size(), RequestRecord::kLoggedFields);
 }
 
 void OperatorServerTest::demoMakesOrdersOnceTheDriverReports()
