@@ -78,6 +78,9 @@ struct Options {
     // Connections each HTTP server keeps open at most: a new one beyond that closes the one idle the
     // longest (or, when none is idle, answers 503 to the request that has stood still the longest).
     int maxConnections = 64;
+    // While more than this many bytes of a connection's answers wait to be sent (its peer does not
+    // read them), its next requests are not read; reading goes on once the peer has taken enough.
+    qint64 maxUnsentAnswerBytes = qint64(4) << 20;
 
     // Defaults of the app's settings, overridden by OUXUN_API_HOST (its port), OUXUN_LOCATION_UDP_PORT,
     // OUXUN_LOCATION_HTTP_PORT, OUXUN_PUSH_PORT and OUXUN_SIGN_SALT.

@@ -1,6 +1,7 @@
 // ouxun-operator on loopback: its HTTP, UDP and push sides driven the way the app drives them.
 #include "ControlInterface.h"
 #include "DemoMode.h"
+#include "LimitedTcpServer.h"
 #include "Messenger.h"
 #include "OperatorServer.h"
 #include "Operations.h"
@@ -8,6 +9,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +37,11 @@ QByteArray head(const QByteArray &headers)
 {
     return "POST /taxi/index.php/Mobile/Yc/sendMsg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\n" + headers + "\r\n";
+}
+// The same as an HTTP/1.0 request.
+QByteArray http10(const QByteArray &headers)
+{
+    return head(headers).replace(" HTTP/1.1\r\n", " HTTP/1.0\r\n");
 }
 QByteArray withLength(qint64 bodyBytes)
 {
@@ -166,6 +175,7 @@ private slots:
     void stalledRequestsAndIdleConnectionsAreClosed();
     void crowdOfConnectionsLeavesRoomForARequest_data();
     void crowdOfConnectionsLeavesRoomForARequest();
+    void unreadAnswersHoldBackTheNextRequests();
     void requestLogStaysWithinItsBytes();
     void requestOfManyFieldsIsListedWhileOthersAreServed();
     void demoMakesOrdersOnceTheDriverReports();
@@ -1499,6 +1509,13 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         {"a blank before a header's colon", head("Content-Length : 14\r\n") + body14, 400},
         {"a header line without a colon", head("X-Note\r\nContent-Length: 14\r\n") + body14, 400},
         {"a bare CR in a header line", head("X-Note: a\rContent-Length: 14\r\n") + body14, 400},
+        {"a bare CR in the request line",
+         "POST /taxi/index.php/Mobile/Yc/sendMsg HTTP/1.1\rHost: 127.0.0.1\r\nContent-Length: 14\r\n\r\n" + body14, 400},
+        {"a control character in a header value", head("X-Note: a\x01b\r\nContent-Length: 14\r\n") + body14, 400},
+        {"DEL in a header value", head("X-Note: a\x7f\r\nContent-Length: 14\r\n") + body14, 400},
+        {"two Host headers", head("Host: 127.0.0.2\r\nContent-Length: 14\r\n") + body14, 400},
+        {"Transfer-Encoding on an HTTP/1.0 request",
+         http10("Transfer-Encoding: chunked\r\n") + "e\r\n" + body14 + "\r\n0\r\n\r\n", 400},
         {"more than 100 header fields",
          head([] {
              QByteArray fields;
@@ -1519,6 +1536,17 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         << QList<QByteArray>{head("Content-Length: 14\r\nContent-Length: 014\r\n") + body14
                              + head("Transfer-Encoding: Chunked\r\n") + "E\r\n" + body14 + "\r\n0\r\n\r\n"}
         << QList<int>{200, 200} << false;
+    QTest::newRow("a tab in a header value")
+        << QList<QByteArray>{head("X-Note: a\tb\r\nContent-Length: 14\r\n") + body14} << QList<int>{200} << false;
+    // A request that ends its connection is the last one answered on it, whatever follows.
+    QTest::newRow("HTTP/1.0 without keep-alive, another request behind it")
+        << QList<QByteArray>{http10("Content-Length: 14\r\n") + body14 + first} << QList<int>{200} << true;
+    QTest::newRow("HTTP/1.0 with keep-alive, twice")
+        << QList<QByteArray>{http10("Connection: Keep-Alive\r\nContent-Length: 14\r\n") + body14,
+                             http10("Connection: keep-alive\r\nContent-Length: 14\r\n") + body14}
+        << QList<int>{200, 200} << false;
+    QTest::newRow("Connection: close, another request behind it")
+        << QList<QByteArray>{head("Connection: close\r\nContent-Length: 14\r\n") + body14 + first} << QList<int>{200} << true;
     QTest::newRow("100 header fields")
         << QList<QByteArray>{head([] {
                QByteArray fields;
@@ -1655,6 +1683,70 @@ void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest()
     QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile}, &ok)), 0);
     QVERIFY(ok);
     QTRY_COMPARE(open(), 7);
+}
+
+void OperatorServerTest::unreadAnswersHoldBackTheNextRequests()
+{
+    // Answers of a quarter of a megabyte, like a passenger's voice clip; at most two of them unsent.
+    constexpr qint64 kAnswerBytes = 256 * 1024;
+    constexpr int kRequests = 100;
+    HttpLimits limits;
+    limits.maxUnsentAnswerBytes = 2 * kAnswerBytes;
+    QHttpServer http;
+    auto *tcp = new LimitedTcpServer(limits);
+    QVERIFY(tcp->listen(QHostAddress::LocalHost, 0));
+    http.bind(tcp);
+    int clipsAnswered = 0;
+    qint64 mostUnsent = 0;
+    http.setMissingHandler([&](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (request.url().path() != QLatin1String("/clip")) {
+            responder.write("ok", "text/plain");
+            return;
+        }
+        // Each clip says which request it answers.
+        responder.write(request.url().query().toLatin1() + ':' + QByteArray(kAnswerBytes, 'v'), "audio/mpeg");
+        ++clipsAnswered;
+        mostUnsent = qMax(mostUnsent, responder.socket()->bytesToWrite());
+    });
+
+    // A peer pipelines requests for clips and reads nothing: its socket takes one byte and leaves the
+    // rest of the answers with the network.
+    QTcpSocket quiet;
+    quiet.setReadBufferSize(1);
+    quiet.connectToHost(QHostAddress::LocalHost, tcp->serverPort());
+    QVERIFY(quiet.waitForConnected(5000));
+    QByteArray clips;
+    for (int i = 0; i < kRequests; ++i)
+        clips += "GET /clip?" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    quiet.write(clips);
+    // Another peer pipelines as many small requests and reads its answers. The HTTP server reads one
+    // request of each connection at a time, so by the last of these answers the quiet connection has
+    // had its turn for every one of its requests.
+    RawConnection other(tcp->serverPort());
+    QVERIFY(other.socket.waitForConnected(5000));
+    QByteArray small;
+    for (int i = 0; i < kRequests; ++i)
+        small += "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    other.socket.write(small);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(other.received, kRequests).size(), kRequests, 20000);
+    // The unsent answers stayed within the bound (and the one answer that went past it): the requests
+    // behind them waited.
+    QVERIFY2(mostUnsent <= limits.maxUnsentAnswerBytes + kAnswerBytes + 1024, qPrintable(QString::number(mostUnsent)));
+    QVERIFY(clipsAnswered < kRequests);
+
+    // The peer reads at last: every answer comes, in order.
+    QByteArray received;
+    connect(&quiet, &QTcpSocket::readyRead, this, [&] { received += quiet.readAll(); });
+    quiet.setReadBufferSize(0);
+    received += quiet.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(rawAnswers(received, kRequests).size(), kRequests, 20000);
+    const QList<RawAnswer> answers = rawAnswers(received, kRequests);
+    for (int i = 0; i < kRequests; ++i) {
+        QCOMPARE(answers.at(i).status, 200);
+        QVERIFY(answers.at(i).body.startsWith(QByteArray::number(i) + ':'));
+        QCOMPARE(answers.at(i).body.size(), kAnswerBytes + QByteArray::number(i).size() + 1);
+    }
+    QCOMPARE(quiet.state(), QAbstractSocket::ConnectedState);
 }
 
 void OperatorServerTest::requestLogStaysWithinItsBytes()
