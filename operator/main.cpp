@@ -52,8 +52,8 @@ bool readInt(const QCommandLineParser &parser, const QString &name, int *target,
     return true;
 }
 
-// SIGINT and SIGTERM end the event loop, so that the servers stop and the database closes as on a
-// normal exit (folding its write-ahead log into the file). A signal handler may only do what is safe
+// SIGINT, SIGTERM and SIGHUP (its terminal gone) end the event loop, so that the servers stop and the
+// database closes as on a normal exit (folding its write-ahead log into the file). A signal handler may only do what is safe
 // at any moment: it writes the signal's number into a socket pair, and the event loop reads it.
 class StopSignals {
 public:
@@ -74,14 +74,14 @@ public:
         action.sa_handler = &StopSignals::handle;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        for (const int signal : kSignals)
+            sigaction(signal, &action, nullptr);
     }
     ~StopSignals()
     {
         // A second signal while the program winds down ends it as usual.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (const int signal : kSignals)
+            std::signal(signal, SIG_DFL);
         writeEnd_ = -1;
         notifier_.reset();
         for (const int fd : fds_) {
@@ -91,6 +91,16 @@ public:
     }
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
+
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static QString name(int signal)
+    {
+        switch (signal) {
+        case SIGTERM: return QStringLiteral("SIGTERM");
+        case SIGHUP: return QStringLiteral("SIGHUP");
+        default: return QStringLiteral("SIGINT");
+        }
+    }
 
 private:
     static void handle(int signal)
@@ -228,7 +238,7 @@ int main(int argc, char **argv)
         demoMode.start();
 
     StopSignals stopSignals([&server](int signal) {
-        server.log(QStringLiteral("stopping on %1").arg(signal == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
+        server.log(QStringLiteral("stopping on %1").arg(StopSignals::name(signal)));
         QCoreApplication::quit();
     });
     const int status = app.exec();

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <numeric>
+
 namespace OuxunOperator {
 
 namespace {
@@ -57,30 +60,51 @@ bool isSecretKey(const QString &key)
         || name.contains(QLatin1String("card"));
 }
 
+// Built anew rather than changed in place: writing an entry of a container that a value read from
+// it still shares copies the whole container, once for every entry.
 QJsonValue masked(const QJsonValue &value, bool secret = false)
 {
     if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = masked(it.value(), secret || isSecretKey(it.key()));
-        return object;
+        const QJsonObject object = value.toObject();
+        QJsonObject out;
+        // The keys come in the object's own order, so each one lands at the end.
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            out.insert(it.key(), masked(it.value(), secret || isSecretKey(it.key())));
+        return out;
     }
     if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        for (auto it = array.begin(); it != array.end(); ++it)
-            *it = masked(*it, secret);
-        return array;
+        const QJsonArray array = value.toArray();
+        QJsonArray out;
+        for (const QJsonValue &item : array)
+            out.append(masked(item, secret));
+        return out;
     }
     // Flags ("has_password") and empty or missing values give nothing away and stay readable.
     const bool hidden = (value.isString() && !value.toString().isEmpty()) || value.isDouble();
     return secret && hidden ? QJsonValue(QStringLiteral("***")) : value;
 }
 
+// The fields as an object, the last value of a repeated name winning. Inserted in key order, each one
+// lands at the end: in body order each would move the ones after it.
+QJsonObject fieldsJson(const QList<QPair<QString, QString>> &fields)
+{
+    QList<qsizetype> order(fields.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&fields](qsizetype a, qsizetype b) { return fields.at(a).first < fields.at(b).first; });
+    QJsonObject object;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const auto &field = fields.at(order.at(i));
+        if (i + 1 < order.size() && fields.at(order.at(i + 1)).first == field.first)
+            continue;  // a later one of the same name follows
+        object.insert(field.first, field.second);
+    }
+    return object;
+}
+
 QJsonObject requestJson(const RequestRecord &r)
 {
-    QJsonObject fields;
-    for (const auto &field : r.fields)
-        fields.insert(field.first, field.second);
+    const QJsonObject fields = fieldsJson(r.fields);
     QJsonArray files;
     for (const UploadedFile &file : r.files) {
         files.append(QJsonObject{{QStringLiteral("field"), file.fieldName},
@@ -103,6 +127,7 @@ QJsonObject requestJson(const RequestRecord &r)
             {QStringLiteral("operation"), r.operation},
             {QStringLiteral("method"), r.method},
             {QStringLiteral("fields"), fields},
+            {QStringLiteral("fields_dropped"), r.fieldsDropped},
             {QStringLiteral("files"), files},
             {QStringLiteral("signature"), signatureCheckName(r.signature)},
             {QStringLiteral("fault"), r.fault},

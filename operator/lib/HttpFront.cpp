@@ -305,7 +305,9 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     if (target.kind == Kind::Operation || target.kind == Kind::UnknownOperation) {
         if (!queryParameters)
             form = WireForm::decode(entry.contentType, entry.rawBody);
-        entry.fields = form.fields;
+        // A peer may send any number of fields; the log keeps the first ones and counts the rest.
+        entry.fields = form.fields.first(qMin<qsizetype>(form.fields.size(), RequestRecord::kLoggedFields));
+        entry.fieldsDropped = int(form.fields.size() - entry.fields.size());
         entry.files = form.files;
         if (target.entry && target.entry->server == Operation::Api) {
             const auto result = SignatureRules::check(*target.entry, form, salt_, clock_.nowMs(), windowSeconds_);

@@ -25,6 +25,8 @@ constexpr qsizetype kMaxChunkLineBytes = 4096;
 constexpr int kLingerMs = 2000;
 // A size too large to count.
 constexpr qint64 kTooLarge = std::numeric_limits<qint64>::max();
+// What the socket takes from a peer whose answers wait unsent, beyond what it holds already.
+constexpr qint64 kHeldReadBytes = 64 * 1024;
 
 QByteArray refusalAnswer(int status)
 {
@@ -53,6 +55,9 @@ int hexValue(char c)
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t'; }
 
+// A control character, which no header value holds but a tab.
+bool isControl(char c) { return (uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7f; }
+
 // A character of a token (a header name, a coding, a chunk extension's name).
 bool isTokenChar(char c)
 {
@@ -67,6 +72,18 @@ QByteArrayView trimmedWhitespace(QByteArrayView text)
     while (!text.isEmpty() && isWhitespace(text.back()))
         text.chop(1);
     return text;
+}
+
+// The items of a list header ("Transfer-Encoding: gzip, chunked"), in lower case.
+QByteArrayList listItems(QByteArrayView value)
+{
+    QByteArrayList items;
+    for (const QByteArray &item : value.toByteArray().split(',')) {
+        const QByteArrayView trimmed = trimmedWhitespace(item);
+        if (!trimmed.isEmpty())
+            items.append(trimmed.toByteArray().toLower());
+    }
+    return items;
 }
 
 // A Content-Length value: decimal digits only (a sign, a blank inside or a list is no length);
@@ -148,6 +165,11 @@ bool validChunkExtensions(QByteArrayView rest)
 // again (on the event loop) while more are left. So the requests ahead of a refused one get their
 // answers first: the refusal waits until the HTTP server has taken all of them, and then goes before
 // it can read the refused one. Positions count the connection's bytes from its start.
+//
+// The HTTP server writes each answer to the socket as it reads the request, whether or not the peer
+// takes it. While too much is unsent, this watch holds the next requests back: it reads them itself
+// in a transaction right before the HTTP server looks, so the server finds nothing to read, and gives
+// them back right after; once the peer has taken enough, the socket tells the server again.
 class RequestWatch : public QObject {
 public:
     RequestWatch(QTcpSocket *socket, LimitedTcpServer *server)
@@ -155,7 +177,10 @@ public:
     {
         // Connected before the HTTP server's own reader, so it sees every arrival first.
         connect(socket, &QTcpSocket::readyRead, this, &RequestWatch::examine);
-        connect(socket, &QTcpSocket::bytesWritten, this, &RequestWatch::touch);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            resumeWhenTaken();
+            touch();
+        });
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, &RequestWatch::expire);
         touch();
@@ -171,7 +196,7 @@ public:
 
     bool isOpen() const { return !answered_ && !closing_ && socket_->state() == QAbstractSocket::ConnectedState; }
     // Some bytes of a request have come, not all of it.
-    bool begun() const { return state_ != State::Head || sectionBytes_ > 0; }
+    bool begun() const { return (state_ != State::Head && state_ != State::Last) || sectionBytes_ > 0; }
     // The HTTP server has read and answered everything that came, and nothing more is coming.
     bool idle() const { return !begun() && !busy() && socket_->bytesToWrite() == 0; }
     bool busy() const { return pendingAnswers_ > 0 || front_ < seen_; }
@@ -180,6 +205,7 @@ public:
     void holdAnswer(int count)
     {
         pendingAnswers_ += count;
+        closeAfterLast();
         touch();
     }
 
@@ -193,7 +219,8 @@ public:
     }
 
 private:
-    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Closing };
+    // Last: the request that ends the connection has been looked at; nothing after it is served.
+    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Last, Closing };
 
     void examine()
     {
@@ -207,12 +234,13 @@ private:
             fresh = socket_->peek(available).mid(qsizetype(seen_ - front_));
         const QByteArrayView bytes(fresh);
         qsizetype at = 0;
-        while (at < bytes.size() && state_ != State::Closing)
+        while (at < bytes.size() && state_ != State::Closing && state_ != State::Last)
             at = step(bytes, at);
         seen_ += fresh.size();
         answerWhenDue();
         if (state_ == State::Closing && answered_)
             socket_->disconnectFromHost();
+        holdBack();
         touch();
     }
 
@@ -221,8 +249,67 @@ private:
     {
         if (answered_)
             return;
+        if (hidden_) {
+            hidden_ = false;
+            if (socket_->isTransactionStarted())
+                socket_->rollbackTransaction();
+        }
         front_ = seen_ - socket_->bytesAvailable();
+        if (servedLast())
+            endServing();
         answerWhenDue();
+    }
+
+    // The HTTP server has read the request that ends the connection.
+    bool servedLast() const { return lastEnd_ >= 0 && front_ >= lastEnd_; }
+
+    // The HTTP server hears of nothing more on this connection: whatever comes after the last request
+    // goes unread, and the connection closes once the answer is out.
+    void endServing()
+    {
+        disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
+        auto dropUnread = [this] {
+            if (socket_->bytesAvailable() > 0)
+                socket_->skip(socket_->bytesAvailable());
+        };
+        connect(socket_, &QTcpSocket::readyRead, this, dropUnread);
+        dropUnread();
+        front_ = seen_;
+        closeAfterLast();
+    }
+
+    // Closes once the last request's answer has been given (it leaves before the connection closes).
+    void closeAfterLast()
+    {
+        if (servedLast() && pendingAnswers_ == 0 && !closing_)
+            close(false);
+    }
+
+    // Holds the next requests back from the HTTP server while too much of the answers is unsent. Only
+    // between requests: one the server has begun to read (in its own transaction) it reads to the end.
+    void holdBack()
+    {
+        if (answered_ || closing_ || socket_->isTransactionStarted()
+            || socket_->bytesToWrite() <= limits_.maxUnsentAnswerBytes)
+            return;
+        if (!holding_) {
+            holding_ = true;
+            socket_->setReadBufferSize(kHeldReadBytes);
+        }
+        socket_->startTransaction();
+        socket_->skip(socket_->bytesAvailable());
+        hidden_ = true;
+    }
+
+    // The peer has taken enough of the answers: the HTTP server hears again of what waits.
+    void resumeWhenTaken()
+    {
+        if (!holding_ || socket_->bytesToWrite() > limits_.maxUnsentAnswerBytes)
+            return;
+        holding_ = false;
+        socket_->setReadBufferSize(0);
+        if (socket_->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(socket_, &QIODevice::readyRead, Qt::QueuedConnection);
     }
 
     // Bytes moved: the time a request may stand still (or a connection stay idle) counts from now.
@@ -239,7 +326,10 @@ private:
     {
         if (!isOpen())
             return;
-        if (busy()) {
+        if (holding_) {
+            // Its client has stopped taking the answers.
+            close(true);
+        } else if (busy()) {
             // An answer is still to come: the HTTP server's, or one a handler gives later.
             touch();
         } else if (begun()) {
@@ -308,6 +398,8 @@ private:
             if (!line.isEmpty()) {
                 if (seenRequestLine_)
                     header(line);
+                else
+                    requestLine(line);
                 seenRequestLine_ = true;
             } else if (seenRequestLine_) {
                 endOfHead(next);
@@ -338,6 +430,17 @@ private:
         }
     }
 
+    void requestLine(const QByteArray &line)
+    {
+        // The HTTP server takes a request line with a CR inside for no request and drops the
+        // connection without a word.
+        if (line.contains('\r')) {
+            refuse(400, 0);
+            return;
+        }
+        http10_ = line.endsWith(" HTTP/1.0");
+    }
+
     void header(const QByteArray &line)
     {
         if (++fields_ > kMaxHeaderFields) {
@@ -350,8 +453,8 @@ private:
         const qsizetype colon = line.indexOf(':');
         const QByteArrayView name = QByteArrayView(line).first(qMax<qsizetype>(colon, 0));
         const QByteArrayView value = trimmedWhitespace(QByteArrayView(line).sliced(colon + 1));
-        if (colon <= 0 || !std::all_of(name.begin(), name.end(), isTokenChar) || value.contains('\r')
-            || value.contains('\0')) {
+        if (colon <= 0 || !std::all_of(name.begin(), name.end(), isTokenChar)
+            || std::any_of(value.begin(), value.end(), isControl)) {
             refuse(400, 0);
             return;
         }
@@ -363,12 +466,16 @@ private:
             else
                 contentLength_ = *length;
         } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
-            for (const QByteArrayView coding : value.toByteArray().split(',')) {
-                const QByteArrayView trimmed = trimmedWhitespace(coding);
-                if (!trimmed.isEmpty())
-                    codings_.append(trimmed.toByteArray().toLower());
-            }
+            codings_ += listItems(value);
             transferEncoding_ = true;
+        } else if (name.compare("host", Qt::CaseInsensitive) == 0) {
+            // Two hosts: which one the request is for is anybody's guess.
+            if (++hosts_ > 1)
+                refuse(400, 0);
+        } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
+            const QByteArrayList options = listItems(value);
+            keepAlive_ = keepAlive_ || options.contains("keep-alive");
+            closeAsked_ = closeAsked_ || options.contains("close");
         }
     }
 
@@ -377,8 +484,9 @@ private:
         sectionBytes_ = 0;
         if (transferEncoding_) {
             // Chunked alone. Another coding would leave a body whose end only the closing connection
-            // tells (and which nobody here decodes); a length beside it says two things at once.
-            if (codings_ != QByteArrayList{"chunked"} || contentLength_ >= 0) {
+            // tells (and which nobody here decodes); a length beside it says two things at once. HTTP/1.0
+            // has no codings: its framing cannot be trusted.
+            if (http10_ || codings_ != QByteArrayList{"chunked"} || contentLength_ >= 0) {
                 refuse(400, 0);
                 return;
             }
@@ -441,14 +549,22 @@ private:
             state_ = State::Closing;
             return;
         }
+        // HTTP/1.0 closes after each answer unless asked to keep the connection; HTTP/1.1 when asked to.
+        const bool last = closeAsked_ || (http10_ && !keepAlive_);
         requestStart_ = next;
-        state_ = State::Head;
+        state_ = last ? State::Last : State::Head;
+        if (last)
+            lastEnd_ = next;
         seenRequestLine_ = false;
         transferEncoding_ = false;
         codings_.clear();
         contentLength_ = -1;
         fields_ = 0;
         sectionBytes_ = 0;
+        http10_ = false;
+        keepAlive_ = false;
+        closeAsked_ = false;
+        hosts_ = 0;
     }
 
     // 413 follows the rest of the body to its end; the other refusals close at once, and so does
@@ -480,6 +596,8 @@ private:
     {
         if (server_)
             emit server_->refused(status_, refusedBytes_, socket_->peerAddress());
+        holding_ = false;
+        socket_->setReadBufferSize(0);
         disconnect(socket_, &QTcpSocket::readyRead, nullptr, nullptr);
         connect(socket_, &QTcpSocket::readyRead, this, &RequestWatch::examine);
         if (socket_->isTransactionStarted())
@@ -510,6 +628,11 @@ private:
     bool transferEncoding_ = false;
     QByteArrayList codings_;      // the transfer codings named, in lower case
     qint64 contentLength_ = -1;   // -1 while none is given
+    bool http10_ = false;         // the request line says HTTP/1.0
+    bool keepAlive_ = false;      // "Connection: keep-alive"
+    bool closeAsked_ = false;     // "Connection: close"
+    int hosts_ = 0;               // Host headers of the current head
+    qint64 lastEnd_ = -1;         // where the request that ends the connection ends, -1 while none did
     qint64 remaining_ = 0;        // bytes of the body or of the chunk still to come
     qint64 bodyBytes_ = 0;        // chunked: the chunks' sizes so far
     qint64 seen_ = 0;             // the position up to which the bytes were looked at
@@ -521,6 +644,8 @@ private:
     bool answered_ = false;
     bool closing_ = false;        // closed for its time, or to make room
     int pendingAnswers_ = 0;      // answers handlers give later
+    bool holding_ = false;        // the next requests wait for the peer to take the answers
+    bool hidden_ = false;         // they are read in a transaction the HTTP server cannot see past
     QTimer timer_;
     QElapsedTimer activity_;      // since bytes last moved
 };

@@ -20,10 +20,12 @@ struct HttpLimits {
     int stalledRequestMs = Options().stalledRequestMs;
     int idleConnectionMs = Options().idleConnectionMs;
     int maxConnections = Options().maxConnections;
+    qint64 maxUnsentAnswerBytes = Options().maxUnsentAnswerBytes;
 
     static HttpLimits of(const Options &options)
     {
-        return {options.maxBodyBytes, options.stalledRequestMs, options.idleConnectionMs, options.maxConnections};
+        return {options.maxBodyBytes, options.stalledRequestMs, options.idleConnectionMs, options.maxConnections,
+                options.maxUnsentAnswerBytes};
     }
 };
 
@@ -37,14 +39,20 @@ struct HttpLimits {
 // closed once the declared body has been read and thrown away. Head lines longer than the HTTP server
 // takes, or more of them, are answered 431; framing that HTTP/1.1 calls invalid 400 (a chunk size that
 // is not hex digits, anything but CRLF around chunks, trailer fields, Content-Length values that
-// differ or are not digits, Content-Length beside Transfer-Encoding, a coding other than chunked, a
-// header line without a name and colon): the HTTP server reads such requests otherwise than their
-// sender meant, so what it reads is always what was looked at here. Requests sent ahead of a refused
-// one on the same connection are answered first, in order.
+// differ or are not digits, Content-Length beside Transfer-Encoding, a coding other than chunked or any
+// coding on an HTTP/1.0 request, a header line without a name and colon, a control character other
+// than a tab in a header value or a CR in the request line, a second Host header): the HTTP server
+// reads such requests otherwise than their sender meant, so what it reads is always what was looked
+// at here. Requests sent ahead of a refused one on the same connection are answered first, in order.
+// A request that ends its connection (HTTP/1.0 without "Connection: keep-alive", or
+// "Connection: close") is the last one served on it: the connection closes after its answer.
 //
 // A request that stands still for stalledRequestMs is answered 408 and its connection closed; a
 // connection idle between requests is closed after idleConnectionMs; a new connection beyond
-// maxConnections makes room by closing the one idle the longest.
+// maxConnections makes room by closing the one idle the longest. While more than
+// maxUnsentAnswerBytes of a connection's answers wait to be sent, the HTTP server reads none of its
+// next requests (and the socket takes little more from the peer); it goes on once the peer has read
+// enough of them.
 //
 // Listen first, then hand the server to QAbstractHttpServer::bind().
 class LimitedTcpServer : public QTcpServer {

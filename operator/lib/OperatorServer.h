@@ -78,6 +78,10 @@ struct Options {
     // Connections each HTTP server keeps open at most: a new one beyond that closes the one idle the
     // longest (or, when none is idle, answers 503 to the request that has stood still the longest).
     int maxConnections = 64;
+    // While more than this many bytes of a connection's answers wait to be sent (its peer does not
+    // read them), its next requests are not read; reading goes on once the peer has taken enough.
+    qint64 maxUnsentAnswerBytes = qint64(4) << 20;
+
     // The push gateway closes a connection that has not registered a device within pushRegisterMs, or
     // whose line (what came after the last line end) has not moved for pushStalledLineMs, and one that
     // sends a line longer than pushMaxLineBytes. It keeps at most pushMaxConnections open: one more
@@ -260,6 +264,9 @@ struct RequestRecord {
     // The request alone was larger than the request log's byte bound: its raw body, file contents,
     // field values and reply are not kept.
     bool contentDropped = false;
+    // Fields of the request beyond the ones the log keeps (the first kLoggedFields, in body order).
+    int fieldsDropped = 0;
+    static constexpr int kLoggedFields = 1000;
 
     QString field(const QString &name) const;  // "" when absent
     bool hasField(const QString &name) const;

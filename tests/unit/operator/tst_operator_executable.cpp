@@ -75,6 +75,7 @@ void OperatorExecutableTest::signalStopsWithTheLogFolded_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT (Ctrl-C)") << int(SIGINT);
+    QTest::newRow("SIGHUP (its terminal gone)") << int(SIGHUP);
 }
 
 void OperatorExecutableTest::signalStopsWithTheLogFolded()

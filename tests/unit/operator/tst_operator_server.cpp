@@ -1,6 +1,7 @@
 // ouxun-operator on loopback: its HTTP, UDP and push sides driven the way the app drives them.
 #include "ControlInterface.h"
 #include "DemoMode.h"
+#include "LimitedTcpServer.h"
 #include "Messenger.h"
 #include "OrderBook.h"
 #include "OperatorServer.h"
@@ -9,6 +10,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,6 +39,11 @@ QByteArray head(const QByteArray &headers)
     return "POST /taxi/index.php/Mobile/Yc/sendMsg HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\n" + headers + "\r\n";
 }
+// The same as an HTTP/1.0 request.
+QByteArray http10(const QByteArray &headers)
+{
+    return head(headers).replace(" HTTP/1.1\r\n", " HTTP/1.0\r\n");
+}
 QByteArray withLength(qint64 bodyBytes)
 {
     return head("Content-Length: " + QByteArray::number(bodyBytes) + "\r\n") + "mobile=" + QByteArray(bodyBytes - 7, '1');
@@ -51,13 +60,18 @@ QByteArray chunked(qint64 bodyBytes, bool decorated = false)
     return wire + (decorated ? "0\r\nX-Trailer: 1\r\n\r\n" : "0\r\n\r\n");
 }
 
-// The status codes of the answers read from a raw connection, in order; stops at the first answer
-// without a Content-Length or once `count` answers are complete.
-QList<int> statuses(const QByteArray &received, int count)
+struct RawAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+// The answers read from a raw connection, in order; stops at the first answer without a
+// Content-Length or once `count` answers are complete.
+QList<RawAnswer> rawAnswers(const QByteArray &received, int count)
 {
-    QList<int> codes;
+    QList<RawAnswer> answers;
     qsizetype at = 0;
-    while (codes.size() < count) {
+    while (answers.size() < count) {
         const qsizetype end = received.indexOf("\r\n\r\n", at);
         if (end < 0)
             break;
@@ -70,9 +84,18 @@ QList<int> statuses(const QByteArray &received, int count)
         }
         if (statusLine.size() < 2 || length < 0 || end + 4 + length > received.size())
             break;
-        codes.append(statusLine.at(1).toInt());
+        answers.append({statusLine.at(1).toInt(), received.mid(end + 4, length)});
         at = end + 4 + length;
     }
+    return answers;
+}
+
+// Their status codes.
+QList<int> statuses(const QByteArray &received, int count)
+{
+    QList<int> codes;
+    for (const RawAnswer &answer : rawAnswers(received, count))
+        codes.append(answer.status);
     return codes;
 }
 
@@ -155,7 +178,9 @@ private slots:
     void stalledRequestsAndIdleConnectionsAreClosed();
     void crowdOfConnectionsLeavesRoomForARequest_data();
     void crowdOfConnectionsLeavesRoomForARequest();
+    void unreadAnswersHoldBackTheNextRequests();
     void requestLogStaysWithinItsBytes();
+    void requestOfManyFieldsIsListedWhileOthersAreServed();
     void demoMakesOrdersOnceTheDriverReports();
 
 private:
@@ -1543,6 +1568,13 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         {"a blank before a header's colon", head("Content-Length : 14\r\n") + body14, 400},
         {"a header line without a colon", head("X-Note\r\nContent-Length: 14\r\n") + body14, 400},
         {"a bare CR in a header line", head("X-Note: a\rContent-Length: 14\r\n") + body14, 400},
+        {"a bare CR in the request line",
+         "POST /taxi/index.php/Mobile/Yc/sendMsg HTTP/1.1\rHost: 127.0.0.1\r\nContent-Length: 14\r\n\r\n" + body14, 400},
+        {"a control character in a header value", head("X-Note: a\x01b\r\nContent-Length: 14\r\n") + body14, 400},
+        {"DEL in a header value", head("X-Note: a\x7f\r\nContent-Length: 14\r\n") + body14, 400},
+        {"two Host headers", head("Host: 127.0.0.2\r\nContent-Length: 14\r\n") + body14, 400},
+        {"Transfer-Encoding on an HTTP/1.0 request",
+         http10("Transfer-Encoding: chunked\r\n") + "e\r\n" + body14 + "\r\n0\r\n\r\n", 400},
         {"more than 100 header fields",
          head([] {
              QByteArray fields;
@@ -1563,6 +1595,17 @@ void OperatorServerTest::bodiesAboveTheLimitAreRefused_data()
         << QList<QByteArray>{head("Content-Length: 14\r\nContent-Length: 014\r\n") + body14
                              + head("Transfer-Encoding: Chunked\r\n") + "E\r\n" + body14 + "\r\n0\r\n\r\n"}
         << QList<int>{200, 200} << false;
+    QTest::newRow("a tab in a header value")
+        << QList<QByteArray>{head("X-Note: a\tb\r\nContent-Length: 14\r\n") + body14} << QList<int>{200} << false;
+    // A request that ends its connection is the last one answered on it, whatever follows.
+    QTest::newRow("HTTP/1.0 without keep-alive, another request behind it")
+        << QList<QByteArray>{http10("Content-Length: 14\r\n") + body14 + first} << QList<int>{200} << true;
+    QTest::newRow("HTTP/1.0 with keep-alive, twice")
+        << QList<QByteArray>{http10("Connection: Keep-Alive\r\nContent-Length: 14\r\n") + body14,
+                             http10("Connection: keep-alive\r\nContent-Length: 14\r\n") + body14}
+        << QList<int>{200, 200} << false;
+    QTest::newRow("Connection: close, another request behind it")
+        << QList<QByteArray>{head("Connection: close\r\nContent-Length: 14\r\n") + body14 + first} << QList<int>{200} << true;
     QTest::newRow("100 header fields")
         << QList<QByteArray>{head([] {
                QByteArray fields;
@@ -1701,6 +1744,70 @@ void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest()
     QTRY_COMPARE(open(), 7);
 }
 
+void OperatorServerTest::unreadAnswersHoldBackTheNextRequests()
+{
+    // Answers of a quarter of a megabyte, like a passenger's voice clip; at most two of them unsent.
+    constexpr qint64 kAnswerBytes = 256 * 1024;
+    constexpr int kRequests = 100;
+    HttpLimits limits;
+    limits.maxUnsentAnswerBytes = 2 * kAnswerBytes;
+    QHttpServer http;
+    auto *tcp = new LimitedTcpServer(limits);
+    QVERIFY(tcp->listen(QHostAddress::LocalHost, 0));
+    http.bind(tcp);
+    int clipsAnswered = 0;
+    qint64 mostUnsent = 0;
+    http.setMissingHandler([&](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (request.url().path() != QLatin1String("/clip")) {
+            responder.write("ok", "text/plain");
+            return;
+        }
+        // Each clip says which request it answers.
+        responder.write(request.url().query().toLatin1() + ':' + QByteArray(kAnswerBytes, 'v'), "audio/mpeg");
+        ++clipsAnswered;
+        mostUnsent = qMax(mostUnsent, responder.socket()->bytesToWrite());
+    });
+
+    // A peer pipelines requests for clips and reads nothing: its socket takes one byte and leaves the
+    // rest of the answers with the network.
+    QTcpSocket quiet;
+    quiet.setReadBufferSize(1);
+    quiet.connectToHost(QHostAddress::LocalHost, tcp->serverPort());
+    QVERIFY(quiet.waitForConnected(5000));
+    QByteArray clips;
+    for (int i = 0; i < kRequests; ++i)
+        clips += "GET /clip?" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    quiet.write(clips);
+    // Another peer pipelines as many small requests and reads its answers. The HTTP server reads one
+    // request of each connection at a time, so by the last of these answers the quiet connection has
+    // had its turn for every one of its requests.
+    RawConnection other(tcp->serverPort());
+    QVERIFY(other.socket.waitForConnected(5000));
+    QByteArray small;
+    for (int i = 0; i < kRequests; ++i)
+        small += "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    other.socket.write(small);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(other.received, kRequests).size(), kRequests, 20000);
+    // The unsent answers stayed within the bound (and the one answer that went past it): the requests
+    // behind them waited.
+    QVERIFY2(mostUnsent <= limits.maxUnsentAnswerBytes + kAnswerBytes + 1024, qPrintable(QString::number(mostUnsent)));
+    QVERIFY(clipsAnswered < kRequests);
+
+    // The peer reads at last: every answer comes, in order.
+    QByteArray received;
+    connect(&quiet, &QTcpSocket::readyRead, this, [&] { received += quiet.readAll(); });
+    quiet.setReadBufferSize(0);
+    received += quiet.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(rawAnswers(received, kRequests).size(), kRequests, 20000);
+    const QList<RawAnswer> answers = rawAnswers(received, kRequests);
+    for (int i = 0; i < kRequests; ++i) {
+        QCOMPARE(answers.at(i).status, 200);
+        QVERIFY(answers.at(i).body.startsWith(QByteArray::number(i) + ':'));
+        QCOMPARE(answers.at(i).body.size(), kAnswerBytes + QByteArray::number(i).size() + 1);
+    }
+    QCOMPARE(quiet.state(), QAbstractSocket::ConnectedState);
+}
+
 void OperatorServerTest::requestLogStaysWithinItsBytes()
 {
     Options options = Options::forTests();
@@ -1744,6 +1851,42 @@ void OperatorServerTest::requestLogStaysWithinItsBytes()
     QVERIFY(last.rawBody.isEmpty());
     QCOMPARE(last.status, 200);
     QCOMPARE(last.signature, SignatureCheck::Valid);
+}
+
+void OperatorServerTest::requestOfManyFieldsIsListedWhileOthersAreServed()
+{
+    ControlInterface control(*server_);
+    QVERIFY(control.start(0, nullptr));
+    // 64,000 small fields (565 KB), to an operation the table does not hold: no signature needed.
+    constexpr int kFields = 64000;
+    QByteArray body = "f0=1";
+    for (int i = 1; i < kFields; ++i)
+        body += "&f" + QByteArray::number(i) + "=1";
+    QCOMPARE(client_->post(client_->apiUrl(QStringLiteral("X/manyFields")), body).status, 200);
+
+    // The request log is listed, and a plain request comes on another connection right behind.
+    RawConnection listing(control.port());
+    RawConnection plain(server_->apiPort());
+    QVERIFY(listing.socket.waitForConnected(5000));
+    QVERIFY(plain.socket.waitForConnected(5000));
+    listing.socket.write("GET /control/requests HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    plain.socket.write(withLength(20));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(plain.received, 1), QList<int>{200}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(listing.received, 1), QList<int>{200}, 10000);
+
+    // The log kept the first fields of the request, and says how many more it had.
+    const QJsonArray listed = QJsonDocument::fromJson(rawAnswers(listing.received, 1).at(0).body).array();
+    const auto many = std::find_if(listed.begin(), listed.end(), [](const QJsonValue &entry) {
+        return entry.toObject().value(QStringLiteral("operation")).toString() == QLatin1String("X/manyFields");
+    });
+    QVERIFY(many != listed.end());
+    const QJsonObject fields = many->toObject().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(fields.size(), RequestRecord::kLoggedFields);
+    QCOMPARE(fields.value(QStringLiteral("f0")).toString(), QStringLiteral("1"));
+    QVERIFY(fields.contains(QStringLiteral("f%1").arg(RequestRecord::kLoggedFields - 1)));
+    QVERIFY(!fields.contains(QStringLiteral("f%1").arg(RequestRecord::kLoggedFields)));
+    QCOMPARE(many->toObject().value(QStringLiteral("fields_dropped")).toInt(), kFields - RequestRecord::kLoggedFields);
+    QCOMPARE(server_->requests().first().fields.size(), RequestRecord::kLoggedFields);
 }
 
 void OperatorServerTest::demoMakesOrdersOnceTheDriverReports()
