@@ -68,7 +68,7 @@ private:
         return screen;
     }
     void back() { QVERIFY(UiTest::click(UiTest::find(nav_->navigationBar(), "leftBarButton"))); }
-    static bool awaitLoad(WebView *view);
+    static bool awaitLoads(QSignalSpy &finished, int count);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -126,24 +126,26 @@ void WebPagesTest::cleanup()
     home_.reset();
 }
 
-bool WebPagesTest::awaitLoad(WebView *view)
+// The spy is made before anything can start the load: a load may end inside another wait of the
+// test (a QTRY_ step goes on handling events after its condition holds), and still counts.
+bool WebPagesTest::awaitLoads(QSignalSpy &finished, int count)
 {
-    QSignalSpy finished(view, &WebView::didFinishLoad);
-    return finished.wait(10000);
+    return QTest::qWaitFor([&finished, count] { return finished.size() >= count; }, 10000);
 }
 
 void WebPagesTest::questionsBackStepsThroughThePagesFollowed()
 {
     auto *faq = push<QuestionAndAnswer>();
+    QSignalSpy finished(faq->webView(), &WebView::didFinishLoad);
     QCOMPARE(faq->title(), QString("常见问题"));
-    QVERIFY(awaitLoad(faq->webView()));
+    QVERIFY(awaitLoads(finished, 1));
     QCOMPARE(faq->webView()->url(), QUrl(QStringLiteral("http://%1/answer/index.html").arg(pages_->hostAndPort())));
     QVERIFY(!StatusOverlay::shared().isShowing());
 
     // The driver taps the question (a tap of the driver's own counts in the page's history).
     QVERIFY(UiTest::waitForPaint(faq->webView())); // a page takes taps once it is painted
     QVERIFY(UiTest::click(faq->webView()));
-    QVERIFY(awaitLoad(faq->webView()));
+    QVERIFY(awaitLoads(finished, 2));
     QCOMPARE(faq->webView()->url().path(), QString("/answer/q2.html"));
 
     back();
@@ -176,8 +178,9 @@ void WebPagesTest::statisticsAddressCarriesItsOwnSigning()
 {
     UserDefaults::standard().setValue(QStringLiteral("signTime"), QStringLiteral("1000000000000"));
     auto *stats = push<StatisticsViewController>();
+    QSignalSpy finished(stats->webView(), &WebView::didFinishLoad);
     QCOMPARE(stats->title(), QString("统计信息"));
-    QVERIFY(awaitLoad(stats->webView()));
+    QVERIFY(awaitLoads(finished, 1));
     // Its loading overlay was dark, and stays dark for the overlays after it.
     QCOMPARE(StatusOverlay::shared().defaultMask(), StatusOverlay::Mask::Black);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "statistics-unit").isEmpty());
@@ -328,6 +331,7 @@ void WebPagesTest::shareRequestAndPage()
                       .toUtf8();
     qputenv("OUXUN_API_HOST", api_->hostAndPort().toUtf8());
     auto *share = push<ShareViewController>();
+    QSignalSpy finished(share->webView(), &WebView::didFinishLoad); // the page loads once the data is in
     QCOMPARE(share->title(), QString("分享"));
     QCOMPARE(StatusOverlay::shared().text(), QString("正在请求分享数据"));
     QTRY_COMPARE(api_->requests.size(), 1);
@@ -341,7 +345,8 @@ void WebPagesTest::shareRequestAndPage()
                                                    {"pop_code", "P5701"},
                                                    {"timestamp", timestamp},
                                                    {"sign", Public::md5String("13121" + timestamp + AppSettings::signSalt())}}));
-    QVERIFY(awaitLoad(share->webView()));
+    QVERIFY(awaitLoads(finished, 1));
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(share->title(), QString("邀请好友赢奖励"));
     QCOMPARE(share->webView()->url().path(), QString("/taxi/share/131.html"));
     QVERIFY(!StatusOverlay::shared().isShowing());
