@@ -101,6 +101,7 @@ private:
     // The engine's own view inside the web view, which the plugin made.
     QWebEngineView *engine() const { return qobject_cast<QWebEngineView *>(view_->engineWidget()); }
     void waitForEngineEnd(const QUrl &url);
+    double pageScrollY() const;
 
     QTemporaryDir dir_;
     DesktopRecorder desktop_;
@@ -199,9 +200,14 @@ void WebViewTest::fingerDragScrollsThePageAndATapClicks()
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 300));
     // As far as the finger went, give or take a point of rounding.
     QTRY_VERIFY(web->scrollPosition().y() >= 297);
-    QVERIFY(web->scrollPosition().y() <= 303);
+    const double dragged = web->scrollPosition().y();
+    QVERIFY(dragged <= 303);
     QVERIFY(!web->hasSelection());
 
+    // The engine tells where its compositor has scrolled; the page itself takes the finger's scroll
+    // a frame or more later, and adds what it still has to take onto a script's scroll. The script
+    // scrolls back once the page has the whole drag.
+    QTRY_VERIFY(qAbs(pageScrollY() - dragged) < 1);
     run(QStringLiteral("window.scrollTo(0, 0)"));
     QTRY_VERIFY(web->scrollPosition().y() < 1);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
@@ -211,6 +217,16 @@ void WebViewTest::fingerDragScrollsThePageAndATapClicks()
 
 // The engine's own end of a load, which comes after everything the view reports for it.
 void WebViewTest::waitForEngineEnd(const QUrl &url) { QTRY_VERIFY(engineEnded_.contains(url)); }
+
+// Where the page is scrolled as its own script sees it (-1 when the page did not answer).
+double WebViewTest::pageScrollY() const
+{
+    auto answer = std::make_shared<QVariant>();
+    engine()->page()->runJavaScript(QStringLiteral("window.scrollY"), [answer](const QVariant &y) { *answer = y; });
+    if (!QTest::qWaitFor([answer] { return answer->isValid(); }, 5000))
+        return -1;
+    return answer->toDouble();
+}
 
 void WebViewTest::prepareProcessSwitchesTheSandboxAndGpuOffForRoot()
 {
