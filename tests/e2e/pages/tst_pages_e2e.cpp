@@ -73,7 +73,9 @@ private:
         menuStack()->pushViewController(screen, false);
         return screen;
     }
-    static bool awaitLoad(WebView *view);
+    // Waits for the view's load: `finished` watches it from before its load could have started, so
+    // a load that ends while the test waits on something else still counts.
+    static bool awaitLoads(QSignalSpy &finished, int loads = 1);
     // A text the page works out (its whole text by default), handed over through its title, which
     // is then put back.
     static QString pageText(WebView *view, const QString &expression = QStringLiteral("document.body.innerText"));
@@ -144,12 +146,9 @@ QZMenuController *PagesEndToEnd::showMenu()
     return qobject_cast<QZMenuController *>(menuStack()->viewControllers().value(0));
 }
 
-bool PagesEndToEnd::awaitLoad(WebView *view)
+bool PagesEndToEnd::awaitLoads(QSignalSpy &finished, int loads)
 {
-    if (!view->isLoading() && !view->url().isEmpty())
-        return true;
-    QSignalSpy finished(view, &WebView::didFinishLoad);
-    return finished.wait(15000);
+    return QTest::qWaitFor([&] { return finished.count() >= loads; }, 15000);
 }
 
 QString PagesEndToEnd::pageText(WebView *view, const QString &expression)
@@ -263,7 +262,8 @@ void PagesEndToEnd::statisticsPageIsSignedAndShowsTheFigures()
     e2e_.clock().advance(0.5);
     auto *stats = qobject_cast<StatisticsViewController *>(menuStack()->topViewController());
     QVERIFY(stats);
-    QVERIFY(awaitLoad(stats->webView()));
+    QSignalSpy loads(stats->webView(), &WebView::didFinishLoad);
+    QVERIFY(awaitLoads(loads));
     QTRY_VERIFY(e2e_.op().lastRequest("Tc/toStatPage"));
     const RequestRecord page = *e2e_.op().lastRequest("Tc/toStatPage");
     QCOMPARE(page.signature, SignatureCheck::Valid);
@@ -313,10 +313,11 @@ void PagesEndToEnd::shareLinkSharesWithItsPlatform()
     e2e_.clock().advance(0.5);
     auto *share = qobject_cast<ShareViewController *>(menuStack()->topViewController());
     QVERIFY(share);
+    QSignalSpy loads(share->webView(), &WebView::didFinishLoad);
     QTRY_VERIFY(e2e_.op().lastRequest("Share/shareForCity") && e2e_.op().lastRequest("Share/shareForCity")->answered);
     QCOMPARE(e2e_.op().lastRequest("Share/shareForCity")->signature, SignatureCheck::Valid);
     QTRY_VERIFY(!share->webView()->url().isEmpty());
-    QVERIFY(awaitLoad(share->webView()));
+    QVERIFY(awaitLoads(loads));
     QVERIFY(share->title() != QString("分享"));
     QVERIFY(UiTest::waitForPaint(share->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-share").isEmpty());
@@ -341,7 +342,8 @@ void PagesEndToEnd::questionsAndAgreementPages()
     e2e_.clock().advance(0.5);
     auto *faq = qobject_cast<QuestionAndAnswer *>(menuStack()->topViewController());
     QVERIFY(faq);
-    QVERIFY(awaitLoad(faq->webView()));
+    QSignalSpy faqLoads(faq->webView(), &WebView::didFinishLoad);
+    QVERIFY(awaitLoads(faqLoads));
     QCOMPARE(faq->webView()->title(), QString("常见问题"));
     QVERIFY(UiTest::waitForPaint(faq->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-questions").isEmpty());
@@ -355,7 +357,7 @@ void PagesEndToEnd::questionsAndAgreementPages()
     const QPoint inPage(int(where.at(0).toDouble()), int(where.at(1).toDouble()));
     UiTest::clickAt(window_.get(), faq->webView()->mapTo(window_.get(), inPage));
     QTRY_COMPARE(faq->webView()->url().path(), QString("/answer/1.html"));
-    QVERIFY(awaitLoad(faq->webView()));
+    QVERIFY(awaitLoads(faqLoads, 2));
     QTRY_VERIFY(!StatusOverlay::shared().isShowing());
     back(menuStack());
     QTRY_COMPARE(faq->webView()->url().path(), QString("/answer/index.html"));
@@ -368,7 +370,8 @@ void PagesEndToEnd::questionsAndAgreementPages()
     e2e_.clock().advance(0.5);
     auto *agreement = qobject_cast<ServiceAgreementViewController *>(menuStack()->topViewController());
     QVERIFY(agreement);
-    QVERIFY(awaitLoad(agreement->webView()));
+    QSignalSpy agreementLoads(agreement->webView(), &WebView::didFinishLoad);
+    QVERIFY(awaitLoads(agreementLoads));
     QCOMPARE(agreement->webView()->url().path(), QString("/driver_agreement.html"));
     QVERIFY(UiTest::waitForPaint(agreement->webView()));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "pages-agreement").isEmpty());
@@ -378,7 +381,8 @@ void PagesEndToEnd::withdrawalHelpPageReadsInOneFace()
 {
     QVERIFY(showMenu());
     auto *help = pushOnMenu<QZFAQWithdrawalController>();
-    QVERIFY(awaitLoad(help->theWebView()));
+    QSignalSpy loads(help->theWebView(), &WebView::didFinishLoad);
+    QVERIFY(awaitLoads(loads));
     QCOMPARE(help->theWebView()->url().path(), QString("/help/union_draw_help.html"));
     QCOMPARE(help->theWebView()->title(), QString("银联提现问题"));
     // A line of the page with digits among the Chinese ("3个工作日内"), measured in the page's own
