@@ -15,6 +15,7 @@
 #include "ScreenViewServer.h"
 #include "ScrollView.h"
 #include "SpeechSynthesizer.h"
+#include "TapTargets.h"
 #include "TestHome.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -185,12 +186,10 @@ private:
     std::unique_ptr<ScreenViewServer> server_;
     std::unique_ptr<Relay> relay_;
     std::unique_ptr<QWebEngineView> view_;
-    QPointer<QPushButton> button_;
-    QPointer<QLineEdit> field_;
     QPointer<ScrollView> list_;
     QRectF picture_;  // the picture in the view
     QSize screen_;    // in points, of the window the picture shows
-    int clicks_ = 0;
+    TapTargets targets_;
     int returns_ = 0;
     qsizetype seen_ = 0;  // actions already looked at
 };
@@ -215,7 +214,7 @@ void LivePageTest::initTestCase()
     const QSize screen = PhoneScreen::main().size();
     // The first picture has been drawn once the place of the button is no longer the page's
     // background.
-    const QPoint button = inView(centreOf(button_));
+    const QPoint button = inView(centreOf(targets_.button));
     QVERIFY(QTest::qWaitFor([&] { return view_->grab().toImage().pixel(button) != qRgb(0x22, 0x22, 0x22); }, 10000));
     view_->grab().save(QDir(folder).filePath(QStringLiteral("live-page-%1x%2.png").arg(screen.width()).arg(screen.height())));
     cleanup();
@@ -228,22 +227,15 @@ void LivePageTest::init()
     QVERIFY(UiTest::showWindow(window_.get()));
     auto *root = new ViewController;
     window_->setRootViewController(root);
-    button_ = new QPushButton(QStringLiteral("tap me"), root);
-    button_->setGeometry(40, 100, 200, 60);
-    button_->show();
-    clicks_ = 0;
-    connect(button_, &QPushButton::clicked, this, [this] { ++clicks_; });
-    field_ = new QLineEdit(QStringLiteral("keep"), root);
-    field_->setGeometry(40, 200, 200, 40);
-    field_->show();
+    targets_.placeOn(root);
     returns_ = 0;
-    connect(field_, &QLineEdit::returnPressed, this, [this] { ++returns_; });
+    connect(targets_.field, &QLineEdit::returnPressed, this, [this] { ++returns_; });
     list_ = new ScrollView(root);
     list_->setGeometry(0, 260, 300, 200);
     list_->setContentSize(QSizeF(300, 1000));
     list_->show();
-    field_->setFocus();
-    QTRY_VERIFY(field_->hasFocus());
+    targets_.field->setFocus();
+    QTRY_VERIFY(targets_.field->hasFocus());
     server_ = std::make_unique<ScreenViewServer>(window_.get());
     QVERIFY(server_->listen(0));
     const QUrl base(server_->baseAddress());
@@ -344,12 +336,12 @@ void LivePageTest::clickTapsThePointUnderTheMouse()
     QFETCH(bool, reloading);
     if (reloading)
         startReload();
-    const QPoint place = inView(centreOf(button_));
+    const QPoint place = inView(centreOf(targets_.button));
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     const Action tap = nextAction();
     QCOMPARE(tap.name, QStringLiteral("tap"));
     QCOMPARE(QPoint(number(tap.query, QStringLiteral("x")), number(tap.query, QStringLiteral("y"))), pointOf(place));
-    QTRY_COMPARE(clicks_, 1);
+    QTRY_COMPARE(targets_.clicks, 1);
     // The picture shown stays while the next one is held back: the button shows, not the page's
     // background.
     QVERIFY(view_->grab().toImage().pixel(place) != qRgb(0x22, 0x22, 0x22));
@@ -358,14 +350,14 @@ void LivePageTest::clickTapsThePointUnderTheMouse()
 
 void LivePageTest::heldClickReleasedDuringAReloadIsATap()
 {
-    const QPoint place = inView(centreOf(button_));
+    const QPoint place = inView(centreOf(targets_.button));
     QTest::mousePress(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     startReload();
     QTest::mouseRelease(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     const Action tap = nextAction();
     QCOMPARE(tap.name, QStringLiteral("tap"));
     QCOMPARE(QPoint(number(tap.query, QStringLiteral("x")), number(tap.query, QStringLiteral("y"))), pointOf(place));
-    QTRY_COMPARE(clicks_, 1);
+    QTRY_COMPARE(targets_.clicks, 1);
     relay_->releasePictures();
 }
 
@@ -444,7 +436,7 @@ void LivePageTest::enterInTheTextBoxTypesItsText()
     const Action type = nextAction();
     QCOMPARE(type.name, QStringLiteral("type"));
     QCOMPARE(type.query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), QStringLiteral("ab c"));
-    QTRY_COMPARE(field_->text(), QStringLiteral("keepab c"));
+    QTRY_COMPARE(targets_.field->text(), QStringLiteral("keepab c"));
     // The box is empty for the next text.
     QTRY_COMPARE(evaluate(QStringLiteral("document.getElementById('t').value")).toString(), QString());
 }
@@ -460,7 +452,7 @@ void LivePageTest::keysOnThePictureReachTheFocusedField()
 {
     QFETCH(bool, reloading);
     // A click on the field in the picture gives the picture the keys.
-    QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, inView(centreOf(field_)));
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, inView(centreOf(targets_.field)));
     QCOMPARE(nextAction().name, QStringLiteral("tap"));
     QTRY_COMPARE(evaluate(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("s"));
     if (reloading)
@@ -476,7 +468,7 @@ void LivePageTest::keysOnThePictureReachTheFocusedField()
     QCOMPARE(sent, QStringList({QStringLiteral("type text=x"), QStringLiteral("type text= "), QStringLiteral("type text=Y"),
                                 QStringLiteral("key name=backspace"), QStringLiteral("key name=enter")}));
     QTRY_COMPARE(returns_, 1);
-    QCOMPARE(field_->text(), QStringLiteral("keepx "));
+    QCOMPARE(targets_.field->text(), QStringLiteral("keepx "));
     relay_->releasePictures();
 }
 
@@ -520,11 +512,11 @@ void LivePageTest::guidanceIsTappedInItsLandscapePoints()
     QTRY_VERIFY_WITH_TIMEOUT(rectOf(QStringLiteral("s")).width() < rectOf(QStringLiteral("s")).height(), 10000);
     picture_ = rectOf(QStringLiteral("s"));
     screen_ = window_->size();
-    const QPoint button = inView(centreOf(button_));
+    const QPoint button = inView(centreOf(targets_.button));
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, button);
     const Action back = nextAction();
     QCOMPARE(QPoint(number(back.query, QStringLiteral("x")), number(back.query, QStringLiteral("y"))), pointOf(button));
-    QTRY_COMPARE(clicks_, 1);
+    QTRY_COMPARE(targets_.clicks, 1);
 }
 
 int main(int argc, char **argv)

@@ -6,6 +6,7 @@
 #include "RefreshControl.h"
 #include "ScreenViewServer.h"
 #include "ScrollView.h"
+#include "TapTargets.h"
 #include "TestHome.h"
 #include "UiTest.h"
 #include "ViewController.h"
@@ -60,11 +61,9 @@ private:
     std::unique_ptr<PhoneWindow> window_;
     std::unique_ptr<ScreenViewServer> server_;
     QNetworkAccessManager network_;
-    QPointer<QPushButton> button_;
-    QPointer<QLineEdit> field_;
     QPointer<ScrollView> list_;
     QPointer<QPushButton> row_;  // a button inside the list, where drags begin
-    int clicks_ = 0;
+    TapTargets targets_;
     int rowClicks_ = 0;
     int refreshes_ = 0;
 };
@@ -77,14 +76,7 @@ void ScreenViewTest::init()
     QVERIFY(UiTest::showWindow(window_.get()));
     auto *root = new ViewController;
     window_->setRootViewController(root);
-    button_ = new QPushButton(QStringLiteral("tap me"), root);
-    button_->setGeometry(40, 100, 200, 60);
-    button_->show();
-    clicks_ = 0;
-    connect(button_, &QPushButton::clicked, this, [this] { ++clicks_; });
-    field_ = new QLineEdit(QStringLiteral("keep"), root);
-    field_->setGeometry(40, 200, 200, 40);
-    field_->show();
+    targets_.placeOn(root);
     // A list taller than its view, with a pull-to-refresh header and a button among its rows.
     list_ = new ScrollView(root);
     list_->setGeometry(0, 260, 300, 200);
@@ -97,8 +89,8 @@ void ScreenViewTest::init()
     connect(row_, &QPushButton::clicked, this, [this] { ++rowClicks_; });
     refreshes_ = 0;
     new RefreshHeader(list_, this, [this] { ++refreshes_; });
-    field_->setFocus();
-    QTRY_VERIFY(field_->hasFocus());
+    targets_.field->setFocus();
+    QTRY_VERIFY(targets_.field->hasFocus());
     server_ = std::make_unique<ScreenViewServer>(window_.get());
     QVERIFY(server_->listen(0));
 }
@@ -142,7 +134,7 @@ QByteArray ScreenViewTest::token() const
     return base.mid(prefix.size()).chopped(1).toLatin1();
 }
 
-QPoint ScreenViewTest::buttonCentre() const { return button_->mapTo(window_.get(), button_->rect().center()); }
+QPoint ScreenViewTest::buttonCentre() const { return targets_.button->mapTo(window_.get(), targets_.button->rect().center()); }
 
 QPoint ScreenViewTest::inList(int x, int y) const { return list_->mapTo(window_.get(), QPoint(x, y)); }
 
@@ -204,8 +196,8 @@ void ScreenViewTest::requestsWithoutTheTokenAreRefusedAndDoNothing()
     QCOMPARE(answer.status, 403);
     QVERIFY(!answer.body.contains(secret));
     QVERIFY(!answer.body.startsWith("\x89PNG"));
-    QCOMPARE(clicks_, 0);
-    QCOMPARE(field_->text(), QStringLiteral("keep"));
+    QCOMPARE(targets_.clicks, 0);
+    QCOMPARE(targets_.field->text(), QStringLiteral("keep"));
     QCOMPARE(list_->contentOffset(), QPointF(0, 0));
     QVERIFY(!list_->isTracking());
     QCOMPARE(rowClicks_, 0);
@@ -217,21 +209,21 @@ void ScreenViewTest::withTheTokenItTapsTypesAndShowsTheScreen()
     const QPoint centre = buttonCentre();
     Answer answer = get(base + "tap?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()));
     QCOMPARE(answer.status, 200);
-    QCOMPARE(clicks_, 1);
+    QCOMPARE(targets_.clicks, 1);
 
-    field_->setFocus();
-    QTRY_VERIFY(field_->hasFocus());
+    targets_.field->setFocus();
+    QTRY_VERIFY(targets_.field->hasFocus());
     answer = get(base + "type?text=" + QUrl::toPercentEncoding(QStringLiteral("上车")));
     QCOMPARE(answer.status, 200);
-    QCOMPARE(field_->text(), QStringLiteral("keep上车"));
+    QCOMPARE(targets_.field->text(), QStringLiteral("keep上车"));
     answer = get(base + "key?name=backspace");
     QCOMPARE(answer.status, 200);
-    QCOMPARE(field_->text(), QStringLiteral("keep上"));
+    QCOMPARE(targets_.field->text(), QStringLiteral("keep上"));
     // A key it does not know presses nothing.
     for (const QByteArray &unknown : {QByteArray("key?name=delete"), QByteArray("key")}) {
         answer = get(base + unknown);
         QCOMPARE(answer.status, 400);
-        QCOMPARE(field_->text(), QStringLiteral("keep上"));
+        QCOMPARE(targets_.field->text(), QStringLiteral("keep上"));
     }
 
     answer = get(base);
@@ -304,7 +296,7 @@ void ScreenViewTest::wheelScrollsTheListUnderThePointer()
     QCOMPARE(get(base + "wheel?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()) + "&dy=120").status,
              200);
     QCOMPARE(list_->contentOffset(), QPointF(0, 70));
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(targets_.clicks, 0);
     QCOMPARE(rowClicks_, 0);
 }
 
@@ -368,7 +360,7 @@ void ScreenViewTest::everyServerHasATokenOfItsOwn()
     const Answer answer = get('/' + first + "/tap?x=" + QByteArray::number(centre.x()) + "&y=" + QByteArray::number(centre.y()),
                               another.port());
     QCOMPARE(answer.status, 403);
-    QCOMPARE(clicks_, 0);
+    QCOMPARE(targets_.clicks, 0);
 }
 
 QTEST_MAIN(ScreenViewTest)
