@@ -1,5 +1,6 @@
 #include "Label.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -16,7 +17,14 @@ QString Label::shownText() const
 {
     if (isRich(*this))
         return text();
-    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QString whole = text();
+    const int width = contentsRect().width();
+    if (width != shownWidth_ || whole != shownFor_) {
+        shown_ = QFontMetricsF(font()).elidedText(whole, Qt::ElideRight, width);
+        shownFor_ = whole;
+        shownWidth_ = width;
+    }
+    return shown_;
 }
 
 void Label::paintEvent(QPaintEvent *event)
@@ -30,4 +38,11 @@ void Label::paintEvent(QPaintEvent *event)
     drawFrame(&painter);
     style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
                           shown, foregroundRole());
+}
+
+void Label::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        shownWidth_ = -1;
+    QLabel::changeEvent(event);
 }

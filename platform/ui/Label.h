@@ -13,4 +13,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The shown text as last worked out, for the text and width it was worked out for (a new font
+    // forgets it): a label in a list is painted far more often than its text or size change.
+    mutable QString shownFor_;
+    mutable int shownWidth_ = -1;
+    mutable QString shown_;
 };

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "HandingButton.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationItem.h"
 #include "PhoneScreen.h"
@@ -55,6 +56,7 @@ private slots:
     void imageHelpers();
     void clearButtonIsDrawnAtTheScreensScale_data();
     void clearButtonIsDrawnAtTheScreensScale();
+    void labelShowsWhatFitsAsItsTextWidthAndFontChange();
     void pushedBackScreenWithPromptLooksLikeAPhone();
 
 private:
@@ -514,6 +516,43 @@ void WidgetsTest::clearButtonIsDrawnAtTheScreensScale()
     QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 2), Qt::white));
     QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 4 + 2), QColor(199, 199, 205)));
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+}
+
+// What a one-line label draws follows its text, its width and its font, whichever changes: the
+// whole text where it fits, else the most of it that does, ended with "…".
+void WidgetsTest::labelShowsWhatFitsAsItsTextWidthAndFontChange()
+{
+    Label label;
+    label.setFont(Look::font(15));
+    label.resize(120, 20);
+    const auto verifyShows = [&label](const char *step) {
+        const QString shown = label.shownText();
+        const QFontMetricsF metrics(label.font());
+        const QString wanted = metrics.elidedText(label.text(), Qt::ElideRight, label.contentsRect().width());
+        QVERIFY2(shown == wanted, qPrintable(QStringLiteral("%1: shows %2, not %3").arg(step, shown, wanted)));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= label.contentsRect().width(), step);
+        // Painting draws it as worked out.
+        QVERIFY2(!label.grab().isNull() && label.shownText() == wanted, step);
+    };
+    const QString address = QStringLiteral("首都机场3号航站楼国际出发层东侧出口");
+    label.setText(QStringLiteral("机场"));
+    verifyShows("short");
+    QCOMPARE(label.shownText(), QStringLiteral("机场"));
+    label.setText(address);
+    verifyShows("long");
+    QVERIFY(label.shownText().endsWith(QChar(0x2026)));
+    const QString narrow = label.shownText();
+    label.resize(200, 20);
+    verifyShows("wider");
+    QVERIFY(label.shownText().size() > narrow.size());
+    label.setFont(Look::font(19));
+    verifyShows("larger font");
+    label.resize(600, 20);
+    verifyShows("wide enough");
+    QCOMPARE(label.shownText(), address);
+    label.setText(QStringLiteral("西站"));
+    verifyShows("short again");
+    QCOMPARE(label.text(), QStringLiteral("西站"));
 }
 
 void WidgetsTest::imageHelpers()
