@@ -29,8 +29,16 @@ void ImageView::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
+    const QRectF target = imageRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (target.size() * ratio).toSize();
+    const QPixmap image = pixmap();
+    if (scaled_.isNull() || scaledFrom_ != image.cacheKey() || scaled_.size() != pixels) {
+        scaled_ = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+        scaledFrom_ = image.cacheKey();
+    }
     QPainter painter(this);
     drawFrame(&painter);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(imageRect(), pixmap(), QRectF(pixmap().rect()));
+    painter.drawPixmap(target.topLeft(), scaled_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 
 // An image view: by default its image fills the whole view; with AspectFit it is scaled to fit
 // inside, keeping its proportions, and centred (a QR code stays square, a photo is not squashed).
@@ -20,4 +21,8 @@ protected:
 
 private:
     ContentMode mode_ = ContentMode::ScaleToFill;
+    // The image scaled for the view as last drawn, and which image it was made from: scaled once
+    // for a new image or size rather than on every paint.
+    QPixmap scaled_;
+    qint64 scaledFrom_ = 0;
 };

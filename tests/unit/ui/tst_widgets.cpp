@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Clock.h"
 #include "HandingButton.h"
+#include "ImageView.h"
 #include "Images.h"
 #include "Label.h"
 #include "LookValues.h"
@@ -57,6 +58,7 @@ private slots:
     void clearButtonIsDrawnAtTheScreensScale_data();
     void clearButtonIsDrawnAtTheScreensScale();
     void labelShowsWhatFitsAsItsTextWidthAndFontChange();
+    void imageViewFitsItsImageAsImageAndSizeChange();
     void pushedBackScreenWithPromptLooksLikeAPhone();
 
 private:
@@ -553,6 +555,45 @@ void WidgetsTest::labelShowsWhatFitsAsItsTextWidthAndFontChange()
     label.setText(QStringLiteral("西站"));
     verifyShows("short again");
     QCOMPARE(label.text(), QStringLiteral("西站"));
+}
+
+// A fitted image is drawn whole in its proportions and centred, whichever changes: the image or
+// the view's size.
+void WidgetsTest::imageViewFitsItsImageAsImageAndSizeChange()
+{
+    ImageView view;
+    view.setContentMode(ImageView::ContentMode::AspectFit);
+    const auto solid = [](QColor colour, QSize size) {
+        QPixmap pixmap(size);
+        pixmap.fill(colour);
+        return pixmap;
+    };
+    // What shows at a point of the view, drawn at twice the points as on the phone.
+    const auto colourAt = [&view](QPointF point) {
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // without the background
+        return image.pixelColor((point * 2).toPoint());
+    };
+    view.resize(100, 100);
+    view.setPixmap(solid(Qt::red, QSize(400, 200)));
+    QCOMPARE(view.imageRect(), QRectF(0, 25, 100, 50));
+    QCOMPARE(colourAt({50, 50}), QColor(Qt::red));
+    QCOMPARE(colourAt({50, 20}).alpha(), 0);
+
+    view.setPixmap(solid(Qt::blue, QSize(400, 200)));
+    QCOMPARE(colourAt({50, 50}), QColor(Qt::blue));
+
+    view.resize(200, 100);
+    QCOMPARE(view.imageRect(), QRectF(0, 0, 200, 100));
+    QCOMPARE(colourAt({100, 5}), QColor(Qt::blue));
+    QCOMPARE(colourAt({195, 95}), QColor(Qt::blue));
+
+    view.resize(60, 100);
+    QCOMPARE(view.imageRect(), QRectF(0, 35, 60, 30));
+    QCOMPARE(colourAt({30, 50}), QColor(Qt::blue));
+    QCOMPARE(colourAt({30, 30}).alpha(), 0);
 }
 
 void WidgetsTest::imageHelpers()
