@@ -141,10 +141,7 @@ void OrderListsEndToEnd::settle()
 {
     for (int round = 0; round < 3; ++round) {
         QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            e2e_.clock().advance(0.2);
-        }
+        e2e_.settle(1.0);
     }
 }
 

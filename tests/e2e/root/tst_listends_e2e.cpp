@@ -120,10 +120,7 @@ void ListEndsEndToEnd::settle()
 {
     for (int round = 0; round < 3; ++round) {
         QTRY_COMPARE(RequestClass::pendingRequests(), 0);
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            e2e_.clock().advance(0.1);
-        }
+        e2e_.settle(2.0);
     }
 }
 
