@@ -53,8 +53,6 @@ public:
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
     bool isShowing() const { return mode_ != Mode::Hidden; }
-    // A loading waits for the message on screen to have shown its minimum time.
-    bool isLoadingWaiting() const { return loadingWaits_; }
     // Taps on the screen go nowhere.
     bool blocksInput() const;
     // Key presses and typed text go nowhere either.
