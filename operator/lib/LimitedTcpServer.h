@@ -61,7 +61,6 @@ public:
     explicit LimitedTcpServer(const HttpLimits &limits, QObject *parent = nullptr);
 
     const HttpLimits &limits() const { return limits_; }
-    qint64 maxBodyBytes() const { return limits_.maxBodyBytes; }
     // Connections open now, not counting those closing after a refusal.
     int openConnections() const;
 

@@ -8,22 +8,26 @@
 #include <QNetworkDatagram>
 
 #include <limits>
-#include <utility>
 
 namespace OuxunOperator {
 
 LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObject *parent)
-    : QObject(parent), store_(store), clock_(clock)
+    : QObject(parent),
+      store_(store),
+      clock_(clock),
+      refusals_(clock, RefusalKinds,
+                [](int kind) {
+                    static const char *const kinds[RefusalKinds] = {
+                        "of neither a report's nor an acknowledgement's size", "of a report's size without its header",
+                        "of an acknowledgement's size without its header", "acknowledging no message sent to that driver"};
+                    return QString::fromLatin1(kinds[kind]);
+                },
+                [this](int total, const QString &counts) {
+                    emit logLine(QStringLiteral("location server refused %1 datagram(s) in the last second, the last from %2: %3")
+                                     .arg(total)
+                                     .arg(lastRefusedFrom_.toString(), counts));
+                })
 {
-    refusalTimer_.setSingleShot(true);
-    connect(&refusalTimer_, &QTimer::timeout, this, [this] {
-        const qint64 now = clock_.nowMs();
-        // A second on the operator's clock (a test's clock may stand still), or that clock went back.
-        if (now - refusalsSinceMs_ >= 1000 || now < refusalsSinceMs_)
-            logRefusals();
-        else
-            refusalTimer_.start(int(1000 - (now - refusalsSinceMs_)));
-    });
 }
 
 void LocationServer::setLogCapacity(qsizetype entries)
@@ -54,40 +58,9 @@ QList<ReportRecord> LocationServer::reports() const
 
 void LocationServer::refuse(Refusal kind, const QHostAddress &from)
 {
-    const qint64 now = clock_.nowMs();
-    int counted = 0;
-    for (const int count : refusals_)
-        counted += count;
-    if (counted > 0 && now - refusalsSinceMs_ >= 1000) {
-        logRefusals();
-        counted = 0;
-    }
-    if (counted == 0) {
-        refusalsSinceMs_ = now;
-        refusalTimer_.start(1000);
-    }
-    ++refusals_[kind];
+    // Counted first: an earlier second's line names its own last sender.
+    refusals_.count(kind);
     lastRefusedFrom_ = from;
-}
-
-void LocationServer::logRefusals()
-{
-    refusalTimer_.stop();
-    static const char *const kinds[RefusalKinds] = {
-        "of neither a report's nor an acknowledgement's size", "of a report's size without its header",
-        "of an acknowledgement's size without its header", "acknowledging no message sent to that driver"};
-    QStringList parts;
-    int total = 0;
-    for (int kind = 0; kind < RefusalKinds; ++kind) {
-        if (refusals_[kind] > 0)
-            parts.append(QStringLiteral("%1 %2").arg(refusals_[kind]).arg(QLatin1String(kinds[kind])));
-        total += std::exchange(refusals_[kind], 0);
-    }
-    if (total > 0) {
-        emit logLine(QStringLiteral("location server refused %1 datagram(s) in the last second, the last from %2: %3")
-                         .arg(total)
-                         .arg(lastRefusedFrom_.toString(), parts.join(QStringLiteral(", "))));
-    }
 }
 
 void LocationServer::forget(quint64 messageId)
@@ -126,7 +99,7 @@ bool LocationServer::start(const QHostAddress &address, quint16 port, QString *e
 
 void LocationServer::stop()
 {
-    logRefusals();
+    refusals_.flush();
     for (QTimer *timer : std::as_const(resendTimers_))
         delete timer;
     resendTimers_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoundedLog.h"
+#include "CountsPerSecond.h"
 #include "OperatorServer.h"
 
 #include <QHash>
@@ -69,7 +70,6 @@ private:
     void forget(quint64 messageId);
     enum Refusal { OtherSize, NoReportHeader, NoAckHeader, UnknownMessage, RefusalKinds };
     void refuse(Refusal kind, const QHostAddress &from);
-    void logRefusals();
 
     OperatorStore &store_;
     OperatorClock &clock_;
@@ -89,11 +89,9 @@ private:
     qint64 reportsArrived_ = 0;
     BoundedLog<KeptReport> driverReports_{Options().logEntries};
     BoundedLog<KeptReport> strangerReports_{Options().logEntries};
-    // Refused datagrams since refusalsSinceMs_ (the operator's clock), logged as one line a second.
-    int refusals_[RefusalKinds] = {};
-    qint64 refusalsSinceMs_ = 0;
+    // Refused datagrams, logged as one line a second.
+    CountsPerSecond refusals_;
     QHostAddress lastRefusedFrom_;
-    QTimer refusalTimer_;
 };
 
 } // namespace OuxunOperator

@@ -8,18 +8,29 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <utility>
 
 namespace OuxunOperator {
 
 PushGateway::PushGateway(OperatorStore &store, OperatorClock &clock, QObject *parent)
-    : QObject(parent), store_(store), clock_(clock)
+    : QObject(parent),
+      store_(store),
+      clock_(clock),
+      closures_(clock, ClosureKinds,
+                [this](int kind) {
+                    switch (Closure(kind)) {
+                    case NotRegistered: return QStringLiteral("not registered within %1 s").arg(limits_.registerMs / 1000);
+                    case StalledLine: return QStringLiteral("a line standing still for %1 s").arg(limits_.stalledLineMs / 1000);
+                    case LongLine: return QStringLiteral("a line over %1 bytes").arg(limits_.maxLineBytes);
+                    case MadeRoom: return QStringLiteral("closed to make room (%1 open)").arg(limits_.maxConnections);
+                    default: return QStringLiteral("turned away (%1 registered devices connected)").arg(limits_.maxConnections);
+                    }
+                },
+                [this](int total, const QString &counts) {
+                    emit logLine(QStringLiteral("push gateway closed %1 connection(s): %2").arg(total).arg(counts));
+                })
 {
     tick_.setInterval(1000);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        closeStale();
-        logClosures();
-    });
+    connect(&tick_, &QTimer::timeout, this, &PushGateway::closeStale);
 }
 
 PushGateway::~PushGateway() { stop(); }
@@ -46,6 +57,7 @@ bool PushGateway::start(const QHostAddress &address, quint16 port, QString *erro
 void PushGateway::stop()
 {
     tick_.stop();
+    closures_.flush();
     const QList<Connection> connections = connections_;
     connections_.clear();
     for (const Connection &connection : connections) {
@@ -79,7 +91,7 @@ void PushGateway::accept()
         QTcpSocket *socket = server_->nextPendingConnection();
         socket->setParent(this);
         if (!makeRoom()) {
-            ++closures_[TurnedAway];
+            closures_.count(TurnedAway);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -128,28 +140,9 @@ void PushGateway::closeStale()
 
 void PushGateway::close(QTcpSocket *socket, Closure why)
 {
-    ++closures_[why];
+    closures_.count(why);
     socket->abort();
     drop(socket);
-}
-
-void PushGateway::logClosures()
-{
-    // One line a second at most, however many peers went.
-    static const char *const kinds[ClosureKinds] = {"not registered within %1 s", "a line standing still for %1 s",
-                                                    "a line over %1 bytes", "closed to make room (%1 open)",
-                                                    "turned away (%1 registered devices connected)"};
-    const int limits[ClosureKinds] = {limits_.registerMs / 1000, limits_.stalledLineMs / 1000, int(limits_.maxLineBytes),
-                                      limits_.maxConnections, limits_.maxConnections};
-    QStringList parts;
-    int total = 0;
-    for (int kind = 0; kind < ClosureKinds; ++kind) {
-        if (closures_[kind] > 0)
-            parts.append(QStringLiteral("%1 %2").arg(closures_[kind]).arg(QString::fromLatin1(kinds[kind]).arg(limits[kind])));
-        total += std::exchange(closures_[kind], 0);
-    }
-    if (total > 0)
-        emit logLine(QStringLiteral("push gateway closed %1 connection(s): %2").arg(total).arg(parts.join(QStringLiteral(", "))));
 }
 
 PushGateway::Connection *PushGateway::connectionFor(QTcpSocket *socket)

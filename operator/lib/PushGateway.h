@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountsPerSecond.h"
 #include "OperatorServer.h"
 
 #include <QList>
@@ -58,8 +59,6 @@ public:
     qint64 push(const QString &token, const QJsonObject &payload);
     QList<PushRecord> pushes() const;
     QStringList connectedTokens() const;
-    // Closes the connections whose time is up by the operator's clock (done every second by itself).
-    void closeStale();
 
 signals:
     void registered(const QString &token, const QString &installationId);
@@ -80,7 +79,8 @@ private:
     void accept();
     bool makeRoom();
     void close(QTcpSocket *socket, Closure why);
-    void logClosures();
+    // Closes the connections whose time is up by the operator's clock.
+    void closeStale();
     void read(QTcpSocket *socket);
     void handleLine(Connection &connection, const QByteArray &line);
     void deliverPending(Connection &connection);
@@ -96,7 +96,7 @@ private:
     QList<Connection> connections_;  // oldest first
     Limits limits_;
     QTimer tick_;
-    int closures_[ClosureKinds] = {};
+    CountsPerSecond closures_;  // logged as one line a second
 };
 
 } // namespace OuxunOperator

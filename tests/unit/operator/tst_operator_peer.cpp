@@ -130,10 +130,15 @@ void OperatorPeerTest::peerTextStaysOnItsLogLine()
 void OperatorPeerTest::pushConnectionsThatStandStillAreClosed()
 {
     qint64 now = kStartMs;
+    QStringList closures;  // outlives the server
     Options options = Options::forTests();
     OperatorServer server(options);
     server.setTimeSource([&now] { return now; });
     QVERIFY(server.start());
+    connect(&server, &OperatorServer::logLine, this, [&closures](const QString &line) {
+        if (line.startsWith(QLatin1String("push gateway closed")))
+            closures.append(line);
+    });
 
     PushPeer silent(server.pushPort());
     PushPeer halfLine(server.pushPort());
@@ -171,6 +176,14 @@ void OperatorPeerTest::pushConnectionsThatStandStillAreClosed()
     overlong.socket.write("{\"op\":\"register\",\"device\":\"" + QByteArray(options.pushMaxLineBytes, 'x') + "\"}\n");
     QTRY_VERIFY(!overlong.open());
     QCOMPARE(server.connectedPushDevices().size(), 3);
+
+    // The log counts the closures of each second on the operator's clock: the first two in a line of
+    // their own, written as the next closure came ten minutes later, and that one as the gateway stops.
+    QCOMPARE(closures, QStringList{QStringLiteral("push gateway closed 2 connection(s): 2 not registered within %1 s")
+                                       .arg(options.pushRegisterMs / 1000)});
+    server.stop();
+    QCOMPARE(closures.size(), 2);
+    QCOMPARE(closures.last(), QStringLiteral("push gateway closed 1 connection(s): 1 a line over %1 bytes").arg(options.pushMaxLineBytes));
 }
 
 void OperatorPeerTest::pushConnectionsAreBounded_data()
