@@ -267,8 +267,10 @@ void LivePageTest::init()
     QVERIFY(QTest::qWaitForWindowActive(view_.get()));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
     QVERIFY(loaded.first().first().toBool());
-    // A picture that is an image element is there once it has its size.
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("document.getElementById('s').naturalWidth !== 0")).toBool(), 10000);
+    // The first picture is there once the canvas it is drawn on is no longer transparent.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(QStringLiteral("document.getElementById('s').getContext('2d').getImageData(0, 0, 1, 1).data[3] === 255")).toBool(),
+        10000);
     picture_ = rectOf(QStringLiteral("s"));
     QVERIFY(!picture_.isEmpty());
     screen_ = window_->size();
