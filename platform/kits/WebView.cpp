@@ -164,6 +164,7 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         touched_ = widget;
         touchedAt_ = mouse->position();
         touchedGlobal_ = lastGlobal_ = mouse->globalPosition();
+        touchedTime_ = mouse->timestamp();
         scrolling_ = false;
         return true;
     }
@@ -199,11 +200,15 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
     QPointer<QWidget> target = std::exchange(touched_, nullptr);
     if (scrolling_ || !target)
         return true;
-    // A tap: the press held back, then the lift, where they happened.
+    // A tap: the press held back, then the lift, where and when they happened. The engine counts
+    // presses close in time and place as one double or triple click, which selects words: a press
+    // without its time would be close in time to every earlier one.
     QMouseEvent press(QEvent::MouseButtonPress, touchedAt_, touchedGlobal_, Qt::LeftButton, Qt::LeftButton,
                       mouse->modifiers());
+    press.setTimestamp(touchedTime_);
     QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global, Qt::LeftButton,
                         Qt::NoButton, mouse->modifiers());
+    release.setTimestamp(mouse->timestamp());
     replaying_ = true;
     QCoreApplication::sendEvent(target, &press);
     if (target)

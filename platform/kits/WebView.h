@@ -88,6 +88,7 @@ private:
     QPointer<QWidget> touched_;
     QPointF touchedAt_;        // in the touched widget
     QPointF touchedGlobal_;
+    quint64 touchedTime_ = 0; // the press's, in milliseconds
     QPointF lastGlobal_;
     bool scrolling_ = false;
     bool replaying_ = false;

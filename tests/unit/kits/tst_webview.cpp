@@ -92,6 +92,7 @@ private slots:
     void commandLinkWhileThePageIsStillLoading();
     void fingerDragScrollsThePageAndATapClicks_data();
     void fingerDragScrollsThePageAndATapClicks();
+    void tapAgainAtTheSamePlaceIsANewClick();
 
 private:
     QUrl page(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
@@ -101,6 +102,8 @@ private:
     // The engine's own view inside the web view, which the plugin made.
     QWebEngineView *engine() const { return qobject_cast<QWebEngineView *>(view_->engineWidget()); }
     void waitForEngineEnd(const QUrl &url);
+    // What a script in the page gives (an invalid value when the page did not answer).
+    QVariant pageValue(const QString &script) const;
     double pageScrollY() const;
 
     QTemporaryDir dir_;
@@ -215,17 +218,42 @@ void WebViewTest::fingerDragScrollsThePageAndATapClicks()
     QCOMPARE(view_->url(), page(QStringLiteral("second.html")));
 }
 
+// A finger that taps the text of a page where it tapped a while before makes a click of its own,
+// not the second click of a double click that selects a word.
+void WebViewTest::tapAgainAtTheSamePlaceIsANewClick()
+{
+    view_->loadURL(page(QStringLiteral("long.html")));
+    QTRY_COMPARE(recorder_.finished, 1);
+    QTRY_VERIFY(engine()->page()->contentsSize().height() > 2000);
+    run(QStringLiteral("window.clicks = []; document.addEventListener('click', e => clicks.push(e.detail));"));
+    QTRY_COMPARE(pageValue(QStringLiteral("window.clicks.length")).toInt(), 0);
+    QWindow *window = view_->windowHandle();
+    QVERIFY(window);
+    const QPoint words(120, 400); // on a paragraph
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, words);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, words, 2000);
+    // Each click with its count of clicks in a row.
+    QTRY_COMPARE(pageValue(QStringLiteral("window.clicks.join(' ')")).toString(), QStringLiteral("1 1"));
+    QCOMPARE(pageValue(QStringLiteral("window.getSelection().toString()")).toString(), QString());
+}
+
 // The engine's own end of a load, which comes after everything the view reports for it.
 void WebViewTest::waitForEngineEnd(const QUrl &url) { QTRY_VERIFY(engineEnded_.contains(url)); }
+
+QVariant WebViewTest::pageValue(const QString &script) const
+{
+    auto answer = std::make_shared<QVariant>();
+    engine()->page()->runJavaScript(script, [answer](const QVariant &value) { *answer = value; });
+    if (!QTest::qWaitFor([answer] { return answer->isValid(); }, 5000))
+        return {};
+    return *answer;
+}
 
 // Where the page is scrolled as its own script sees it (-1 when the page did not answer).
 double WebViewTest::pageScrollY() const
 {
-    auto answer = std::make_shared<QVariant>();
-    engine()->page()->runJavaScript(QStringLiteral("window.scrollY"), [answer](const QVariant &y) { *answer = y; });
-    if (!QTest::qWaitFor([answer] { return answer->isValid(); }, 5000))
-        return -1;
-    return answer->toDouble();
+    const QVariant y = pageValue(QStringLiteral("window.scrollY"));
+    return y.isValid() ? y.toDouble() : -1;
 }
 
 void WebViewTest::prepareProcessSwitchesTheSandboxAndGpuOffForRoot()

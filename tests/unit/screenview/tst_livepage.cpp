@@ -134,6 +134,8 @@ public:
 struct Action {
     QString name;
     QUrlQuery query;
+    // The point of the screen a tap or a wheel turn is at.
+    QPoint point() const { return QPoint(query.queryItemValue(QStringLiteral("x")).toInt(), query.queryItemValue(QStringLiteral("y")).toInt()); }
 };
 
 Action actionOf(const QByteArray &target)
@@ -143,6 +145,14 @@ Action actionOf(const QByteArray &target)
 }
 
 int number(const QUrlQuery &query, const QString &key) { return query.queryItemValue(key).toInt(); }
+
+// Each case with the picture shown, and with the next one on its way.
+void addReloadingRows()
+{
+    QTest::addColumn<bool>("reloading");
+    QTest::newRow("picture shown") << false;
+    QTest::newRow("next picture on its way") << true;
+}
 } // namespace
 
 class LivePageTest : public QObject {
@@ -257,8 +267,10 @@ void LivePageTest::init()
     QVERIFY(QTest::qWaitForWindowActive(view_.get()));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
     QVERIFY(loaded.first().first().toBool());
-    // A picture that is an image element is there once it has its size.
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("document.getElementById('s').naturalWidth !== 0")).toBool(), 10000);
+    // The first picture is there once the canvas it is drawn on is no longer transparent.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(QStringLiteral("document.getElementById('s').getContext('2d').getImageData(0, 0, 1, 1).data[3] === 255")).toBool(),
+        10000);
     picture_ = rectOf(QStringLiteral("s"));
     QVERIFY(!picture_.isEmpty());
     screen_ = window_->size();
@@ -326,9 +338,7 @@ Action LivePageTest::nextAction()
 
 void LivePageTest::clickTapsThePointUnderTheMouse_data()
 {
-    QTest::addColumn<bool>("reloading");
-    QTest::newRow("picture shown") << false;
-    QTest::newRow("next picture on its way") << true;
+    addReloadingRows();
 }
 
 void LivePageTest::clickTapsThePointUnderTheMouse()
@@ -340,7 +350,7 @@ void LivePageTest::clickTapsThePointUnderTheMouse()
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     const Action tap = nextAction();
     QCOMPARE(tap.name, QStringLiteral("tap"));
-    QCOMPARE(QPoint(number(tap.query, QStringLiteral("x")), number(tap.query, QStringLiteral("y"))), pointOf(place));
+    QCOMPARE(tap.point(), pointOf(place));
     QTRY_COMPARE(targets_.clicks, 1);
     // The picture shown stays while the next one is held back: the button shows, not the page's
     // background.
@@ -356,16 +366,14 @@ void LivePageTest::heldClickReleasedDuringAReloadIsATap()
     QTest::mouseRelease(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     const Action tap = nextAction();
     QCOMPARE(tap.name, QStringLiteral("tap"));
-    QCOMPARE(QPoint(number(tap.query, QStringLiteral("x")), number(tap.query, QStringLiteral("y"))), pointOf(place));
+    QCOMPARE(tap.point(), pointOf(place));
     QTRY_COMPARE(targets_.clicks, 1);
     relay_->releasePictures();
 }
 
 void LivePageTest::dragFollowsTheMouse_data()
 {
-    QTest::addColumn<bool>("reloading");
-    QTest::newRow("picture shown") << false;
-    QTest::newRow("begun during a reload") << true;
+    addReloadingRows();
 }
 
 void LivePageTest::dragFollowsTheMouse()
@@ -398,9 +406,7 @@ void LivePageTest::dragFollowsTheMouse()
 
 void LivePageTest::wheelScrollsAtThePointer_data()
 {
-    QTest::addColumn<bool>("reloading");
-    QTest::newRow("picture shown") << false;
-    QTest::newRow("during a reload") << true;
+    addReloadingRows();
 }
 
 void LivePageTest::wheelScrollsAtThePointer()
@@ -417,7 +423,7 @@ void LivePageTest::wheelScrollsAtThePointer()
     QApplication::sendEvent(target, &turn);
     const Action wheel = nextAction();
     QCOMPARE(wheel.name, QStringLiteral("wheel"));
-    QCOMPARE(QPoint(number(wheel.query, QStringLiteral("x")), number(wheel.query, QStringLiteral("y"))), pointOf(place));
+    QCOMPARE(wheel.point(), pointOf(place));
     QCOMPARE(number(wheel.query, QStringLiteral("dx")), 0);
     // A notch scrolls some tens of points, never nothing.
     const int dy = number(wheel.query, QStringLiteral("dy"));
@@ -443,9 +449,7 @@ void LivePageTest::enterInTheTextBoxTypesItsText()
 
 void LivePageTest::keysOnThePictureReachTheFocusedField_data()
 {
-    QTest::addColumn<bool>("reloading");
-    QTest::newRow("picture shown") << false;
-    QTest::newRow("during a reload") << true;
+    addReloadingRows();
 }
 
 void LivePageTest::keysOnThePictureReachTheFocusedField()
@@ -474,9 +478,7 @@ void LivePageTest::keysOnThePictureReachTheFocusedField()
 
 void LivePageTest::guidanceIsTappedInItsLandscapePoints_data()
 {
-    QTest::addColumn<bool>("reloading");
-    QTest::newRow("picture shown") << false;
-    QTest::newRow("next picture on its way") << true;
+    addReloadingRows();
 }
 
 void LivePageTest::guidanceIsTappedInItsLandscapePoints()
@@ -505,7 +507,7 @@ void LivePageTest::guidanceIsTappedInItsLandscapePoints()
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, place);
     const Action tap = nextAction();
     QCOMPARE(tap.name, QStringLiteral("tap"));
-    QCOMPARE(QPoint(number(tap.query, QStringLiteral("x")), number(tap.query, QStringLiteral("y"))), pointOf(place));
+    QCOMPARE(tap.point(), pointOf(place));
     QTRY_COMPARE(guidance.exits, 1);
     relay_->releasePictures();
     // Back on the phone's window, in its own points.
@@ -515,7 +517,7 @@ void LivePageTest::guidanceIsTappedInItsLandscapePoints()
     const QPoint button = inView(centreOf(targets_.button));
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, button);
     const Action back = nextAction();
-    QCOMPARE(QPoint(number(back.query, QStringLiteral("x")), number(back.query, QStringLiteral("y"))), pointOf(button));
+    QCOMPARE(back.point(), pointOf(button));
     QTRY_COMPARE(targets_.clicks, 1);
 }
 
