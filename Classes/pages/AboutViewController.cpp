@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "Public.h"
 #include "Telephone.h"
@@ -14,7 +15,7 @@
 namespace {
 QLabel *makeLabel(QWidget *parent, const QString &name, const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     label->setObjectName(name);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);

@@ -1,12 +1,13 @@
 #include "UserSuggestionViewController.h"
 
 #include "Clock.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "PhoneScreen.h"
 #include "Public.h"
-#include "QZHighlightButton.h"
 #include "QZAccountRequest.h"
+#include "QZHighlightButton.h"
 #include "QZUserInformationTool.h"
 #include "RequestClass.h"
 #include "ScreenGuard.h"
@@ -52,7 +53,7 @@ void UserSuggestionViewController::initializeAppearance()
                                             " border: 1px solid rgb(222, 222, 222); border-radius: 4px; }"));
     connect(textView_, &QPlainTextEdit::textChanged, this, &UserSuggestionViewController::textViewDidChange);
 
-    placeHolderLabel_ = new QLabel(textView_->viewport());
+    placeHolderLabel_ = new Label(textView_->viewport());
     placeHolderLabel_->setObjectName(QStringLiteral("placeHolderLabel"));
     placeHolderLabel_->setWordWrap(true);
     placeHolderLabel_->setFont(Look::font(15));

@@ -1,5 +1,6 @@
 #include "QZBankCardInformationController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "Public.h"
@@ -21,10 +22,10 @@ void QZBankCardInformationController::initializeAppearance()
     auto *card = new QWidget(bankcardInfoView_);
     card->setObjectName(QStringLiteral("cardFace"));
     View::setBackgroundColor(card, Look::accentBlue());
-    bankCardAccountNameLabel_ = new QLabel(card);
+    bankCardAccountNameLabel_ = new Label(card);
     bankCardAccountNameLabel_->setObjectName(QStringLiteral("bankCardAccountNameLabel"));
     bankCardAccountNameLabel_->setFont(Look::font(15));
-    bankCardAccountLabel_ = new QLabel(card);
+    bankCardAccountLabel_ = new Label(card);
     bankCardAccountLabel_->setObjectName(QStringLiteral("bankCardAccountLabel"));
     bankCardAccountLabel_->setFont(Look::font(20));
     for (QLabel *label : {bankCardAccountNameLabel_, bankCardAccountLabel_}) {

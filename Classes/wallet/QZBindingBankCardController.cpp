@@ -2,6 +2,7 @@
 
 #include "BoxView.h"
 #include "Clock.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "Public.h"
@@ -76,7 +77,7 @@ void QZBindingBankCardController::initializeAppearance()
     formView_ = new QWidget(this);
     View::setBackgroundColor(formView_, Qt::white);
     auto row = [this](const QString &caption) {
-        auto *label = new QLabel(caption, formView_);
+        auto *label = new Label(caption, formView_);
         label->setFont(Look::font(15));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Look::textGrey());

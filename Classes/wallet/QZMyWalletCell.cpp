@@ -1,8 +1,10 @@
 #include "QZMyWalletCell.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "Public.h"
 #include "QZWalletMoney.h"
+#include "SystemFont.h"
 #include "ValueText.h"
 
 #include <QLabel>
@@ -25,7 +27,7 @@ QZMyWalletCell::QZMyWalletCell(const QString &reuseIdentifier) : TableViewCell(r
     setObjectName(identifier());
     setBackgroundColor(Qt::white);
     auto label = [this](const char *name, double size, const QColor &color) {
-        auto *l = new QLabel(contentView());
+        auto *l = new Label(contentView());
         l->setObjectName(QLatin1String(name));
         l->setFont(Look::font(size));
         QPalette palette = l->palette();
@@ -102,11 +104,12 @@ void QZMyWalletCell::layoutSubviews()
     const int w = contentView()->width();
     const int h = contentView()->height();
     const int moneyWidth = 120;
-    const int wanted = std::max(int(std::ceil(titleWidth_)), theTitleLabel_->fontMetrics().horizontalAdvance(title_));
+    const int wanted = std::max(int(std::ceil(titleWidth_)), theTitleLabel_->fontMetrics().horizontalAdvance(oneLineText(title_)));
     const int titleWidth = std::min(wanted, w - 2 * kMargin - moneyWidth - 8);
     theTitleLabel_->setGeometry(kMargin, 14, std::max(0, titleWidth), 24);
-    // A title longer than its room ends in "…" rather than being cut through a character.
-    theTitleLabel_->setText(theTitleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, theTitleLabel_->width()));
+    // A title longer than its room ends in "…" rather than being cut through a character; its line
+    // breaks show as blanks on the one line the row has.
+    theTitleLabel_->setText(elidedOneLineText(theTitleLabel_->font(), title_, theTitleLabel_->width()));
     moneyLabel_->setGeometry(w - kMargin - moneyWidth, 14, moneyWidth, 24);
     // A long amount shrinks to fit its width rather than being cut.
     moneyLabel_->setFont(Look::fittingFont({moneyLabel_->text()}, moneyWidth, 18, 10));

@@ -1,5 +1,6 @@
 #include "QZMyWalletController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -22,7 +23,7 @@ constexpr int kHeaderHeight = 170;
 
 QLabel *makeLabel(QWidget *parent, const char *name, double size, const QColor &color, Qt::Alignment alignment)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(Look::font(size));
     label->setAlignment(alignment);

@@ -1,5 +1,6 @@
 #include "QZWithdrawalController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -30,9 +31,9 @@ void QZWithdrawalController::initializeAppearance()
 
     balanceView_ = new QWidget(this);
     View::setBackgroundColor(balanceView_, Qt::white);
-    canBeWithdrawalCaption_ = new QLabel(QStringLiteral("可提现金额(元)"), balanceView_);
+    canBeWithdrawalCaption_ = new Label(QStringLiteral("可提现金额(元)"), balanceView_);
     canBeWithdrawalCaption_->setFont(Look::font(14));
-    canBeWithdrawalLabel_ = new QLabel(balanceView_);
+    canBeWithdrawalLabel_ = new Label(balanceView_);
     canBeWithdrawalLabel_->setObjectName(QStringLiteral("canBeWithdrawalLabel"));
     canBeWithdrawalLabel_->setFont(Look::font(24));
     canBeWithdrawalLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

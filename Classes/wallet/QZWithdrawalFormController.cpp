@@ -2,6 +2,7 @@
 
 #include "BoxView.h"
 #include "Button.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "Public.h"
 #include "QZHighlightButton.h"
@@ -19,7 +20,7 @@ constexpr int kRowHeight = 50;
 
 QLabel *captionLabel(QWidget *parent, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setFont(Look::font(15));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Look::textGrey());

@@ -1,6 +1,7 @@
 #include "QZWithdrawalHasBankCardController.h"
 
 #include "Button.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "Public.h"
@@ -17,10 +18,10 @@ void QZWithdrawalHasBankCardController::initializeAppearance()
     cardView_ = new QWidget(formView());
     cardView_->setObjectName(QStringLiteral("bankCardView"));
     View::setBackgroundColor(cardView_, Qt::white);
-    bankCardAccountNameLabel_ = new QLabel(cardView_);
+    bankCardAccountNameLabel_ = new Label(cardView_);
     bankCardAccountNameLabel_->setObjectName(QStringLiteral("bankCardAccountNameLabel"));
     bankCardAccountNameLabel_->setFont(Look::font(15));
-    bankCardAccountLabel_ = new QLabel(cardView_);
+    bankCardAccountLabel_ = new Label(cardView_);
     bankCardAccountLabel_->setObjectName(QStringLiteral("bankCardAccountLabel"));
     bankCardAccountLabel_->setFont(Look::font(17));
     changeBankCardButton_ = new Button(cardView_);

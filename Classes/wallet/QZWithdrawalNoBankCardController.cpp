@@ -1,5 +1,6 @@
 #include "QZWithdrawalNoBankCardController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "QZHighlightButton.h"
@@ -49,12 +50,13 @@ int QZWithdrawalNoBankCardController::warmpromptImageInset()
 void QZWithdrawalNoBankCardController::initializeAppearance()
 {
     QZBaseViewController::initializeAppearance();
-    warmpromptImageView_ = new QLabel(this);
+    warmpromptImageView_ = new Label(this);
     warmpromptImageView_->setObjectName(QStringLiteral("warmpromptImageView"));
     warmpromptImageView_->setPixmap(noticePicture());
-    noticeLabel_ = new QLabel(QStringLiteral("您还没有绑定银行卡\n绑定后车费可提现到银行卡"), this);
+    noticeLabel_ = new Label(QStringLiteral("您还没有绑定银行卡\n绑定后车费可提现到银行卡"), this);
     noticeLabel_->setObjectName(QStringLiteral("noticeLabel"));
     noticeLabel_->setAlignment(Qt::AlignCenter);
+    noticeLabel_->setWordWrap(true);
     noticeLabel_->setFont(Look::font(15));
     QPalette palette = noticeLabel_->palette();
     palette.setColor(QPalette::WindowText, Look::grey(102));

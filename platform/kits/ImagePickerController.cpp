@@ -3,6 +3,7 @@
 #include "AlertController.h"
 #include "AppFolders.h"
 #include "Button.h"
+#include "Label.h"
 #include "NavigationBar.h"
 #include "NavigationItem.h"
 #include "PhoneScreen.h"
@@ -217,7 +218,7 @@ protected:
             tiles_.append(tile);
         }
         if (files_.isEmpty()) {
-            empty_ = new QLabel(QStringLiteral("没有照片"), this);
+            empty_ = new Label(QStringLiteral("没有照片"), this);
             empty_->setObjectName(QStringLiteral("noPhotos"));
             empty_->setAlignment(Qt::AlignCenter);
             empty_->setFont(systemFont(17));

@@ -1,5 +1,6 @@
 #include "WebView.h"
 
+#include "Label.h"
 #include "Touch.h"
 
 #include <QApplication>
@@ -121,7 +122,7 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
         qApp->installEventFilter(this);
     } else {
         // Without its engine the page cannot show; say so where it would be.
-        auto *label = new QLabel(QStringLiteral("网页无法打开"), this);
+        auto *label = new Label(QStringLiteral("网页无法打开"), this);
         label->setAlignment(Qt::AlignCenter);
         unavailable_ = label;
     }

@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "Button.h"
+#include "Label.h"
 #include "PhoneWindow.h"
 #include "SystemFont.h"
 
@@ -80,9 +81,9 @@ int AlertController::displayIndex(int actionIndex) const
 void AlertController::viewDidLoad()
 {
     box_ = new AlertBox(this);
-    titleLabel_ = new QLabel(title(), box_);
+    titleLabel_ = new Label(title(), box_);
     titleLabel_->setObjectName(QStringLiteral("alertTitle"));
-    messageLabel_ = new QLabel(message_, box_);
+    messageLabel_ = new Label(message_, box_);
     messageLabel_->setObjectName(QStringLiteral("alertMessage"));
     for (QLabel *l : {titleLabel_, messageLabel_}) {
         l->setAlignment(Qt::AlignCenter);

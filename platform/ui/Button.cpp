@@ -229,7 +229,7 @@ void Button::paintEvent(QPaintEvent *)
         if (numberOfLines_ == 0) {
             drawWrappedText(&p, titleRect, Qt::AlignVCenter, title);
         } else {
-            const QString shown = QFontMetricsF(font()).elidedText(title, Qt::ElideRight, titleRect.width() + 0.5);
+            const QString shown = elidedOneLineText(font(), title, titleRect.width() + 0.5);
             p.drawText(titleRect, int(align), shown);
         }
     }

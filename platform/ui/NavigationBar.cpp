@@ -1,6 +1,7 @@
 #include "NavigationBar.h"
 
 #include "Button.h"
+#include "Label.h"
 #include "NavigationItem.h"
 #include "SystemFont.h"
 
@@ -72,7 +73,7 @@ void NavigationBar::applyButtonAppearance(Button *button)
 NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigationBar"));
-    titleLabel_ = new QLabel(this);
+    titleLabel_ = new Label(this);
     titleLabel_->setObjectName(QStringLiteral("navigationTitle"));
     titleLabel_->setAlignment(Qt::AlignCenter);
     // Placed (again) by layoutItems; a label shown before it has a size measures its text to get one.

@@ -1,5 +1,6 @@
 #include "PickerView.h"
 
+#include "Label.h"
 #include "ScrollView.h"
 #include "SystemFont.h"
 #include "Touch.h"
@@ -162,7 +163,7 @@ private:
             if (!view) {
                 auto *label = qobject_cast<QLabel *>(reuse);
                 if (!label) {
-                    label = new QLabel();
+                    label = new Label();
                     label->setAlignment(Qt::AlignCenter);
                     label->setFont(systemFont(21));
                 }

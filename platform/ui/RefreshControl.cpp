@@ -1,6 +1,7 @@
 #include "RefreshControl.h"
 
 #include "Clock.h"
+#include "Label.h"
 #include "ScrollView.h"
 #include "SystemFont.h"
 
@@ -21,7 +22,7 @@ RefreshComponent::RefreshComponent(ScrollView *scrollView, double height, QObjec
     : QWidget(scrollView), scrollView_(scrollView), height_(height), target_(target), action_(std::move(action))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    stateLabel_ = new QLabel(this);
+    stateLabel_ = new Label(this);
     stateLabel_->setObjectName(QStringLiteral("refreshStateLabel"));
     stateLabel_->setFont(boldSystemFont(14));
     stateLabel_->setAlignment(Qt::AlignCenter);
@@ -209,7 +210,7 @@ RefreshHeader::RefreshHeader(ScrollView *scrollView, QObject *target, Action act
     : RefreshComponent(scrollView, kHeight, target, std::move(action))
 {
     setObjectName(QStringLiteral("refreshHeader"));
-    timeLabel_ = new QLabel(this);
+    timeLabel_ = new Label(this);
     timeLabel_->setObjectName(QStringLiteral("refreshTimeLabel"));
     timeLabel_->setFont(boldSystemFont(12));
     timeLabel_->setAlignment(Qt::AlignCenter);

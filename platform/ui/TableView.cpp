@@ -1,6 +1,7 @@
 #include "TableView.h"
 
 #include "Animation.h"
+#include "Label.h"
 #include "SystemFont.h"
 #include "Touch.h"
 #include "ViewHelpers.h"
@@ -129,7 +130,7 @@ TableViewCell::TableViewCell(const QString &reuseIdentifier, Style style, QWidge
 QLabel *TableViewCell::textLabel()
 {
     if (!textLabel_) {
-        textLabel_ = new QLabel(contentView_);
+        textLabel_ = new Label(contentView_);
         textLabel_->setObjectName(QStringLiteral("textLabel"));
         textLabel_->setFont(systemFont(style_ == Style::Subtitle ? 16 : 17));
         layoutSubviews();
@@ -141,7 +142,7 @@ QLabel *TableViewCell::textLabel()
 QLabel *TableViewCell::detailTextLabel()
 {
     if (!detailTextLabel_) {
-        detailTextLabel_ = new QLabel(contentView_);
+        detailTextLabel_ = new Label(contentView_);
         detailTextLabel_->setObjectName(QStringLiteral("detailTextLabel"));
         detailTextLabel_->setFont(systemFont(style_ == Style::Subtitle ? 12 : 17));
         QPalette pal = detailTextLabel_->palette();
@@ -158,7 +159,7 @@ QLabel *TableViewCell::detailTextLabel()
 QLabel *TableViewCell::imageView()
 {
     if (!imageView_) {
-        imageView_ = new QLabel(contentView_);
+        imageView_ = new Label(contentView_);
         imageView_->setObjectName(QStringLiteral("imageView"));
         imageView_->setScaledContents(true);
         layoutSubviews();
@@ -536,7 +537,7 @@ void TableView::updateVisible()
                 if (!view && item.kind == Kind::Header && ds) {
                     const QString title = ds->titleForHeaderInSection(this, item.section);
                     if (!title.isEmpty()) {
-                        auto *label = new QLabel(QStringLiteral("   ") + title);
+                        auto *label = new Label(QStringLiteral("   ") + title);
                         label->setFont(style_ == Style::Plain ? boldSystemFont(14) : systemFont(13));
                         View::setBackgroundColor(label, style_ == Style::Plain ? QColor(247, 247, 247) : Qt::transparent);
                         label->setAlignment(style_ == Style::Plain ? (Qt::AlignLeft | Qt::AlignVCenter)

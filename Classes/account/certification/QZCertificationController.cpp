@@ -1,6 +1,7 @@
 #include "QZCertificationController.h"
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "ViewHelpers.h"
 
@@ -26,12 +27,13 @@ void QZCertificationController::initializeAppearance()
 {
     QZBaseBackViewController::initializeAppearance();
     setTitle(QStringLiteral("实名认证"));
-    certificationImageView_ = new QLabel(this);
+    certificationImageView_ = new Label(this);
     certificationImageView_->setObjectName(QStringLiteral("certificationImageView"));
     certificationImageView_->setScaledContents(true);
-    warmPromptLabel_ = new QLabel(this);
+    warmPromptLabel_ = new Label(this);
     warmPromptLabel_->setObjectName(QStringLiteral("warmPromptLabel"));
     warmPromptLabel_->setAlignment(Qt::AlignCenter);
+    warmPromptLabel_->setWordWrap(true);
     warmPromptLabel_->setFont(Look::font(15));
     theSubBackgroundView_ = new QWidget(this);
     theSubBackgroundView_->setObjectName(QStringLiteral("theSubBackgroundView"));

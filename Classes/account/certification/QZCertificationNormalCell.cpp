@@ -1,5 +1,6 @@
 #include "QZCertificationNormalCell.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "Public.h"
 #include "QZUserRegistNormalCell.h"
@@ -41,7 +42,7 @@ QZCertificationNormalCell *QZCertificationNormalCell::cellForTableView(TableView
 QZCertificationNormalCell::QZCertificationNormalCell(const QString &reuseIdentifier) : TableViewCell(reuseIdentifier)
 {
     setObjectName(reuseIdentifier);
-    titleLabel_ = new QLabel(contentView());
+    titleLabel_ = new Label(contentView());
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setFont(Look::font(kTitleFontSize));
     QPalette palette = titleLabel_->palette();

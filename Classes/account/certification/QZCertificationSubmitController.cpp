@@ -1,6 +1,7 @@
 #include "QZCertificationSubmitController.h"
 
 #include "Button.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "QZHighlightButton.h"
 #include "UIImageQW.h"
@@ -27,7 +28,7 @@ protected:
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(name);
     label->setFont(Look::font(15));
     QPalette palette = label->palette();

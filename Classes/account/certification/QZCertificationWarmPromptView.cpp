@@ -1,6 +1,7 @@
 #include "QZCertificationWarmPromptView.h"
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
@@ -16,19 +17,19 @@ QZCertificationWarmPromptView *QZCertificationWarmPromptView::initWithNib() { re
 QZCertificationWarmPromptView::QZCertificationWarmPromptView()
 {
     setObjectName(QStringLiteral("QZCertificationWarmPromptView"));
-    theImageView_ = new QLabel(this);
+    theImageView_ = new Label(this);
     theImageView_->setObjectName(QStringLiteral("theImageView"));
     theImageView_->setScaledContents(true);
     theImageView_->setPixmap(imageNamed(QStringLiteral("certification_warm_icon")));
 
-    theTitleLabel_ = new QLabel(QStringLiteral("身份证号码有误"), this);
+    theTitleLabel_ = new Label(QStringLiteral("身份证号码有误"), this);
     theTitleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
     theTitleLabel_->setFont(Look::boldFont(17));
     QPalette titlePalette = theTitleLabel_->palette();
     titlePalette.setColor(QPalette::WindowText, Look::textGrey());
     theTitleLabel_->setPalette(titlePalette);
 
-    theMessageLabel_ = new QLabel(QStringLiteral("请重新输入18位或15位身份证号码"), this);
+    theMessageLabel_ = new Label(QStringLiteral("请重新输入18位或15位身份证号码"), this);
     theMessageLabel_->setObjectName(QStringLiteral("theMessageLabel"));
     theMessageLabel_->setFont(Look::font(14));
     QPalette messagePalette = theMessageLabel_->palette();

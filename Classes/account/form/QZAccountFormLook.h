@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "TextField.h"
 
@@ -48,7 +49,7 @@ inline IconField addIconAndField(QWidget *box, const QString &icon, const QStrin
                                  const QString &placeholder)
 {
     IconField made;
-    made.icon = new QLabel(box);
+    made.icon = new Label(box);
     made.icon->setObjectName(QStringLiteral("flagImageView"));
     made.icon->setScaledContents(true);
     made.icon->setPixmap(imageNamed(icon));

@@ -3,6 +3,7 @@
 #include "BoxView.h"
 #include "Button.h"
 #include "Images.h"
+#include "Label.h"
 #include "QZAccountFormLook.h"
 #include "QZHighlightButton.h"
 #include "QZUserRegistNormalCell.h"
@@ -26,7 +27,7 @@ QZUserRegistGetVcodeCell::QZUserRegistGetVcodeCell(const QString &reuseIdentifie
     inputVcodeBackgroundView_->setObjectName(QStringLiteral("inputVcodeBackgroundView"));
     inputVcodeBackgroundView_->setFillColor(Qt::white);
     inputVcodeBackgroundView_->setBorder(1, AccountForm::boxBorder());
-    flagImageView_ = new QLabel(inputVcodeBackgroundView_);
+    flagImageView_ = new Label(inputVcodeBackgroundView_);
     flagImageView_->setObjectName(QStringLiteral("flagImageView"));
     flagImageView_->setScaledContents(true);
     flagImageView_->setPixmap(imageNamed(QStringLiteral("login_vcode")));

@@ -2,6 +2,7 @@
 
 #include "BoxView.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "Public.h"
 #include "QZAccountFormLook.h"
@@ -62,7 +63,7 @@ QZUserRegistNormalCell::QZUserRegistNormalCell(const QString &reuseIdentifier) :
     showContentView_->setObjectName(QStringLiteral("showContentView"));
     showContentView_->setFillColor(Qt::white);
     showContentView_->setBorder(1, AccountForm::boxBorder());
-    flagImageView_ = new QLabel(showContentView_);
+    flagImageView_ = new Label(showContentView_);
     flagImageView_->setObjectName(QStringLiteral("flagImageView"));
     flagImageView_->setScaledContents(true);
     inputContentTextField_ = new TextField(showContentView_);

@@ -2,6 +2,7 @@
 
 #include "BoxView.h"
 #include "Images.h"
+#include "Label.h"
 #include "Public.h"
 #include "QZAccountFormLook.h"
 #include "QZUserRegistNormalCell.h"
@@ -36,16 +37,16 @@ QZUserRegistSelectedPlatenumberCell::QZUserRegistSelectedPlatenumberCell(const Q
     selectedPlatenumberView_ = picker;
     selectedPlatenumberView_->setObjectName(QStringLiteral("selectedPlatenumberView"));
     selectedPlatenumberView_->installEventFilter(this);
-    flagImageView_ = new QLabel(selectedPlatenumberView_);
+    flagImageView_ = new Label(selectedPlatenumberView_);
     flagImageView_->setObjectName(QStringLiteral("flagImageView"));
     flagImageView_->setScaledContents(true);
-    titleLabel_ = new QLabel(selectedPlatenumberView_);
+    titleLabel_ = new Label(selectedPlatenumberView_);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setFont(Look::font(15));
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     titleLabel_->setPalette(palette);
-    arrowImageView_ = new QLabel(selectedPlatenumberView_);
+    arrowImageView_ = new Label(selectedPlatenumberView_);
     arrowImageView_->setScaledContents(true);
     arrowImageView_->setPixmap(imageNamed(QStringLiteral("login_arrow_down")));
     for (QWidget *w : std::initializer_list<QWidget *>{flagImageView_, titleLabel_, arrowImageView_})

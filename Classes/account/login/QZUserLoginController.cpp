@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Clock.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -105,7 +106,7 @@ void QZUserLoginController::initializeAppearance()
     changeLoginWayButton_->setContentHorizontalAlignment(Button::ContentAlignment::Left);
     connect(changeLoginWayButton_, &Button::clicked, this, &QZUserLoginController::clickChangeLoginWayButton);
 
-    forgotpasswordView_ = new QLabel(QStringLiteral("忘记密码？"), this);
+    forgotpasswordView_ = new Label(QStringLiteral("忘记密码？"), this);
     forgotpasswordView_->setObjectName(QStringLiteral("forgotpasswordView"));
     forgotpasswordView_->setFont(Look::font(14));
     forgotpasswordView_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

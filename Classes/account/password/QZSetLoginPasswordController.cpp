@@ -2,6 +2,7 @@
 
 #include "BoxView.h"
 #include "Button.h"
+#include "Label.h"
 #include "Public.h"
 #include "QZAccountFormLook.h"
 #include "QZAccountRequest.h"
@@ -36,7 +37,7 @@ void QZSetLoginPasswordController::initializeAppearance()
     formView_->setObjectName(QStringLiteral("formView"));
     formView_->setBounces(false);
     QWidget *content = formView_->contentView();
-    promptLabel_ = new QLabel(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), content);
+    promptLabel_ = new Label(QStringLiteral("请设置登录密码，下次可以用手机号码和密码登录"), content);
     promptLabel_->setObjectName(QStringLiteral("promptLabel"));
     promptLabel_->setFont(Look::font(14));
     promptLabel_->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
@@ -41,7 +42,7 @@ QStringList QZPlatenumberSelector::letters()
 QZPlatenumberSelector::QZPlatenumberSelector()
 {
     setObjectName(QStringLiteral("QZPlatenumberSelector"));
-    titleLabel_ = new QLabel(QStringLiteral("选择车牌归属地"), this);
+    titleLabel_ = new Label(QStringLiteral("选择车牌归属地"), this);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(Look::boldFont(17));
@@ -120,7 +121,7 @@ QWidget *QZPlatenumberSelector::viewForRow(PickerView *, int row, int component,
 {
     auto *label = qobject_cast<QLabel *>(reusingView);
     if (!label) {
-        label = new QLabel();
+        label = new Label();
         label->setAlignment(Qt::AlignCenter);
         label->setFont(Look::font(15));
         label->setWordWrap(true);

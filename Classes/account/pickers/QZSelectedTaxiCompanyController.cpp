@@ -1,5 +1,6 @@
 #include "QZSelectedTaxiCompanyController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "Public.h"
@@ -148,7 +149,7 @@ QWidget *QZSelectedTaxiCompanyController::viewForHeaderInSection(TableView *tabl
     auto *header = new QWidget();
     header->resize(tableView->width(), 30);
     View::setBackgroundColor(header, Look::grey(238));
-    auto *label = new QLabel(sectionKeys().value(section), header);
+    auto *label = new Label(sectionKeys().value(section), header);
     label->setObjectName(QStringLiteral("sectionHeaderLabel"));
     label->setFont(Look::font(12));
     QPalette palette = label->palette();

@@ -9,6 +9,7 @@
 
 #include "AppSettings.h"
 #include "Clock.h"
+#include "Label.h"
 #include "QZUserInformationTool.h"
 #include "StatusOverlay.h"
 #include "UserDefaults.h"
@@ -44,7 +45,7 @@ BarButtonItem *barButtonItem(const QString &normalImage, const QString &selectIm
     auto *button = new Button();
     button->setObjectName(left ? QStringLiteral("leftBarButton") : QStringLiteral("rightBarButton"));
     button->resize(size);
-    auto *imageView = new QLabel(button);
+    auto *imageView = new Label(button);
     imageView->setObjectName(QStringLiteral("barButtonImage"));
     imageView->setScaledContents(true);
     const QSize imageSize = Look::barButtonImageSize;

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "ImageLoader.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "PhoneWindow.h"
@@ -49,7 +50,7 @@ void QZAdvertisementController::viewDidLoad()
 void QZAdvertisementController::initializeAppearance()
 {
     setBackgroundColor(Qt::black);
-    theBannerImage_ = new QLabel(this);
+    theBannerImage_ = new Label(this);
     theBannerImage_->setObjectName(QStringLiteral("theBannerImage"));
     theBannerImage_->setScaledContents(true);
     theBannerImage_->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -47,14 +48,14 @@ void QZAdvertisementDetailController::initializeAppearance()
 {
     setBackgroundColor(Qt::white);
 
-    titleBackgroundImage_ = new QLabel(this);
+    titleBackgroundImage_ = new Label(this);
     titleBackgroundImage_->setObjectName(QStringLiteral("titleBackgroundImage"));
     titleBackgroundImage_->setAutoFillBackground(true);
     QPalette palette = titleBackgroundImage_->palette();
     palette.setColor(QPalette::Window, Look::navigationBarBackground());
     titleBackgroundImage_->setPalette(palette);
 
-    titleLabel_ = new QLabel(this);
+    titleLabel_ = new Label(this);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFont(Look::navigationBarTitleFont());

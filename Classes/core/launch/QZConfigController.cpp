@@ -3,6 +3,7 @@
 #include "AdAccountTool.h"
 #include "Clock.h"
 #include "Images.h"
+#include "Label.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "PhoneScreen.h"
@@ -50,7 +51,7 @@ void QZConfigController::initializeAppearance()
     if (const QZUserInformationModel *driver = QZUserInformationTool::shareQZUserInformationTool().currentUserInfo())
         user_info_ = *driver;
 
-    theBackgroundImageView_ = new QLabel(this);
+    theBackgroundImageView_ = new Label(this);
     theBackgroundImageView_->setObjectName(QStringLiteral("theBackgroundImageView"));
     theBackgroundImageView_->setScaledContents(true);
     const PhoneWindow *window = phoneWindow();

@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "Images.h"
 #include "KJIFlySpeekerHelper.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "QZUserInformationTool.h"
@@ -175,11 +176,11 @@ void QZDockView::loadInterface()
 
     circleBackgroundView_ = new QZDockCircleView(this);
     circleBackgroundView_->setObjectName(QStringLiteral("circleBackgroundView"));
-    circleImageView_ = new QLabel(circleBackgroundView_);
+    circleImageView_ = new Label(circleBackgroundView_);
     circleImageView_->setObjectName(QStringLiteral("circleImageView"));
     circleImageView_->setScaledContents(true);
     circleImageView_->setPixmap(imageNamed(QStringLiteral("state_off_bg")));
-    circleTitleLabel_ = new QLabel(circleBackgroundView_);
+    circleTitleLabel_ = new Label(circleBackgroundView_);
     circleTitleLabel_->setObjectName(QStringLiteral("circleTitleLabel"));
     circleTitleLabel_->setAlignment(Qt::AlignCenter);
     QPalette titlePalette = circleTitleLabel_->palette();

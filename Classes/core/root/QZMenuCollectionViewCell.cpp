@@ -1,5 +1,6 @@
 #include "QZMenuCollectionViewCell.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "QZMessageManageTool.h"
 #include "Touch.h"
@@ -33,11 +34,11 @@ protected:
 QZMenuCollectionViewCell::QZMenuCollectionViewCell(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QZMenuCollectionViewCell"));
-    menuItemImageView_ = new QLabel(this);
+    menuItemImageView_ = new Label(this);
     menuItemImageView_->setObjectName(QStringLiteral("menuItemImageView"));
     menuItemImageView_->setScaledContents(true);
     menuItemImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    menuItemTitleLabel_ = new QLabel(this);
+    menuItemTitleLabel_ = new Label(this);
     menuItemTitleLabel_->setObjectName(QStringLiteral("menuItemTitleLabel"));
     menuItemTitleLabel_->setAlignment(Qt::AlignCenter);
     menuItemTitleLabel_->setFont(Look::font(15));

@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "Images.h"
+#include "Label.h"
 #include "NotificationCenter.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
@@ -73,7 +74,7 @@ void QZRootController::initializeDataSource()
 void QZRootController::initializeAppearance()
 {
     const QRect screen(0, 0, int(screenWidth()), int(screenHeight()));
-    backgroundImageView_ = new QLabel(this);
+    backgroundImageView_ = new Label(this);
     backgroundImageView_->setObjectName(QStringLiteral("mainBackgroundImageView"));
     backgroundImageView_->setScaledContents(true);
     backgroundImageView_->setPixmap(imageNamed(QStringLiteral("main_background")));

@@ -1,5 +1,6 @@
 #include "QZSettingNormalCell.h"
 
+#include "Label.h"
 #include "LookValues.h"
 
 #include <QLabel>
@@ -7,7 +8,7 @@
 QZSettingNormalCell::QZSettingNormalCell(const QString &reuseIdentifier) : TableViewCell(reuseIdentifier)
 {
     setBackgroundColor(Look::grey(246));
-    theTitleLabel_ = new QLabel(contentView());
+    theTitleLabel_ = new Label(contentView());
     theTitleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
     theTitleLabel_->setFont(Look::font(14));
     theTitleLabel_->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));

@@ -1,6 +1,7 @@
 #include "QZBaseViewController.h"
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 
@@ -33,7 +34,7 @@ void QZBaseViewController::initializeAppearance() { setBackgroundColor(Look::scr
 
 QLabel *QZBaseViewController::addMainBackgroundImageView()
 {
-    auto *background = new QLabel(this);
+    auto *background = new Label(this);
     background->setObjectName(QStringLiteral("mainBackgroundImageView"));
     background->setScaledContents(true);
     background->setPixmap(imageNamed(QStringLiteral("main_background")));

@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "Button.h"
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "ViewHelpers.h"
 
@@ -49,7 +50,7 @@ QZShareSheetView::QZShareSheetView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("customShareSheet"));
     resize(kWidth, kHeight);
 
-    auto *title = new QLabel(QStringLiteral("分享到"), this);
+    auto *title = new Label(QStringLiteral("分享到"), this);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(Look::font(16));
     title->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));

@@ -1,6 +1,7 @@
 #include "QZWarmPromptView.h"
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
@@ -15,7 +16,7 @@ QZWarmPromptView *QZWarmPromptView::initWithNib() { return new QZWarmPromptView(
 QZWarmPromptView::QZWarmPromptView()
 {
     setObjectName(QStringLiteral("QZWarmPromptView"));
-    theTitleLabel_ = new QLabel(this);
+    theTitleLabel_ = new Label(this);
     theTitleLabel_->setObjectName(QStringLiteral("theTitleLabel"));
     theTitleLabel_->setAlignment(Qt::AlignCenter);
     theTitleLabel_->setFont(Look::boldFont(20));
@@ -23,7 +24,7 @@ QZWarmPromptView::QZWarmPromptView()
     titlePalette.setColor(QPalette::WindowText, Look::textGrey());
     theTitleLabel_->setPalette(titlePalette);
 
-    theMessageLabel_ = new QLabel(this);
+    theMessageLabel_ = new Label(this);
     theMessageLabel_->setObjectName(QStringLiteral("theMessageLabel"));
     theMessageLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     theMessageLabel_->setWordWrap(true);

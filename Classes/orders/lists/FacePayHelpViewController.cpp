@@ -1,5 +1,6 @@
 #include "FacePayHelpViewController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "PhoneScreen.h"
 #include "ScrollView.h"
@@ -23,7 +24,7 @@ QWidget *makeHelpView(const QString &objectName, const QString &heading, const Q
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(15, 20, 15, 20);
     layout->setSpacing(14);
-    auto *title = new QLabel(heading, view);
+    auto *title = new Label(heading, view);
     title->setFont(Look::boldFont(18));
     title->setWordWrap(true);
     layout->addWidget(title);
@@ -37,12 +38,12 @@ QWidget *makeHelpView(const QString &objectName, const QString &heading, const Q
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(14, 12, 14, 12);
         cardLayout->setSpacing(6);
-        auto *stepTitle = new QLabel(QStringLiteral("%1. %2").arg(number++).arg(QString::fromUtf8(step.title)), card);
+        auto *stepTitle = new Label(QStringLiteral("%1. %2").arg(number++).arg(QString::fromUtf8(step.title)), card);
         stepTitle->setFont(Look::boldFont(15));
         QPalette accent = stepTitle->palette();
         accent.setColor(QPalette::WindowText, Look::accentBlue());
         stepTitle->setPalette(accent);
-        auto *text = new QLabel(QString::fromUtf8(step.text), card);
+        auto *text = new Label(QString::fromUtf8(step.text), card);
         text->setFont(Look::font(14));
         text->setWordWrap(true);
         QPalette grey = text->palette();

@@ -1,11 +1,12 @@
 #include "FacePayTypeView.h"
 
-#include "AppSettings.h"
-#include "PhoneWindow.h"
 #include "Application.h"
+#include "AppSettings.h"
 #include "Button.h"
 #include "ImageLoader.h"
+#include "Label.h"
 #include "LookValues.h"
+#include "PhoneWindow.h"
 #include "Public.h"
 #include "QZHighlightButton.h"
 #include "Touch.h"
@@ -30,7 +31,7 @@ FacePayTypeView::FacePayTypeView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("facePayTypeView"));
     setAutoFillBackground(true);
-    captionLabel_ = new QLabel(this);
+    captionLabel_ = new Label(this);
     captionLabel_->setObjectName(QStringLiteral("captionLabel"));
     captionLabel_->setAlignment(Qt::AlignCenter);
     captionLabel_->setFont(Look::font(14));

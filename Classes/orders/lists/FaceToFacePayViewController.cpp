@@ -1,11 +1,12 @@
 #include "FaceToFacePayViewController.h"
 
 #include "AlertController.h"
-#include "Button.h"
 #include "Animation.h"
+#include "Button.h"
 #include "Clock.h"
 #include "FacePayHelpViewController.h"
 #include "KJUploadFile.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "PhoneScreen.h"
@@ -27,7 +28,7 @@
 namespace {
 QLabel *typeTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(Look::font(16));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -56,6 +56,11 @@ void OrderHistoryTableViewCell::layoutSubviews()
         voicePlayView()->setGeometry(clipLeft, clip.y(), clip.width(), clip.height());
         const QRect end = endPlaceLabel()->geometry();
         endPlaceLabel()->setGeometry(end.x(), end.y(), std::max(0, clipLeft - 6 - end.x()), end.height());
+    } else if (stamped) {
+        // A long destination ends in "…" before the stamp rather than under it.
+        const QRect end = endPlaceLabel()->geometry();
+        endPlaceLabel()->setGeometry(end.x(), end.y(), std::max(0, std::min(end.width(), isCompletedImageView_->x() - 4 - end.x())),
+                                     end.height());
     }
 }
 

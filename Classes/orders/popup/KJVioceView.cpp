@@ -3,6 +3,7 @@
 #include "BoxView.h"
 #include "Clock.h"
 #include "Images.h"
+#include "Label.h"
 #include "Touch.h"
 #include "VoiceClipCache.h"
 
@@ -21,7 +22,7 @@ KJVioceView::KJVioceView(QWidget *parent) : QWidget(parent)
     contentView_->setObjectName(QStringLiteral("voiceContentView"));
     contentView_->setCornerRadius(5);
     contentView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    imageView_ = new QLabel(contentView_);
+    imageView_ = new Label(contentView_);
     imageView_->setObjectName(QStringLiteral("voiceImageView"));
     imageView_->setScaledContents(true);
     imageView_->resize(kSymbolSize, kSymbolSize);

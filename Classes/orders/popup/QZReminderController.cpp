@@ -9,6 +9,7 @@
 #include "KJAudioHelper.h"
 #include "KJIFlySpeekerHelper.h"
 #include "KJVioceView.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -23,6 +24,7 @@
 #include "ScreenGuard.h"
 #include "ScrollView.h"
 #include "ServerMessageDispatch.h"
+#include "SystemFont.h"
 #include "UIImageQW.h"
 #include "UserModelInRun.h"
 #include "ValueText.h"
@@ -51,7 +53,7 @@ QColor distanceRed() { return Look::rgb(230, 60, 50); }
 
 QLabel *makeLabel(QWidget *parent, const char *name, double size, const QColor &color, bool bold = false)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(bold ? Look::boldFont(size) : Look::font(size));
     QPalette palette = label->palette();
@@ -71,7 +73,7 @@ BoxView *makeBox(QWidget *parent, const char *name)
 
 QLabel *makeIcon(QWidget *parent, const char *name, const QString &image, int size)
 {
-    auto *icon = new QLabel(parent);
+    auto *icon = new Label(parent);
     icon->setObjectName(QLatin1String(name));
     icon->setScaledContents(true);
     icon->setPixmap(imageNamed(image));
@@ -343,8 +345,9 @@ void QZReminderController::fillContent()
     distanceLabel_->setVisible(showDistance);
     prefix->setVisible(showDistance);
 
-    startAddressLabel_->setText(order_.text(QStringLiteral("start_addr")));
-    endAddressLabel_->setText(order_.text(QStringLiteral("end_addr")));
+    // An address is one line of text, wrapped in its box: its line breaks and tabs show as blanks.
+    startAddressLabel_->setText(oneLineText(order_.text(QStringLiteral("start_addr"))));
+    endAddressLabel_->setText(oneLineText(order_.text(QStringLiteral("end_addr"))));
     addressBox_->show();
 
     const QString money = order_.oneDecimalText(QStringLiteral("money"));

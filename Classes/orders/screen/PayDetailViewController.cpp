@@ -1,9 +1,10 @@
 #include "PayDetailViewController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "OrderRecord.h"
-#include "QZOrderLook.h"
 #include "QZBaseTableView.h"
+#include "QZOrderLook.h"
 #include "QZOrderStatusView.h"
 #include "ValueText.h"
 
@@ -28,7 +29,7 @@ void PayDetailViewController::initializeAppearance()
     setTitle(QStringLiteral("支付详情"));
     setBackgroundColor(Qt::white);
 
-    totalFeeLabel_ = new QLabel(this);
+    totalFeeLabel_ = new Label(this);
     totalFeeLabel_->setObjectName(QStringLiteral("totalFeeLabel"));
     totalFeeLabel_->setAlignment(Qt::AlignCenter);
     totalFeeLabel_->setTextFormat(Qt::RichText);

@@ -1,6 +1,7 @@
 #include "QZCancelOrderCell.h"
 
 #include "Images.h"
+#include "Label.h"
 #include "LookValues.h"
 #include "QZOrderLook.h"
 
@@ -10,7 +11,7 @@ QZCancelOrderCell::QZCancelOrderCell(const QString &reuseIdentifier) : TableView
 {
     setBackgroundColor(Qt::transparent);
     theTitleLabel_ = OrderLook::label(contentView(), "theTitleLabel", 15, Look::textGrey());
-    selectedFlagImageView_ = new QLabel(contentView());
+    selectedFlagImageView_ = new Label(contentView());
     selectedFlagImageView_->setObjectName(QStringLiteral("selectedFlagImageView"));
     selectedFlagImageView_->setAlignment(Qt::AlignCenter);
     setMarked(false);

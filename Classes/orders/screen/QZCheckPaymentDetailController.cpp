@@ -1,5 +1,6 @@
 #include "QZCheckPaymentDetailController.h"
 
+#include "Label.h"
 #include "LookValues.h"
 #include "OrderRecord.h"
 #include "PayDetailViewController.h"
@@ -19,7 +20,7 @@ void QZCheckPaymentDetailController::initializeDataSource()
     for (const char *key : {"x_coupon_fee", "x_online_fee", "award_fee"})
         cellSubTitleList_ << order.text(QLatin1String(key), QStringLiteral("0"));
     totalText_ = order.text(QStringLiteral("x_total_fee"), QStringLiteral("0"));
-    totalPaymentLabel_ = new QLabel(this);
+    totalPaymentLabel_ = new Label(this);
     totalPaymentLabel_->setObjectName(QStringLiteral("totalPaymentLabel"));
     totalPaymentLabel_->setAlignment(Qt::AlignCenter);
     totalPaymentLabel_->setTextFormat(Qt::RichText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Label.h"
 #include "LookValues.h"
 
 #include <QLabel>
@@ -19,7 +20,7 @@ inline void setTextColor(QLabel *label, const QColor &color)
 // A label in the system font of `size` points, in `color`, found by its object name.
 inline QLabel *label(QWidget *parent, const char *name, double size, const QColor &color, const QString &text = QString())
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new Label(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setFont(Look::font(size));
     setTextColor(l, color);

@@ -286,6 +286,7 @@ void MessagesTest::bubbleHoldsItsTextAsDrawn_data()
         {"carriage return and line feed", "第一行\r\n第二行B"},
         {"carriage return alone", "收到\r请回复A"},
         {"several lines", QString("今日起机场路段限行，请各位师傅绕行 Airport Rd 3A。").repeated(5)},
+        {"a word wider than the bubble", QString(QLatin1Char('W')).repeated(3000)},
     };
     for (const char *screen : {"320x480@2", "375x667@2", "414x736@3"}) {
         for (const auto &[name, text] : texts)

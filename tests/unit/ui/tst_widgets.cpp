@@ -16,6 +16,7 @@
 #include "QZBaseNavigationController.h"
 #include "QZHighlightButton.h"
 #include "QZWarmPromptView.h"
+#include "SystemFont.h"
 #include "TestHome.h"
 #include "TextField.h"
 #include "UIImageQW.h"
@@ -58,6 +59,8 @@ private slots:
     void clearButtonIsDrawnAtTheScreensScale_data();
     void clearButtonIsDrawnAtTheScreensScale();
     void labelShowsWhatFitsAsItsTextWidthAndFontChange();
+    void labelKeepsToItsLinesAndEndsTheLastInAnEllipsis_data();
+    void labelKeepsToItsLinesAndEndsTheLastInAnEllipsis();
     void imageViewFitsItsImageAsImageAndSizeChange();
     void pushedBackScreenWithPromptLooksLikeAPhone();
 
@@ -555,6 +558,63 @@ void WidgetsTest::labelShowsWhatFitsAsItsTextWidthAndFontChange()
     label.setText(QStringLiteral("西站"));
     verifyShows("short again");
     QCOMPARE(label.text(), QStringLiteral("西站"));
+}
+
+// A one-line label shows one line, a text too long for it ending in "…"; a label that wraps
+// breaks a word too long for its width, and ends its last line in "…" when its lines do not fit
+// its height. Whatever it draws lies within its bounds.
+void WidgetsTest::labelKeepsToItsLinesAndEndsTheLastInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wraps");
+    QTest::addColumn<int>("lines");     // how many lines of text the label is high; 0: as many as it needs
+    QTest::addColumn<QString>("shown"); // "…": ends in "…"; else what it shows exactly
+    const QString longWord = QString(QLatin1Char('W')).repeated(3000);
+    QTest::newRow("line feed and tab on one line") << QStringLiteral("朝阳路\n8号\t院\r\n东门") << false << 1
+                                                   << QStringLiteral("朝阳路 8号 院 东门");
+    QTest::newRow("a word wider than the line") << longWord << false << 1 << QStringLiteral("…");
+    QTest::newRow("four lines in two") << QStringLiteral("国贸三座\n东门\n南侧\n雨棚下") << true << 2
+                                       << QStringLiteral("国贸三座\n东门…");
+    QTest::newRow("four lines in four") << QStringLiteral("国贸三座\n东门\n南侧\n雨棚下") << true << 4
+                                        << QStringLiteral("国贸三座\n东门\n南侧\n雨棚下");
+    QTest::newRow("a word wider than the box wraps") << longWord << true << 0 << QString();
+    QTest::newRow("markup stays text") << QStringLiteral("<b>粗</b><img src=x><br>换行") << false << 1
+                                       << QStringLiteral("<b>粗</b><img src=x><br>换行");
+}
+
+void WidgetsTest::labelKeepsToItsLinesAndEndsTheLastInAnEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wraps);
+    QFETCH(int, lines);
+    QFETCH(QString, shown);
+    Label label(text);
+    label.setFont(Look::font(15));
+    label.setWordWrap(wraps);
+    const QFontMetricsF metrics(label.font());
+    const int width = wraps ? 200 : 300;
+    // The height of its first `lines` lines as they are laid out.
+    const QString firstLines = text.split(QLatin1Char('\n')).mid(0, lines).join(QLatin1Char('\n'));
+    const int height = lines > 0 ? int(std::ceil(wrappedTextRect(label.font(), firstLines, width).height()))
+                                 : label.heightForWidth(width);
+    label.resize(width, height);
+    QVERIFY(!label.grab().isNull());
+    const QStringList drawn = label.shownText().split(QLatin1Char('\n'));
+    for (const QString &line : drawn)
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line.left(40)));
+    if (lines > 0)
+        QVERIFY(drawn.size() <= lines);
+    if (shown == QStringLiteral("…")) {
+        QVERIFY2(drawn.last().endsWith(QChar(0x2026)), qPrintable(drawn.last()));
+        QCOMPARE(drawn.size(), 1);
+    } else if (!shown.isEmpty()) {
+        QCOMPARE(label.shownText(), shown);
+    } else {
+        // Every character shows, on as many lines as the measured height holds.
+        QVERIFY(drawn.size() > 1);
+        QCOMPARE(drawn.join(QString()), text);
+    }
+    QCOMPARE(label.text(), text);
 }
 
 // A fitted image is drawn whole in its proportions and centred, whichever changes: the image or
