@@ -4,6 +4,7 @@
 #include "Button.h"
 #include "Label.h"
 #include "PhoneWindow.h"
+#include "ScrollView.h"
 #include "SystemFont.h"
 
 #include <QGraphicsOpacityEffect>
@@ -83,7 +84,11 @@ void AlertController::viewDidLoad()
     box_ = new AlertBox(this);
     titleLabel_ = new Label(title(), box_);
     titleLabel_->setObjectName(QStringLiteral("alertTitle"));
-    messageLabel_ = new Label(message_, box_);
+    // A message taller than the screen leaves scrolls in its own view, so that the title and the
+    // buttons stay on screen.
+    messageScrollView_ = new ScrollView(box_);
+    messageScrollView_->setObjectName(QStringLiteral("alertMessageScrollView"));
+    messageLabel_ = new Label(message_, messageScrollView_->contentView());
     messageLabel_->setObjectName(QStringLiteral("alertMessage"));
     for (QLabel *l : {titleLabel_, messageLabel_}) {
         l->setAlignment(Qt::AlignCenter);
@@ -102,7 +107,7 @@ void AlertController::viewDidLoad()
         }
     }
     titleLabel_->setVisible(!title().isEmpty());
-    messageLabel_->setVisible(!message_.isEmpty());
+    messageScrollView_->setVisible(!message_.isEmpty());
     for (int i = 0; i < actions_.size(); ++i) {
         const AlertAction &a = actions_.at(i);
         const bool sheetCancel = style_ == Style::ActionSheet && a.style == AlertAction::Style::Cancel;
@@ -132,19 +137,10 @@ void AlertController::viewDidLayoutSubviews()
     if (style_ == Style::Alert) {
         const int boxW = 270;
         const int textW = boxW - 32;
-        int y = 20;
-        if (!titleLabel_->isHidden()) {
-            const int h = titleLabel_->heightForWidth(textW);
-            titleLabel_->setGeometry(16, y, textW, h);
-            y += h + 4;
-        }
-        if (!messageLabel_->isHidden()) {
-            const int h = messageLabel_->heightForWidth(textW);
-            messageLabel_->setGeometry(16, y, textW, h);
-            y += h;
-        }
-        y += 20;
         const int n = int(buttons_.size());
+        const int buttonsH = n == 2 ? 44 : 44 * n;
+        const int textsH = layoutTexts(textW, H - 2 * kScreenMargin - buttonsH - 40, 4, 20);
+        int y = 20 + textsH + 20;
         if (n == 2) {
             box->lines.append(QLineF(0, y, boxW, y));
             box->lines.append(QLineF(boxW / 2.0, y, boxW / 2.0, y + 44));
@@ -170,19 +166,11 @@ void AlertController::viewDidLayoutSubviews()
     const int boxW = W - 2 * margin;
     const int textW = boxW - 32;
     int y = 0;
-    if (!titleLabel_->isHidden() || !messageLabel_->isHidden()) {
-        y = 14;
-        if (!titleLabel_->isHidden()) {
-            const int h = titleLabel_->heightForWidth(textW);
-            titleLabel_->setGeometry(16, y, textW, h);
-            y += h + 2;
-        }
-        if (!messageLabel_->isHidden()) {
-            const int h = messageLabel_->heightForWidth(textW);
-            messageLabel_->setGeometry(16, y, textW, h);
-            y += h;
-        }
-        y += 14;
+    if (!titleLabel_->isHidden() || !messageScrollView_->isHidden()) {
+        int actionsH = 0;
+        for (Button *b : std::as_const(buttons_))
+            actionsH += b->parentWidget() == cancelBox_ ? 57 + 8 : 57;
+        y = 14 + layoutTexts(textW, H - kScreenMargin - margin - actionsH - 28, 2, 14) + 14;
     }
     Button *cancel = nullptr;
     for (int i = 0; i < buttons_.size(); ++i) {
@@ -203,6 +191,31 @@ void AlertController::viewDidLayoutSubviews()
     }
     box_->setGeometry(margin, bottom - y, boxW, y);
     box_->setVisible(y > 0);
+}
+
+int AlertController::layoutTexts(int textW, int room, int gap, int top)
+{
+    // The title keeps at most half the room when there is a message (its last line then ends in
+    // "…"); the message takes the rest and scrolls when it is taller.
+    const bool title = !titleLabel_->isHidden();
+    const bool message = !messageScrollView_->isHidden();
+    const int lineH = QFontMetrics(titleLabel_->font()).height();
+    int y = top;
+    if (title) {
+        const int limit = std::max(lineH, (message ? room / 2 : room) - gap);
+        const int h = std::min(titleLabel_->heightForWidth(textW), limit);
+        titleLabel_->setGeometry(16, y, textW, h);
+        y += h + gap;
+    }
+    if (message) {
+        const int whole = messageLabel_->heightForWidth(textW);
+        const int h = std::max(std::min(whole, room - (y - top)), std::min(whole, lineH));
+        messageScrollView_->setGeometry(16, y, textW, h);
+        messageLabel_->setGeometry(0, 0, textW, whole);
+        messageScrollView_->setContentSize(QSizeF(textW, whole));
+        y += h;
+    }
+    return y - top;
 }
 
 void AlertController::paintEvent(QPaintEvent *)

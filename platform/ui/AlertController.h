@@ -9,6 +9,7 @@
 
 class Button;
 class QLabel;
+class ScrollView;
 
 struct AlertAction {
     enum class Style { Default, Cancel, Destructive };
@@ -41,6 +42,8 @@ public:
     void tapAction(int index);
     // The buttons in the order of the actions ("alertAction<index>").
     QList<Button *> actionButtons() const { return buttons_; }
+    // The view the message scrolls in when it is taller than the screen leaves it.
+    ScrollView *messageScrollView() const { return messageScrollView_; }
 
 signals:
     void actionTapped(int index);
@@ -54,6 +57,11 @@ protected:
 private:
     void close(std::function<void()> then);
     int displayIndex(int actionIndex) const;
+    // Places the title and the message from `top` within `room` points; returns the height they take.
+    int layoutTexts(int textW, int room, int gap, int top);
+
+    // What an alert keeps clear of at the screen's edges.
+    static constexpr int kScreenMargin = 20;
 
     QString message_;
     Style style_;
@@ -63,6 +71,7 @@ private:
     QWidget *cancelBox_ = nullptr;
     QLabel *titleLabel_ = nullptr;
     QLabel *messageLabel_ = nullptr;
+    ScrollView *messageScrollView_ = nullptr;
     bool standalone_ = false;
     bool closing_ = false;
     QPointer<Animation> appearing_; // the fade-in of a standalone alert while it runs

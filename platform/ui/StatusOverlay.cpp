@@ -4,14 +4,17 @@
 #include "Keyboard.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "SystemFont.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 // The drawing of the overlay: a mask over the whole window and a rounded dark box in its centre.
 class StatusOverlayView : public QWidget {
@@ -50,21 +53,42 @@ public:
         QRect box;
         QRect icon;
         QRect text;
+        QString shown; // the text as it fits the view, cut with "…" where it does not
+        QString lines; // the shown text as it wraps in the box
     };
+
+    // The font, the box's size and the text as they come out in a view of `area`.
+    static Layout measure(const QFont &base, const QSize &area, const QString &text)
+    {
+        Layout l;
+        l.font = base;
+        l.font.setPixelSize(std::max(12, area.width() / 25));
+        const int unit = l.unit = std::max(8, area.width() / 40);
+        const int textWidth = std::min(area.width() * 2 / 3, int(std::ceil(QFontMetricsF(l.font).horizontalAdvance(text))) + 2 * unit);
+        const int iconSize = 4 * unit;
+        // The box keeps two units clear of the view's top and bottom.
+        const int chrome = iconSize + unit + 3 * unit;
+        const double room = std::max(1, area.height() - 4 * unit - chrome);
+        bool cut = false;
+        const QStringList lines = wrappedTextLines(l.font, text, textWidth, room, &cut);
+        l.lines = lines.join(QLatin1Char('\n'));
+        l.shown = cut ? lines.join(QString()) : text;
+        const QRectF textRect = wrappedTextRect(l.font, l.lines, textWidth);
+        const int textHeight = int(std::ceil(textRect.height()));
+        const int boxW = std::max(int(std::ceil(textRect.width())) + 3 * unit, 10 * unit);
+        const int boxH = iconSize + (text.isEmpty() ? 0 : textHeight + unit) + 3 * unit;
+        l.box = QRect(0, 0, boxW, boxH);
+        l.text = QRect(0, 0, boxW - 2 * unit, textHeight);
+        return l;
+    }
 
     Layout layout() const
     {
-        Layout l;
-        l.font = font();
-        l.font.setPixelSize(std::max(12, width() / 25));
-        const QFontMetrics metrics(l.font);
-        const int unit = l.unit = std::max(8, width() / 40);
-        const int textWidth = std::min(width() * 2 / 3, metrics.horizontalAdvance(text_) + 2 * unit);
-        const QRect textRect =
-            metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, text_);
-        const int boxW = std::max(textRect.width() + 3 * unit, 10 * unit);
+        Layout l = measure(font(), size(), text_);
+        const int unit = l.unit;
+        const int boxW = l.box.width();
+        const int boxH = l.box.height();
         const int iconSize = 4 * unit;
-        const int boxH = iconSize + (text_.isEmpty() ? 0 : textRect.height() + unit) + 3 * unit;
         l.box = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
         // A message keeps clear of the field being typed in, below it or else above it, so that the
         // driver sees what is typed.
@@ -76,7 +100,7 @@ public:
                 l.box.moveBottom(field.top() - unit);
         }
         l.icon = QRect(l.box.center().x() - iconSize / 2, l.box.top() + int(1.5 * unit), iconSize, iconSize);
-        l.text = QRect(l.box.left() + unit, l.icon.bottom() + unit, l.box.width() - 2 * unit, textRect.height());
+        l.text.moveTo(l.box.left() + unit, l.icon.bottom() + unit);
         return l;
     }
 
@@ -112,7 +136,7 @@ protected:
         }
         if (!text_.isEmpty()) {
             p.setPen(Qt::white);
-            p.drawText(l.text, Qt::AlignCenter | Qt::TextWordWrap, text_);
+            drawWrappedText(&p, l.text, Qt::AlignHCenter | Qt::AlignTop, l.lines);
         }
     }
 
@@ -195,6 +219,13 @@ QRect StatusOverlay::viewRect() const
     return area;
 }
 
+QString StatusOverlay::shownText() const
+{
+    if (!view_ || mode_ == Mode::Hidden)
+        return text_;
+    return StatusOverlayView::measure(view_->font(), viewRect().size(), text_).shown;
+}
+
 double StatusOverlay::displayDuration(const QString &text) const
 {
     return std::max(minimumDismissTime_, 0.5 + 0.06 * text.size());
@@ -236,7 +267,8 @@ void StatusOverlay::show(Mode mode, const QString &text, Mask mask)
     mask_ = mask;
     if (mode != Mode::Loading) {
         messageShownAt_ = Clock::nowSeconds();
-        dismissTimer_ = after(displayDuration(text), this, [this] {
+        // Its time goes by what it shows: a long text cut to fit the window does not hold it longer.
+        dismissTimer_ = after(displayDuration(shownText()), this, [this] {
             if (loadingWaits_)
                 showWaitingLoading();
             else

@@ -47,11 +47,14 @@ public:
     // for its time. With a text, only a loading with that text ends.
     void dismissLoading(const QString &text = QString());
 
-    // How long a message with this text stays: max(minimum, 0.5 s + 0.06 s a character).
+    // How long a message showing this text stays: max(minimum, 0.5 s + 0.06 s a character).
     double displayDuration(const QString &text) const;
 
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
+    // The text as the overlay shows it: wrapped in its box, a text taller than the window leaves
+    // cut with "…" where it stops. A message's time goes by this text.
+    QString shownText() const;
     bool isShowing() const { return mode_ != Mode::Hidden; }
     // Taps on the screen go nowhere.
     bool blocksInput() const;

@@ -265,6 +265,8 @@ void MessagesTest::verifyRowShowsItsTextWhole(QZMessageController *centre, int r
     // The row holds the bubble, and the bubble lies where its frame put it.
     QCOMPARE(QRectF(bubble->geometry()), centre->allMessagesFrame().at(row).textContentF());
     QVERIFY2(bubble->geometry().bottom() < cell->height(), qPrintable(content));
+    // It wraps within the screen: nothing runs off its right edge.
+    QVERIFY2(bubble->mapTo(cell->window(), QPoint(bubble->width(), 0)).x() <= cell->window()->width(), qPrintable(content.left(20)));
     QCOMPARE(double(cell->height()), centre->allMessagesFrame().at(row).cellHeight());
 }
 

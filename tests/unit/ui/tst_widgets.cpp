@@ -16,6 +16,7 @@
 #include "QZBaseNavigationController.h"
 #include "QZHighlightButton.h"
 #include "QZWarmPromptView.h"
+#include "StatusOverlay.h"
 #include "SystemFont.h"
 #include "TestHome.h"
 #include "TextField.h"
@@ -61,6 +62,8 @@ private slots:
     void labelShowsWhatFitsAsItsTextWidthAndFontChange();
     void labelKeepsToItsLinesAndEndsTheLastInAnEllipsis_data();
     void labelKeepsToItsLinesAndEndsTheLastInAnEllipsis();
+    void longOverlayMessageFitsItsWindowAndGoesInTime_data();
+    void longOverlayMessageFitsItsWindowAndGoesInTime();
     void imageViewFitsItsImageAsImageAndSizeChange();
     void pushedBackScreenWithPromptLooksLikeAPhone();
 
@@ -354,7 +357,8 @@ void WidgetsTest::plainAlertHasOneButtonThatCloses()
     auto *message = UiTest::find<QLabel>(alert, QStringLiteral("alertMessage"));
     QCOMPARE(message->text(), QStringLiteral("请稍后重试"));
     QVERIFY(title->height() > 0 && message->height() > 0);
-    QVERIFY(message->y() >= title->geometry().bottom());
+    // The message scrolls in a view of its own under the title.
+    QVERIFY(message->mapTo(alert, QPoint(0, 0)).y() >= title->mapTo(alert, QPoint(0, title->height())).y());
     QAbstractButton *ok = UiTest::findButton(window_.get(), QStringLiteral("确定"));
     QVERIFY(ok);
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("ui_alert")).isEmpty());
@@ -615,6 +619,63 @@ void WidgetsTest::labelKeepsToItsLinesAndEndsTheLastInAnEllipsis()
         QCOMPARE(drawn.join(QString()), text);
     }
     QCOMPARE(label.text(), text);
+}
+
+// An error of a thousand characters (a refusal from the operator) fits the window in its box, cut
+// with "…", and goes after the time its shown text takes by the usual formula: it does not hold
+// the screen and its touches for a minute.
+void WidgetsTest::longOverlayMessageFitsItsWindowAndGoesInTime_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("320x480") << QSize(320, 480);
+    QTest::newRow("375x667") << QSize(375, 667);
+    QTest::newRow("414x736") << QSize(414, 736);
+}
+
+void WidgetsTest::longOverlayMessageFitsItsWindowAndGoesInTime()
+{
+    QFETCH(QSize, screen);
+    const PhoneScreen usual = PhoneScreen::main();
+    StatusOverlay &overlay = StatusOverlay::shared();
+    const StatusOverlay::Mask mask = overlay.defaultMask();
+    const auto restore = qScopeGuard([&] {
+        overlay.dismiss();
+        overlay.setDefaultMask(mask);
+        PhoneScreen::setMain(usual);
+    });
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    window_ = std::make_unique<PhoneWindow>();
+    QVERIFY(UiTest::showWindow(window_.get()));
+    window_->setRootViewController(new QZBaseNavigationController(new Probe(QStringLiteral("登录"), &log_)));
+    overlay.setDefaultMask(StatusOverlay::Mask::Black);
+    const QString errormsg = QStringLiteral("账号异常，请联系客服处理后再登录。").repeated(59).left(1000);
+    QCOMPARE(errormsg.size(), 1000);
+
+    overlay.showError(errormsg);
+    QVERIFY(overlay.blocksInput());
+    QCOMPARE(overlay.text(), errormsg);
+    const QRect box = overlay.boxRect();
+    QVERIFY2(window_->rect().contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    const QString shown = overlay.shownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown.right(10)));
+    QVERIFY(errormsg.startsWith(shown.chopped(1)));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("overlay-long-%1").arg(screen.width())).isEmpty());
+
+    const double duration = overlay.displayDuration(shown);
+    QVERIFY2(duration < 45, qPrintable(QString::number(duration)));
+    clock().advance(duration - 0.05);
+    QVERIFY(overlay.isShowing() && overlay.blocksInput());
+    clock().advance(0.1);
+    QVERIFY(!overlay.isShowing());
+    QVERIFY(!overlay.blocksInput());
+
+    // A message that fits shows whole for the usual time.
+    overlay.showError(QStringLiteral("密码错误"));
+    QCOMPARE(overlay.shownText(), QStringLiteral("密码错误"));
+    clock().advance(overlay.displayDuration(QStringLiteral("密码错误")) - 0.05);
+    QVERIFY(overlay.isShowing());
+    clock().advance(0.1);
+    QVERIFY(!overlay.isShowing());
 }
 
 // A fitted image is drawn whole in its proportions and centred, whichever changes: the image or

@@ -4,17 +4,22 @@
 #include "AppDelegate.h"
 #include "AppSettings.h"
 #include "Clock.h"
+#include "Label.h"
 #include "LoopbackHttpServer.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "RequestClass.h"
+#include "ScrollView.h"
 #include "TestHome.h"
 #include "UiTest.h"
 #include "UpdateTools.h"
+#include "Button.h"
 #include "UserDefaults.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <memory>
 
@@ -42,6 +47,8 @@ private slots:
     void promptTable_data();
     void promptTable();
     void promptComesOverWhatTheRootPresents();
+    void longPromptFitsTheScreenAndScrolls_data();
+    void longPromptFitsTheScreenAndScrolls();
 
 private:
     AlertController *prompt() const;
@@ -91,6 +98,7 @@ void UpdateTest::cleanup()
     clock_.reset();
     home_.reset();
     QCoreApplication::setApplicationVersion(QString());
+    PhoneScreen::setMain(PhoneScreen());
 }
 
 AlertController *UpdateTest::prompt() const
@@ -199,6 +207,82 @@ void UpdateTest::promptComesOverWhatTheRootPresents()
     QVERIFY(!popup);
     // "暂不升级" only closes it.
     prompt()->tapAction(0);
+    (**clock_).advance(1);
+    QVERIFY(!prompt());
+    QVERIFY(opened_.urls.isEmpty());
+}
+
+void UpdateTest::longPromptFitsTheScreenAndScrolls_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("320x480") << QSize(320, 480);
+    QTest::newRow("375x667") << QSize(375, 667);
+    QTest::newRow("414x736") << QSize(414, 736);
+}
+
+// A description of 3,000 characters: the prompt fits the screen with its title and both buttons on
+// it, its message scrolls to its end, and "暂不升级" taken where it shows closes it.
+void UpdateTest::longPromptFitsTheScreenAndScrolls()
+{
+    QFETCH(QSize, screen);
+    app_.reset();
+    window_.reset();
+    UiTest::processDeferredDeletes();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    QVERIFY(UiTest::showWindow(window_.get()));
+    app_ = std::make_unique<AppDelegate>();
+    app_->setWindow(window_.get());
+    QCOMPARE(window_->size(), screen);
+
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    const QString bz = QStringLiteral("本次升级修复了接单时偶尔闪退的问题，并优化了导航体验。").repeated(112).left(3000);
+    QCOMPARE(bz.size(), 3000);
+    api_->reply = QJsonDocument(QJsonObject{{"error", 0}, {"max_version", 150}, {"bz", bz}, {"url", "http://127.0.0.1/d"}})
+                      .toJson(QJsonDocument::Compact);
+    UpdateTools::checkUpdateState();
+    QTRY_VERIFY(prompt());
+    (**clock_).advance(1);
+    AlertController *alert = prompt();
+    QCOMPARE(alert->message(), bz);
+    const QRect screenRect = window_->rect();
+    const auto onScreen = [this](QWidget *w) { return QRect(w->mapTo(window_.get(), QPoint(0, 0)), w->size()); };
+
+    auto *title = UiTest::find<Label>(alert, QStringLiteral("alertTitle"));
+    QVERIFY(title && title->isVisible());
+    QVERIFY(screenRect.contains(onScreen(title)));
+    QCOMPARE(title->shownText(), QStringLiteral("升级提示"));
+    ScrollView *scroll = alert->messageScrollView();
+    QVERIFY(scroll && scroll->isVisible());
+    QVERIFY(screenRect.contains(onScreen(scroll)));
+    QVERIFY(onScreen(scroll).top() >= onScreen(title).bottom());
+    auto *message = UiTest::find<Label>(alert, QStringLiteral("alertMessage"));
+    QVERIFY(scroll->contentSize().height() > scroll->height());
+    QCOMPARE(double(message->height()), scroll->contentSize().height());
+    // The whole description is there to scroll through, nothing of it cut.
+    QCOMPARE(message->shownText().remove(QLatin1Char('\n')), bz);
+    QCOMPARE(alert->actionButtons().size(), 2);
+    for (Button *button : alert->actionButtons()) {
+        QVERIFY(button->isVisible());
+        QVERIFY(screenRect.contains(onScreen(button)));
+        QVERIFY(onScreen(button).top() >= onScreen(scroll).bottom());
+    }
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("version-prompt-long-%1").arg(screen.width())).isEmpty());
+
+    // A drag up over the message scrolls it; it rests at its end at most.
+    const QPoint centre = onScreen(scroll).center();
+    UiTest::drag(window_.get(), centre, centre - QPoint(0, scroll->height() / 2));
+    (**clock_).advance(3);
+    QVERIFY(scroll->contentOffset().y() > 0);
+    scroll->setContentOffset(scroll->maximumContentOffset());
+    QCOMPARE(scroll->contentOffset().y() + scroll->height(), scroll->contentSize().height());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("version-prompt-long-end-%1").arg(screen.width())).isEmpty());
+
+    // "暂不升级", tapped where it shows, closes it and opens nothing.
+    Button *later = alert->actionButtons().at(0);
+    QCOMPARE(later->currentTitle(), QStringLiteral("暂不升级"));
+    UiTest::clickAt(window_.get(), onScreen(later).center());
     (**clock_).advance(1);
     QVERIFY(!prompt());
     QVERIFY(opened_.urls.isEmpty());
