@@ -229,6 +229,8 @@ void OutsideTextTest::longAndBrokenTextsKeepToTheirRows_data()
         QTest::newRow("3,000 letters without a blank " + at) << size << noBlanks << noBlanks;
         QTest::newRow("line breaks and tabs " + at) << size << broken << broken;
         QTest::newRow("four lines " + at) << size << fourLines << QStringLiteral("首都机场3号航站楼国际出发层东侧出口").repeated(3);
+        QTest::newRow("markup " + at) << size << QStringLiteral("国贸<B>座 <span style=\"font-size:60px\">东门</span>")
+                                      << QStringLiteral("我在<B>座门口等<img width=300 height=300><br>&amp;");
     }
 }
 
