@@ -267,4 +267,11 @@ void processDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void addScreenRows()
+{
+    QTest::addColumn<QSize>("screen");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
 } // namespace UiTest

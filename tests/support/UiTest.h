@@ -79,4 +79,8 @@ bool waitForPaint(QWidget *widget, int timeoutMs = 10000);
 // Deletes the objects whose deletion is pending (screens that left, closed pop-ups).
 void processDeferredDeletes();
 
+// For a `_data()` table: a "screen" column (QSize) and a row for each phone screen the app is
+// looked at on, 320x480, 375x667 and 414x736.
+void addScreenRows();
+
 } // namespace UiTest

@@ -626,10 +626,7 @@ void WidgetsTest::labelKeepsToItsLinesAndEndsTheLastInAnEllipsis()
 // the screen and its touches for a minute.
 void WidgetsTest::longOverlayMessageFitsItsWindowAndGoesInTime_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::newRow("320x480") << QSize(320, 480);
-    QTest::newRow("375x667") << QSize(375, 667);
-    QTest::newRow("414x736") << QSize(414, 736);
+    UiTest::addScreenRows();
 }
 
 void WidgetsTest::longOverlayMessageFitsItsWindowAndGoesInTime()

@@ -214,10 +214,7 @@ void UpdateTest::promptComesOverWhatTheRootPresents()
 
 void UpdateTest::longPromptFitsTheScreenAndScrolls_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::newRow("320x480") << QSize(320, 480);
-    QTest::newRow("375x667") << QSize(375, 667);
-    QTest::newRow("414x736") << QSize(414, 736);
+    UiTest::addScreenRows();
 }
 
 // A description of 3,000 characters: the prompt fits the screen with its title and both buttons on
