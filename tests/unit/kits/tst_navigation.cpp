@@ -783,6 +783,8 @@ void NavigationTest::demoLoopGuidanceFollowsTheCar()
         for (const QString &line : turnText->text().split(QLatin1Char('\n'))) {
             QVERIFY2(line.size() >= 2 && turnText->fontMetrics().horizontalAdvance(line) <= turnText->width(), qPrintable(where));
         }
+        if (turnText->text().contains(QLatin1Char('\n')))
+            save(QStringLiteral("two-lines"));
         if (window->hasArrived()) {
             QCOMPARE(remaining->text(), QStringLiteral("已到达目的地"));
             save(QStringLiteral("arrived"));
