@@ -99,6 +99,20 @@ double metersFromRoute(const DrivingRoute &route, MapCoordinate c)
     return best / MapGeometry::mapPointsPerMeterAtLatitude(c.latitude);
 }
 
+// A log of `fixes` fixes of the demo drive from its fix `from` on, round the loop, one a second.
+QString writeLoopLog(QTemporaryDir &dir, const QVector<DemoFix> &loop, int from, int fixes)
+{
+    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly))
+        return QString();
+    for (int k = 0; k < fixes; ++k) {
+        const DemoFix &fix = loop[(from + k) % loop.size()];
+        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
+    }
+    return path;
+}
+
 // A log of one fix a second through these places.
 QString writeLog(QTemporaryDir &dir, const QVector<MapCoordinate> &fixes)
 {
@@ -567,16 +581,8 @@ void NavigationTest::demoLoopKeepsToTheLastStreet()
     const MapCoordinate pickup{39.908683, 116.41};
     const QString pickupStreet = StreetGrid::name(false, std::llround(MapGeometry::mapPointForCoordinate(pickup).y / StreetGrid::kLaneSpacing));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
-    QFile log(path);
-    QVERIFY(log.open(QIODevice::WriteOnly));
     const int fixes = (60 - from + int(loop.size())) % int(loop.size()); // to well past the pickup
-    for (int k = 0; k < fixes; ++k) {
-        const DemoFix &fix = loop[(from + k) % loop.size()];
-        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
-    }
-    log.close();
-    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+    qputenv("OUXUN_NMEA_FILE", writeLoopLog(dir, loop, from, fixes).toUtf8());
 
     // Planned from where the car is, the route sets off the way the car drives.
     PlanAnswers answers;
@@ -745,16 +751,8 @@ void NavigationTest::demoLoopGuidanceFollowsTheCar()
     auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
     const QVector<DemoFix> loop = demoLoop();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
-    QFile log(path);
-    QVERIFY(log.open(QIODevice::WriteOnly));
     const int fixes = int(loop.size());
-    for (int k = 0; k < fixes; ++k) {
-        const DemoFix &fix = loop[(from + k) % loop.size()];
-        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
-    }
-    log.close();
-    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+    qputenv("OUXUN_NMEA_FILE", writeLoopLog(dir, loop, from, fixes).toUtf8());
     PlanAnswers answers;
     planAndWait({node(pickup)}, answers);
     QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));

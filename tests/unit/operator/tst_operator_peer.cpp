@@ -55,6 +55,20 @@ QJsonObject nextPush(PushPeer &device)
                                                                                 : QJsonObject();
 }
 
+// Posts an empty request to the operation named by `text`, as a raw peer writes it; true once the
+// server has answered it, its first request.
+bool postToPath(OperatorServer &server, const QString &text)
+{
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
+    if (!peer.waitForConnected(5000))
+        return false;
+    peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
+               + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: 0\r\n\r\n");
+    return QTest::qWaitFor([&server] { return server.requests().size() == 1 && server.requests().first().answered; });
+}
+
 bool hasControlCharacter(const QString &line)
 {
     return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
@@ -110,13 +124,7 @@ void OperatorPeerTest::peerTextStaysOnItsLogLine()
     const QString text = QStringLiteral("X") + character + claim;
 
     if (inPath) {
-        QTcpSocket peer;
-        peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
-        QVERIFY(peer.waitForConnected(5000));
-        peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
-                   + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        QTRY_VERIFY(server.requests().size() == 1 && server.requests().first().answered);
+        QVERIFY(postToPath(server, text));
         QCOMPARE(server.requests().first().operation, text);
     } else {
         PushPeer device(server.pushPort());
@@ -160,13 +168,7 @@ void OperatorPeerTest::longPeerTextIsCutInTheLog()
     text[qMin<qsizetype>(kLoggedPeerChars, length) - 1] = QChar(0x8def);
 
     if (inPath) {
-        QTcpSocket peer;
-        peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
-        QVERIFY(peer.waitForConnected(5000));
-        peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
-                   + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        QTRY_VERIFY(server.requests().size() == 1 && server.requests().first().answered);
+        QVERIFY(postToPath(server, text));
     } else {
         PushPeer device(server.pushPort());
         QCOMPARE(device.registerAs(text), OperatorServer::pushTokenFor(text));
