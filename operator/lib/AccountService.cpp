@@ -1,5 +1,6 @@
 #include "AccountService.h"
 
+#include "LogText.h"
 #include "MediaLibrary.h"
 #include "Messenger.h"
 #include "OperatorClock.h"
@@ -429,7 +430,7 @@ QJsonObject AccountService::updateProfile(const QString &driverId, const QString
     store_.exec(QStringLiteral("UPDATE drivers SET name = ?, tc_name = ?, simple_name = ?, driving_licence = ?,"
                                " car_num = ?, city_id = CASE WHEN ? THEN ? ELSE city_id END WHERE id = ?"),
                 {name, tcName, text(company, "simple_name"), drivingLicence, carNum, cityOk && city > 0, city, *id});
-    emit logLine(QStringLiteral("driver %1 updated the personal information (%2, company %3)").arg(*id).arg(carNum, tcName));
+    emit logLine(QStringLiteral("driver %1 updated the personal information (%2, company %3)").arg(*id).arg(cutForLog(carNum), cutForLog(tcName)));
     return renewLogin(*id);
 }
 

@@ -23,6 +23,8 @@ QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm 
 {
     if (!operation || !operation->handler)
         return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
+    if (const QJsonObject refusal = Operations::refusalOfOverlongField(form); !refusal.isEmpty())
+        return QJsonDocument(refusal);
     const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_, wallet_});
     return reply.isArray() ? QJsonDocument(reply.toArray()) : QJsonDocument(reply.toObject());
 }

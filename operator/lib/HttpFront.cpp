@@ -3,6 +3,7 @@
 #include "BusinessApi.h"
 #include "InfoPages.h"
 #include "LimitedTcpServer.h"
+#include "LogText.h"
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
@@ -328,7 +329,7 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     fitIntoLog(entry);
     records_.append(std::move(entry));
     if (target.kind == Kind::UnknownOperation)
-        emit logLine(QStringLiteral("request %1: the %2 server has no operation \"%3\"").arg(id).arg(target.server, target.operation));
+        emit logLine(QStringLiteral("request %1: the %2 server has no operation \"%3\"").arg(id).arg(target.server, cutForLog(target.operation)));
     emit requestReceived(id);
 
     const QString host = hostOf(request);
@@ -339,7 +340,7 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
         const std::shared_ptr<void> waiting = LimitedTcpServer::answerLater(socket);
         QTimer::singleShot(fault->delayMs, this, [this, held, socket, waiting, id, target, form, check, host, fault] {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-                emit logLine(QStringLiteral("request %1 (%2): the client left before the delayed answer").arg(id).arg(target.operation));
+                emit logLine(QStringLiteral("request %1 (%2): the client left before the delayed answer").arg(id).arg(cutForLog(target.operation)));
                 return;
             }
             send(id, *held, answer(target, form, check, host, fault));
@@ -472,7 +473,8 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
 void HttpFront::send(int id, QHttpServerResponder &responder, const Reply &reply)
 {
     RequestRecord *entry = record(id);
-    const QString operation = entry ? entry->operation : QString();
+    // The operation's name is the peer's path for one the table does not hold.
+    const QString operation = entry ? cutForLog(entry->operation) : QString();
     if (reply.drop) {
         // The answer breaks off after its first bytes: the client sees the connection close in the middle
         // of a reply (an HTTP client retries a request whose connection closed before any answer, which

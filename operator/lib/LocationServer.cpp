@@ -19,7 +19,9 @@ LocationServer::LocationServer(OperatorStore &store, OperatorClock &clock, QObje
                 [](int kind) {
                     static const char *const kinds[RefusalKinds] = {
                         "of neither a report's nor an acknowledgement's size", "of a report's size without its header",
-                        "of an acknowledgement's size without its header", "acknowledging no message sent to that driver"};
+                        "of an acknowledgement's size without its header", "acknowledging no message sent to that driver",
+                        "reporting a position off the earth", "reporting a duty state other than 1 to 4",
+                        "reporting a city the operator does not know"};
                     return QString::fromLatin1(kinds[kind]);
                 },
                 [this](int total, const QString &counts) {
@@ -240,6 +242,10 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
         refuse(NoReportHeader, from);
         return;
     }
+    if (const auto refusal = refusalOf(*report)) {
+        refuse(*refusal, from);
+        return;
+    }
     ReportRecord record;
     record.receivedMs = clock_.nowMs();
     record.driverId = qint64(report->driverId);
@@ -267,6 +273,28 @@ void LocationServer::handleReport(const QByteArray &datagram, const QHostAddress
                                " udp_port = ?, online = 1 WHERE id = ?"),
                 {int(report->duty), int(report->city), record.receivedMs, from.toString(), int(port), record.driverId});
     emit reportReceived(record.driverId, true);
+}
+
+std::optional<LocationServer::Refusal> LocationServer::refusalOf(const LocationWire::Report &report) const
+{
+    // Millionths of a degree, never negative (the app sends 0 for a negative coordinate).
+    constexpr quint32 kMaxLongitude = 180'000'000;
+    constexpr quint32 kMaxLatitude = 90'000'000;
+    if (report.longitude > kMaxLongitude || report.latitude > kMaxLatitude)
+        return PositionOffTheEarth;
+    // 1 to 4; the app sends 2 while the driver has not chosen one.
+    if (report.duty < 1 || report.duty > 4)
+        return UnknownDutyState;
+    // The low 16 bits of a city id: of a city the operator serves (its company catalogue, which holds
+    // every city of the app's plate-area picker), or the sender's own.
+    const QVariant city = int(report.city);
+    if (store_.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM companies WHERE (city_id & 65535) = ?)"
+                                     " + (SELECT COUNT(*) FROM drivers WHERE id = ? AND (city_id & 65535) = ?)"),
+                      {city, qint64(report.driverId), city})
+            .toInt()
+        == 0)
+        return UnknownCity;
+    return std::nullopt;
 }
 
 void LocationServer::handleAck(const QByteArray &datagram, const QHostAddress &from)

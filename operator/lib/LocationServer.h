@@ -2,6 +2,7 @@
 
 #include "BoundedLog.h"
 #include "CountsPerSecond.h"
+#include "LocationWire.h"
 #include "OperatorServer.h"
 
 #include <QHash>
@@ -20,8 +21,8 @@ class OperatorStore;
 // takes the 18-byte acknowledgements and sends a message again while none came, a bounded number of
 // times.
 //
-// Anybody may send datagrams to it. Those it refuses (of another size, without the header, or
-// acknowledging nothing sent) are counted, and the log gets one line a second with the count while
+// Anybody may send datagrams to it. Those it refuses (of another size, without the header, reports whose
+// values lie outside what the report defines, or acknowledging nothing sent) are counted, and the log gets one line a second with the count while
 // they come. Reports from unknown senders are kept apart from the drivers' own, each bounded on its
 // own, so that a flood of them cannot push the drivers' reports out.
 class LocationServer : public QObject {
@@ -68,7 +69,20 @@ private:
     void handleAck(const QByteArray &datagram, const QHostAddress &from);
     void resend(quint64 messageId);
     void forget(quint64 messageId);
-    enum Refusal { OtherSize, NoReportHeader, NoAckHeader, UnknownMessage, RefusalKinds };
+    enum Refusal {
+        OtherSize,
+        NoReportHeader,
+        NoAckHeader,
+        UnknownMessage,
+        PositionOffTheEarth,
+        UnknownDutyState,
+        UnknownCity,
+        RefusalKinds
+    };
+    // Why a report of the right size and header is refused, if it is: a position outside the earth's
+    // ranges, a duty state other than 1 to 4, or a city that is neither one the operator serves nor the
+    // sender's own.
+    std::optional<Refusal> refusalOf(const LocationWire::Report &report) const;
     void refuse(Refusal kind, const QHostAddress &from);
 
     OperatorStore &store_;

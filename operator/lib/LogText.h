@@ -43,4 +43,22 @@ inline QString escapedForLog(QStringView text)
     return out;
 }
 
+// What a peer controls (a request path, a device id, a field value) takes at most this many characters
+// of a log line, so that one request cannot write megabytes into the log.
+constexpr qsizetype kLoggedPeerChars = 128;
+// No line of the log is longer than this, whatever went into it.
+constexpr qsizetype kLogLineChars = 4096;
+
+// The text cut to `bound` characters, with a marker that says how much was left out ("…(+49872 chars)").
+// A character outside the basic plane is not split. Escaping is left to the log's writer.
+inline QString cutForLog(QStringView text, qsizetype bound = kLoggedPeerChars)
+{
+    if (text.size() <= bound)
+        return text.toString();
+    qsizetype kept = bound;
+    if (kept > 0 && text[kept - 1].isHighSurrogate())
+        --kept;
+    return text.first(kept).toString() + QStringLiteral("…(+%1 chars)").arg(text.size() - kept);
+}
+
 } // namespace OuxunOperator

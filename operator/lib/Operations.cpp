@@ -121,6 +121,48 @@ const QList<Operation> &Operations::all()
     return table;
 }
 
+const QList<FieldBound> &Operations::fieldBounds()
+{
+    // Feedback's "content" (2000) and the Alipay account (100) keep the refusals of their operations.
+    static const QList<FieldBound> bounds = {
+        {"name", 30, "姓名"},                 // Chinese names are 2 to 4 characters, transcribed ones longer
+        {"tc_name", 32, "公司代码"},          // "BJ0001"
+        {"driving_licence", 32, "证件号"},    // an ID-card number has 18 characters, a driving permit 12 to 18
+        {"card", 32, "身份证号"},
+        {"cardID", 32, "银行卡号"},           // 16 or 19 digits
+        {"car_num", 16, "车牌号"},            // "京A12345", 8 characters for a new-energy plate
+        {"mobile", 20, "手机号"},
+        {"draw_mobile", 20, "手机号"},
+        {"device_id", 128, "设备标识"},       // the app's installation id is a UUID of 36 characters
+        {"apns_token", 128, "推送标识"},      // 64 hexadecimal digits
+        {"device_type", 16, "设备类型"},      // "10"
+        {"city_id", 16, "城市"},
+        {"pwd", 64, "密码"},
+        {"oldpwd", 64, "密码"},
+        {"newpwd", 64, "密码"},
+        {"draw_pwd", 64, "提现密码"},         // six digits
+        {"reason", 200, "取消原因"},
+        {"ycer_bz", 200, "评价内容"},
+        {"take_lat", 32, "位置"},
+        {"take_lng", 32, "位置"},
+        {"assign", 8, "订单参数"},            // "0" or "1"
+    };
+    return bounds;
+}
+
+QJsonObject Operations::refusalOfOverlongField(const DecodedForm &form)
+{
+    for (const auto &[name, value] : form.fields) {
+        for (const FieldBound &bound : fieldBounds()) {
+            if (value.size() > bound.maxChars && name == QLatin1String(bound.field)) {
+                return AccountService::error(
+                    kOverlongField, QStringLiteral("%1过长，最多%2个字").arg(QString::fromUtf8(bound.label)).arg(bound.maxChars));
+            }
+        }
+    }
+    return {};
+}
+
 const Operation *Operations::find(Operation::Server server, const QString &name)
 {
     for (const Operation &operation : all()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -45,6 +46,15 @@ struct Operation {
     std::function<QByteArray(const OperationCall &)> page = {};
 };
 
+// The longest value the operator takes for a field it keeps (or hashes): a request with a longer one
+// is refused with error kOverlongField, before its operation runs, so that nothing of it is stored.
+// Each bound leaves room for any real driver's data (names, plates, card numbers, device ids).
+struct FieldBound {
+    const char *field;   // "car_num"
+    int maxChars;        // characters (UTF-16 code units, as the operator counts text)
+    const char *label;   // how the refusal names it: "车牌号"
+};
+
 // The one table of operations. The signature check, the dispatch, the request log and the list in
 // operator/README.md all come from it; an operation is added by one entry here (Operations.cpp).
 class Operations {
@@ -52,6 +62,12 @@ public:
     static const QList<Operation> &all();
     // nullptr when the server has no operation of that name.
     static const Operation *find(Operation::Server server, const QString &name);
+
+    // The bounds of the fields the operations keep, wherever they come; and the reply that refuses a
+    // form with a value above its bound ("车牌号过长，最多16个字"), an empty object when every value fits.
+    static const QList<FieldBound> &fieldBounds();
+    static QJsonObject refusalOfOverlongField(const DecodedForm &form);
+    static constexpr int kOverlongField = 9004;
 };
 
 } // namespace OuxunOperator

@@ -211,8 +211,9 @@ void OperatorServer::stop()
 
 void OperatorServer::log(const QString &line)
 {
-    // Every line of the log passes here, with whatever a peer sent in it: one event stays one line.
-    const QString safe = escapedForLog(line);
+    // Every line of the log passes here, with whatever a peer sent in it: one event stays one line, of
+    // a bounded length (peer text is cut where it is put into a line; this bounds the rest).
+    const QString safe = escapedForLog(cutForLog(line, kLogLineChars));
     qCInfo(lcOperator).noquote() << safe;
     emit logLine(safe);
 }

@@ -1,6 +1,7 @@
 #include "OrderBook.h"
 
 #include "AccountService.h"
+#include "LogText.h"
 #include "MediaLibrary.h"
 #include "Messenger.h"
 #include "OperatorClock.h"
@@ -379,7 +380,7 @@ QJsonObject OrderBook::take(const QString &orderId, const QString &driverId, con
             return orderIdReply(*id);  // already this driver's: a repeated grab
         return AccountService::error(3, QStringLiteral("订单已被其他司机抢走"));
     }
-    emit logLine(QStringLiteral("order %1 taken by driver %2 (bd %3, assign %4)").arg(*id).arg(*driver).arg(bd, assign));
+    emit logLine(QStringLiteral("order %1 taken by driver %2 (bd %3, assign %4)").arg(*id).arg(*driver).arg(bd, cutForLog(assign)));
     setState(*id, 1, QStringLiteral("tcer_id = ?, take_lat = ?, take_lng = ?, bd = ?, assign = ?"),
              {*driver, takeLat, takeLng, bd, assign});
     tellHolder(row(*id), 1);

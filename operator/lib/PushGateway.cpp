@@ -1,5 +1,6 @@
 #include "PushGateway.h"
 
+#include "LogText.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
 
@@ -245,7 +246,7 @@ void PushGateway::handleLine(Connection &connection, const QByteArray &line)
             return;
         self->token = token;
         writeLine(socket, {{QStringLiteral("op"), QStringLiteral("token")}, {QStringLiteral("token"), token}});
-        emit logLine(QStringLiteral("push device registered: installation %1, token %2…").arg(device, token.left(8)));
+        emit logLine(QStringLiteral("push device registered: installation %1, token %2…").arg(cutForLog(device), token.left(8)));
         emit registered(token, device);
         deliverPending(*self);
     } else if (op == QLatin1String("ack")) {
@@ -260,7 +261,7 @@ void PushGateway::handleLine(Connection &connection, const QByteArray &line)
             emit acknowledged(id);
         }
     } else {
-        emit logLine(QStringLiteral("push connection sent an unknown op \"%1\"; ignored").arg(op.left(40)));
+        emit logLine(QStringLiteral("push connection sent an unknown op \"%1\"; ignored").arg(cutForLog(op)));
     }
 }
 

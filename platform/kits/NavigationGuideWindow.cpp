@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +45,22 @@ protected:
         QPen pen(Qt::white, 7, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
+        if (sign == Sign::Replanning) {
+            // Two arrows chasing each other round: the route is being worked out again.
+            for (int half = 0; half < 2; ++half) {
+                p.save();
+                p.rotate(180 * half);
+                QPainterPath arc;
+                arc.arcMoveTo(QRectF(-20, -20, 40, 40), 100);
+                arc.arcTo(QRectF(-20, -20, 40, 40), 100, 140);
+                p.drawPath(arc);
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawPolygon(QPolygonF({QPointF(-24, 4), QPointF(-8, 4), QPointF(-16, 16)}));
+                p.restore();
+            }
+            return;
+        }
         if (sign == Sign::End) {
             p.drawLine(QPointF(-10, 24), QPointF(-10, -24));
             p.setPen(Qt::NoPen);
@@ -94,6 +111,31 @@ QString durationText(double seconds)
     return QStringLiteral("%1小时%2分钟").arg(minutes / 60).arg(minutes % 60);
 }
 
+// The turn's words on at most two lines of `width`: on one when they fit, else broken where the two
+// lines come out most even (after "进入" when that is about as even), so that no line holds a lone
+// character; a line still too long ends with "…".
+QString fittedTurnText(const QString &words, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(words) <= width)
+        return words;
+    qsizetype cut = 1;
+    double unevenness = std::numeric_limits<double>::infinity();
+    for (qsizetype at = 1; at < words.size(); ++at) {
+        if (words[at].isLowSurrogate())
+            continue;
+        double uneven = std::abs(metrics.horizontalAdvance(words.left(at)) - metrics.horizontalAdvance(words.mid(at)));
+        if (words.left(at).endsWith(QStringLiteral("进入")))
+            uneven -= metrics.horizontalAdvance(QStringLiteral("路路"));
+        if (uneven < unevenness) {
+            unevenness = uneven;
+            cut = at;
+        }
+    }
+    return metrics.elidedText(words.left(cut), Qt::ElideRight, width) + QLatin1Char('\n')
+        + metrics.elidedText(words.mid(cut), Qt::ElideRight, width);
+}
+
 // The manoeuvre part of an instruction: "右转进入建国路，行驶320米" gives "右转进入建国路".
 QString manoeuvre(const QString &instruction)
 {
@@ -132,7 +174,7 @@ NavigationGuideWindow::NavigationGuideWindow(const DrivingRoute &route, NaviUIDe
     turnText_->setObjectName(QStringLiteral("naviTurnText"));
     turnText_->setFont(systemFont(15));
     turnText_->setStyleSheet(QStringLiteral("color: rgb(220, 230, 240);"));
-    turnText_->setWordWrap(true);
+    turnText_->setTextFormat(Qt::PlainText);
 
     bottomBar_ = new QWidget(this);
     bottomBar_->setObjectName(QStringLiteral("naviBottomBar"));
@@ -268,44 +310,73 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
 {
     if (ended_ || !fix.isValid())
         return;
+    lastFix_ = fix;
     const MapCoordinate here{fix.coordinate().latitude(), fix.coordinate().longitude()};
     map_->updateLocationData(fix);
     centreMapOn(here, true);
     if (arrived_ || replanning_ || line_.size() < 2)
         return;
 
-    // Where on the route the driver is: the nearest point of the line, not far behind the progress.
+    // Where on the route the driver is: the nearest point of the line, not far behind the progress;
+    // for a car whose way is known, the nearest stretch beside which it drives that way.
+    const std::optional<double> heading = NavigationManager::headingOf(fix);
     const MapPoint p = MapGeometry::mapPointForCoordinate(here);
     const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(here.latitude);
     double best = std::numeric_limits<double>::infinity();
     double bestAlong = progress_;
+    double alongside = std::numeric_limits<double>::infinity();
+    double alongsideAlong = progress_;
     for (int i = 0; i + 1 < line_.size(); ++i) {
         if (along_[i + 1] < progress_ - 30)
             continue;
         const MapPoint a = line_[i], b = line_[i + 1];
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        const double u = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+        const double t = std::clamp(u, 0.0, 1.0);
         const double off = std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) / perMeter;
+        const double along = along_[i] + t * (along_[i + 1] - along_[i]);
         if (off < best) {
             best = off;
-            bestAlong = along_[i] + t * (along_[i + 1] - along_[i]);
+            bestAlong = along;
         }
+        // Driving the stretch's way beside it, or toward its start when it is the next one (a car that
+        // keeps to one side of the streets cuts their corners); never past its end. Map y grows southwards.
+        const double way = std::atan2(dx, -dy) * 180.0 / M_PI;
+        const bool beside = u <= 1 && (u >= 0 || along_[i] <= stepEnds_[step_] + kAtCorner);
+        if (heading && beside && off < alongside && std::abs(std::remainder(*heading - way, 360.0)) <= kHeadingTolerance) {
+            alongside = off;
+            alongsideAlong = along;
+        }
+    }
+    // A car driving its way beside the route is on it, however far its fixes stray from the line.
+    const bool onTheWay = alongside <= kOffRouteDistance;
+    if (onTheWay) {
+        best = alongside;
+        bestAlong = alongsideAlong;
     }
     // Distances are told from where the driver is: to his nearest point of the route, then along it.
     driverAlong_ = bestAlong;
     driverOff_ = best;
-    if (best > kOffRouteDistance) {
+    // A moving car beside no stretch of its way has left the route (past a turn it did not take,
+    // turned where the route goes on, turned back) once it is a few metres from it; nearer, it is
+    // turning at a corner of the route, and is not taken past the corner until it drives the route's way.
+    if (best > kOffRouteDistance || (heading && !onTheWay && best > kLeavingDistance)) {
+        // No step of this route fits any more, and none is shown or announced.
         if (++offRoute_ >= kOffRouteFixes) {
-            speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
-            replanFrom(here, NavigationManager::headingOf(fix));
+            if (offRoute_ == kOffRouteFixes) // said once; a plan that found no way is tried again at once
+                speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
+            replanFrom(here, heading);
         }
         updatePanels();
         return;
     }
     offRoute_ = 0;
-    progress_ = std::max(progress_, bestAlong);
-    while (step_ + 1 < stepEnds_.size() && progress_ >= stepEnds_[step_])
+    if (onTheWay || !heading)
+        progress_ = std::max(progress_, bestAlong);
+    // A step is over once the car is on the next one, not while it is at the corner between them,
+    // where it may yet go straight on.
+    while (step_ + 1 < stepEnds_.size() && progress_ > stepEnds_[step_] + kAtCorner)
         ++step_;
     // The turns coming up within the announcing distance, in one sentence: close turns follow
     // each other too fast for one sentence each.
@@ -322,6 +393,7 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
         speak(sentence);
     if (remainingDistance() <= kArrivalDistance) {
         arrived_ = true;
+        arrivedAt_ = Clock::nowDateTime();
         speak(QStringLiteral("已到达目的地附近，本次导航结束"));
     }
     updatePanels();
@@ -340,7 +412,6 @@ void NavigationGuideWindow::centreMapOn(MapCoordinate place, bool animated)
 void NavigationGuideWindow::replanFrom(MapCoordinate here, std::optional<double> heading)
 {
     replanning_ = true;
-    offRoute_ = 0;
     const quint64 replan = ++replan_;
     const RoutePlace from{here, QStringLiteral("起点")};
     const RoutePlace to = route_.terminal;
@@ -359,6 +430,9 @@ void NavigationGuideWindow::replanFrom(MapCoordinate here, std::optional<double>
                 self->takeRoute(*route);
                 if (!self->route_.steps.isEmpty())
                     self->speak(QStringLiteral("已为您重新规划路线，") + self->route_.steps.first().entranceInstruction);
+                // The car has driven on while the route was worked out: it is placed on the new route
+                // where it is now, so that the distances count from there.
+                self->takeFix(self->lastFix_);
             },
             Qt::QueuedConnection);
     });
@@ -397,21 +471,33 @@ void NavigationGuideWindow::updatePanels()
     auto *icon = static_cast<TurnIcon *>(turnIcon_);
     const bool last = step_ + 1 >= route_.steps.size();
     const double toTurn = distanceFromDriver(stepEnds_.value(step_));
+    QString words;
     if (arrived_) {
         icon->sign = TurnSign::End;
         turnDistance_->setText(QStringLiteral("已到达"));
-        turnText_->setText(QStringLiteral("目的地附近"));
+        words = QStringLiteral("目的地附近");
+    } else if (offRoute_ > 0 || replanning_) {
+        icon->sign = TurnSign::Replanning;
+        turnDistance_->setText(QStringLiteral("已偏离路线"));
+        words = QStringLiteral("正在重新规划路线");
     } else if (last) {
         icon->sign = TurnSign::End;
         turnDistance_->setText(RoutePlanner::distanceText(toTurn));
-        turnText_->setText(QStringLiteral("后到达终点"));
+        words = QStringLiteral("后到达终点");
     } else {
         const DrivingStep &next = route_.steps[step_ + 1];
         icon->sign = turnSign(route_.steps[step_].direction, next.direction);
         turnDistance_->setText(RoutePlanner::distanceText(toTurn));
-        turnText_->setText(QStringLiteral("后") + manoeuvre(next.entranceInstruction));
+        words = QStringLiteral("后") + manoeuvre(next.entranceInstruction);
     }
+    turnText_->setText(fittedTurnText(words, turnText_->font(), turnText_->width()));
     icon->update();
+    if (arrived_) {
+        // The guidance is over: nothing is left to drive, whatever the car does now.
+        remaining_->setText(QStringLiteral("已到达目的地"));
+        arrival_->setText(arrivedAt_.toString(QStringLiteral("HH:mm")) + QStringLiteral(" 到达"));
+        return;
+    }
     const double left = remainingDistance();
     const double total = std::max(1.0, along_.isEmpty() ? 1.0 : along_.last());
     const double seconds = route_.duration * std::min(left, total) / total;

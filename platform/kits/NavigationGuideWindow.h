@@ -5,6 +5,7 @@
 #include "RoutePlanner.h"
 #include "SpeechSynthesizer.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
@@ -18,20 +19,30 @@ class QPushButton;
 // planned route with the positions of the location kit's source, shows the next turn with its
 // distance, the distance and time left and the arrival time, and speaks the instructions with a
 // synthesiser of its own: the opening and the first instruction at once, every further turn
-// 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end. Off the route for three fixes in a row it
-// plans again from where the driver is, setting off the way he is moving. It is one of the app's own windows (the app stays active
-// while it has the focus); it closes when the driver ends it, and the phone's window, which it
-// opened over, gets the focus back.
+// 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end.
+// A car that leaves the route (farther from it than kOffRouteDistance, or kLeavingDistance from it
+// while driving beside no stretch of it that runs its way, as past a turn it did not take) gets no later
+// step and no end: the panel shows that the route is being planned again, and after kOffRouteFixes
+// such fixes in a row it is, from where the car is, setting off the way it is moving; the new route
+// counts its distances from where the car is when it comes. It is one of the app's own windows (the
+// app stays active while it has the focus); it closes when the driver ends it, and the phone's
+// window, which it opened over, gets the focus back.
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
     static constexpr double kAnnounceDistance = 200;
     static constexpr double kArrivalDistance = 30;
     static constexpr double kOffRouteDistance = 50;
-    static constexpr int kOffRouteFixes = 3;
+    static constexpr double kLeavingDistance = 10;
+    // Degrees between the car's way and a stretch's beyond which the car is not driving along it.
+    static constexpr double kHeadingTolerance = 50;
+    static constexpr int kOffRouteFixes = 2;
+    // Metres past the end of a step within which the car is still at its corner.
+    static constexpr double kAtCorner = 2;
 
-    // The sign of the turn panel: the arrow of the next manoeuvre, or the flag at the end.
-    enum class TurnSign { Straight, Right, Left, TurnBack, End };
+    // The sign of the turn panel: the arrow of the next manoeuvre, the flag at the end, or the mark
+    // of a route being planned again.
+    enum class TurnSign { Straight, Right, Left, TurnBack, End, Replanning };
     Q_ENUM(TurnSign)
     // The arrow for going on from a stretch heading `from` into one heading `to` (direction codes,
     // twelfths of a turn clockwise from north, any whole number).
@@ -95,8 +106,10 @@ private:
     double driverOff_ = 0;      // metres from the driver to that point
     int step_ = 0;
     int announced_ = 0;         // the last step whose turn was announced
-    int offRoute_ = 0;
+    int offRoute_ = 0;          // fixes in a row off the route; the panel shows none of its steps
+    QGeoPositionInfo lastFix_;
     bool arrived_ = false;
+    QDateTime arrivedAt_;
     bool replanning_ = false;
     bool ended_ = false;
     quint64 replan_ = 0;

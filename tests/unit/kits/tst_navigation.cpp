@@ -80,6 +80,39 @@ QVector<DemoFix> demoLoop()
     return fixes;
 }
 
+// The turn panel's words as one line, however the panel breaks them.
+QString shownWords(const QLabel *label) { return label->text().remove(QLatin1Char('\n')); }
+
+// Metres from a place to the nearest point of the route's line.
+double metersFromRoute(const DrivingRoute &route, MapCoordinate c)
+{
+    const MapPoint p = MapGeometry::mapPointForCoordinate(c);
+    double best = std::numeric_limits<double>::infinity();
+    for (const DrivingStep &step : route.steps) {
+        for (int k = 0; k + 1 < step.points.size(); ++k) {
+            const MapPoint a = step.points[k], b = step.points[k + 1];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
+        }
+    }
+    return best / MapGeometry::mapPointsPerMeterAtLatitude(c.latitude);
+}
+
+// A log of `fixes` fixes of the demo drive from its fix `from` on, round the loop, one a second.
+QString writeLoopLog(QTemporaryDir &dir, const QVector<DemoFix> &loop, int from, int fixes)
+{
+    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly))
+        return QString();
+    for (int k = 0; k < fixes; ++k) {
+        const DemoFix &fix = loop[(from + k) % loop.size()];
+        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
+    }
+    return path;
+}
+
 // A log of one fix a second through these places.
 QString writeLog(QTemporaryDir &dir, const QVector<MapCoordinate> &fixes)
 {
@@ -112,6 +145,10 @@ private slots:
     void everyStretchShowsTheTurnAtItsEnd();
     void demoLoopKeepsToTheLastStreet_data();
     void demoLoopKeepsToTheLastStreet();
+    void missedTurnShowsNoLaterStep_data();
+    void missedTurnShowsNoLaterStep();
+    void demoLoopGuidanceFollowsTheCar_data();
+    void demoLoopGuidanceFollowsTheCar();
     void pinsShowBesideTheTurnPanel_data();
     void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
@@ -308,8 +345,8 @@ void NavigationTest::guidancePlansAgainOffTheRoute()
     qputenv("OUXUN_NMEA_FILE", writeLog(dir, {away, away, away, away, away}).toUtf8());
     QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
     NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
-    clock->advance(1.0);
-    QVERIFY(!window->isReplanning()); // two fixes off the route
+    QVERIFY(!window->isReplanning()); // one fix off the route
+    QCOMPARE(window->shownTurn(), NavigationGuideWindow::TurnSign::Replanning);
     clock->advance(1.0);
     QVERIFY(window->isReplanning());
     QVERIFY(window->spokenTexts().contains(QStringLiteral("您已偏离路线，正在重新规划路线")));
@@ -435,7 +472,7 @@ void NavigationTest::turnDistanceIsMeasuredFromTheDriver()
     const QString shown = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text();
     QVERIFY2(shown.endsWith(QStringLiteral("米")) && std::abs(shown.chopped(1).toDouble() - expected) <= 1.5,
              qPrintable(shown + QStringLiteral(" for ") + QString::number(expected)));
-    QCOMPARE(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")))->text(),
+    QCOMPARE(shownWords(qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")))),
              QStringLiteral("后") + route.steps[1].entranceInstruction.section(QStringLiteral("，"), 0, 0));
 }
 
@@ -516,7 +553,7 @@ void NavigationTest::everyStretchShowsTheTurnAtItsEnd()
         QCOMPARE(window->shownTurn(), signs[i]);
         const QString expected = i + 1 < signs.size() ? QStringLiteral("后") + said[i + 1].section(QStringLiteral("，"), 0, 0)
                                                       : QStringLiteral("后到达终点");
-        QCOMPARE(turnText->text(), expected);
+        QCOMPARE(shownWords(turnText), expected);
     }
 }
 
@@ -544,16 +581,8 @@ void NavigationTest::demoLoopKeepsToTheLastStreet()
     const MapCoordinate pickup{39.908683, 116.41};
     const QString pickupStreet = StreetGrid::name(false, std::llround(MapGeometry::mapPointForCoordinate(pickup).y / StreetGrid::kLaneSpacing));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("loop.nmea"));
-    QFile log(path);
-    QVERIFY(log.open(QIODevice::WriteOnly));
     const int fixes = (60 - from + int(loop.size())) % int(loop.size()); // to well past the pickup
-    for (int k = 0; k < fixes; ++k) {
-        const DemoFix &fix = loop[(from + k) % loop.size()];
-        log.write(NmeaLog::rmc(fix.at.latitude, fix.at.longitude, 8 * 3600 + k, fix.course));
-    }
-    log.close();
-    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+    qputenv("OUXUN_NMEA_FILE", writeLoopLog(dir, loop, from, fixes).toUtf8());
 
     // Planned from where the car is, the route sets off the way the car drives.
     PlanAnswers answers;
@@ -575,9 +604,9 @@ void NavigationTest::demoLoopKeepsToTheLastStreet()
             continue; // not yet on the pickup's street
         if (spoken < 0)
             spoken = int(window->spokenTexts().size());
-        const QString where = QStringLiteral("fix %1: ").arg(at) + turnText->text() + QStringLiteral(", ")
+        const QString where = QStringLiteral("fix %1: ").arg(at) + shownWords(turnText) + QStringLiteral(", ")
             + QString::number(window->remainingDistance()) + QStringLiteral(" m left");
-        QVERIFY2(window->hasArrived() || expected.contains(turnText->text()), qPrintable(where));
+        QVERIFY2(window->hasArrived() || expected.contains(shownWords(turnText)), qPrintable(where));
         QVERIFY2(window->remainingDistance() <= left + 1, qPrintable(where));
         left = window->remainingDistance();
     }
@@ -585,6 +614,216 @@ void NavigationTest::demoLoopKeepsToTheLastStreet()
     QVERIFY(spoken >= 0);
     QVERIFY2(!window->spokenTexts().mid(spoken).contains(QStringLiteral("您已偏离路线，正在重新规划路线")),
              qPrintable(window->spokenTexts().join(QStringLiteral(" / "))));
+}
+
+// The car drives east along its street and goes straight on through the crossing where the route
+// turns, at the speed of the row. From the first fix past the crossing on, the panel shows the turn
+// it missed or that the route is being planned again, never a later step or the end, and nothing
+// later is said; the route is planned again within 3 s, from where the car was then, setting off the
+// way it drives; the car drives on meanwhile, and the new route's first distance counts from where
+// the car is when the route comes in.
+void NavigationTest::missedTurnShowsNoLaterStep_data()
+{
+    QTest::addColumn<double>("speed");      // metres a second
+    QTest::addColumn<QPoint>("crossing");   // lanes east and south of the start's block corner
+    QTest::addColumn<QPointF>("end");       // lanes east and south of that crossing
+    QTest::addColumn<int>("steps");         // of the route as planned
+    QTest::newRow("left turn to the end, 10 m/s") << 10.0 << QPoint(3, 0) << QPointF(0, -2.5) << 2;
+    QTest::newRow("left turn to the end, 5 m/s") << 5.0 << QPoint(2, 0) << QPointF(0, -1.5) << 2;
+    QTest::newRow("left turn to the end, 16 m/s") << 16.0 << QPoint(3, 0) << QPointF(0, -2.5) << 2;
+    QTest::newRow("left turn, then another") << 10.0 << QPoint(1, 0) << QPointF(-3.5, -2) << 3;
+}
+
+void NavigationTest::missedTurnShowsNoLaterStep()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(double, speed);
+    QFETCH(QPoint, crossing);
+    QFETCH(QPointF, end);
+    QFETCH(int, steps);
+    ScopedManualClock clock;
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const qint64 i0 = StreetGrid::lineIndexAt(near.x), j0 = StreetGrid::lineIndexAt(near.y);
+    const MapPoint start{StreetGrid::linePosition(i0) + 0.5 * StreetGrid::kLaneSpacing, StreetGrid::linePosition(j0)};
+    const MapPoint turn{StreetGrid::linePosition(i0 + crossing.x()), start.y};
+    const MapCoordinate to = MapGeometry::coordinateForMapPoint(
+        {turn.x + end.x() * StreetGrid::kLaneSpacing, turn.y + end.y() * StreetGrid::kLaneSpacing});
+    // Straight east, a fix a second, well past the crossing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missed.nmea"));
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    QVector<MapPoint> fixes;
+    for (int k = 0; k < 120; ++k) {
+        fixes << MapPoint{start.x + k * speed * perMeter, start.y};
+        const MapCoordinate at = MapGeometry::coordinateForMapPoint(fixes.last());
+        log.write(NmeaLog::rmc(at.latitude, at.longitude, 8 * 3600 + k, 90.0));
+    }
+    log.close();
+    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+    PlanAnswers answers;
+    planAndWait({node(MapGeometry::coordinateForMapPoint(start)), node(to)}, answers);
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+    QCOMPARE(route.steps.size(), steps);
+    QCOMPARE(route.steps[0].points.last().x, turn.x);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *distance = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")));
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+    const QString missed = QStringLiteral("后") + route.steps[1].entranceInstruction.section(QStringLiteral("，"), 0, 0);
+    const Sign missedSign = NavigationGuideWindow::turnSign(route.steps[0].direction, route.steps[1].direction);
+
+    int k = 0;
+    int past = -1; // the first fix past the crossing
+    while (!window->isReplanning()) {
+        QVERIFY2(k + 3 < fixes.size(), "never planned again");
+        if (k > 0)
+            clock->advance(1.0);
+        if (past < 0 && fixes[k].x > turn.x + perMeter)
+            past = k;
+        if (past >= 0) {
+            const QString where = QStringLiteral("%1 s past the crossing: ").arg(k - past) + distance->text() + shownWords(turnText);
+            QVERIFY2(window->shownTurn() == Sign::Replanning || (window->shownTurn() == missedSign && shownWords(turnText) == missed),
+                     qPrintable(where));
+            QCOMPARE(window->currentStep(), 0);
+        }
+        ++k;
+    }
+    const int replannedAt = k - 1;
+    QVERIFY2(replannedAt - past <= 3, qPrintable(QStringLiteral("planned again %1 s past the crossing").arg(replannedAt - past)));
+    QCOMPARE(window->shownTurn(), Sign::Replanning);
+    QVERIFY(!window->hasArrived());
+    for (const QString &said : window->spokenTexts()) {
+        for (int i = 2; i < route.steps.size(); ++i)
+            QVERIFY2(!said.contains(route.steps[i].entranceInstruction.section(QStringLiteral("，"), 0, 0)), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("到达")) || said.startsWith(QStringLiteral("从起点")), qPrintable(said));
+    }
+
+    // The car drives on for two fixes before the new route comes in.
+    clock->advance(2.0);
+    QTRY_VERIFY(!window->isReplanning());
+    const DrivingRoute replanned = window->route();
+    QVERIFY(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(replanned.starting.location), fixes[replannedAt]) < 1);
+    QCOMPARE(replanned.steps.first().direction, 3); // setting off east, the way the car drives
+    QVERIFY(window->shownTurn() != Sign::Replanning);
+    const MapPoint car = fixes[replannedAt + 2];
+    const double expected = MapGeometry::metersBetweenMapPoints(car, replanned.steps.first().points.last());
+    QVERIFY2(std::abs(distance->text().chopped(1).toDouble() - expected) <= 1.5,
+             qPrintable(distance->text() + QStringLiteral(" for ") + QString::number(expected)));
+}
+
+// The demo drive with the pickups of orders drivers took, guidance opened at points of the loop: the
+// car follows its loop, not the route. At every fix, a turn or the end shows only while the car is
+// on the route; from the first fix the car is off it, the route is planned again within 3 s; a new
+// route counts its distance from the car; at the arrival the bottom line says so while the car drives
+// on; the panel's words stand on at most two lines of the panel, none of them a lone character.
+// Pictures at each screen size after the first missed turn, after the plan that follows, and at the
+// arrival.
+void NavigationTest::demoLoopGuidanceFollowsTheCar_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<MapCoordinate>("pickup");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("arrives");
+    // Beside the loop, inside it and south of it, where the loop never comes; the last on the loop's
+    // southern street.
+    const QList<MapCoordinate> pickups{{39.9150, 116.4166}, {39.91395, 116.4090}, {39.9080, 116.4120}, {39.908683, 116.41}};
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        for (int p = 0; p < pickups.size(); ++p) {
+            for (const int from : {0, 150, 300})
+                QTest::addRow("%dx%d, pickup %d, from fix %d", size.width(), size.height(), p + 1, from)
+                    << size << pickups[p] << from << (p == 3);
+        }
+    }
+}
+
+void NavigationTest::demoLoopGuidanceFollowsTheCar()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(QSize, screen);
+    QFETCH(MapCoordinate, pickup);
+    QFETCH(int, from);
+    QFETCH(bool, arrives);
+    ScopedManualClock clock;
+    const PhoneScreen usual = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
+    const QVector<DemoFix> loop = demoLoop();
+    QTemporaryDir dir;
+    const int fixes = int(loop.size());
+    qputenv("OUXUN_NMEA_FILE", writeLoopLog(dir, loop, from, fixes).toUtf8());
+    PlanAnswers answers;
+    planAndWait({node(pickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *distance = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")));
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+    const auto *remaining = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviRemaining")));
+    const QString pictures = UiTest::screenshotFolder() + QStringLiteral("/kit-navigation-loop-%1x%2-").arg(screen.width()).arg(screen.height());
+    QDir().mkpath(UiTest::screenshotFolder());
+    // The first picture of each moment at this size.
+    auto save = [&](const QString &moment) {
+        const QString file = pictures + moment + QStringLiteral(".png");
+        if (!QFile::exists(file))
+            QVERIFY(window->snapshot().save(file));
+    };
+
+    int offSince = -1; // the first fix of the car driving away from the route, while no plan has started since
+    double lastOff = 0;
+    int plans = 0;
+    for (int k = 0; k < fixes; ++k) {
+        if (k > 0)
+            clock->advance(1.0);
+        const MapCoordinate car = loop[(from + k) % loop.size()].at;
+        const QString where = QStringLiteral("fix %1: ").arg((from + k) % fixes) + distance->text() + QLatin1Char(' ')
+            + shownWords(turnText) + QStringLiteral(", ") + QString::number(metersFromRoute(window->route(), car)) + QStringLiteral(" m off");
+        for (const QString &line : turnText->text().split(QLatin1Char('\n'))) {
+            QVERIFY2(line.size() >= 2 && turnText->fontMetrics().horizontalAdvance(line) <= turnText->width(), qPrintable(where));
+        }
+        if (turnText->text().contains(QLatin1Char('\n')))
+            save(QStringLiteral("two-lines"));
+        if (window->hasArrived()) {
+            QCOMPARE(remaining->text(), QStringLiteral("已到达目的地"));
+            save(QStringLiteral("arrived"));
+            continue;
+        }
+        if (window->isReplanning()) {
+            save(QStringLiteral("missed"));
+            ++plans;
+            offSince = -1;
+            lastOff = 0;
+            // The car drives on for a fix before the new route comes in.
+            clock->advance(1.0);
+            ++k;
+            QTRY_VERIFY(!window->isReplanning());
+            // The car has driven on along the first stretch: the panel counts from where it is now,
+            // not from where the route begins.
+            const DrivingStep &first = window->route().steps.first();
+            if (window->currentStep() == 0 && window->shownTurn() != Sign::Replanning && distance->text().endsWith(QStringLiteral("米"))
+                && first.direction * 30 == int(loop[(from + k) % loop.size()].course)) {
+                QVERIFY2(distance->text().chopped(1).toDouble() <= first.distance - 5,
+                         qPrintable(QStringLiteral("fix %1: ").arg((from + k) % fixes) + distance->text()
+                                    + QStringLiteral(" after a plan, of a first stretch of ") + QString::number(first.distance)));
+                save(QStringLiteral("replanned"));
+            }
+            continue;
+        }
+        const double off = metersFromRoute(window->route(), car);
+        if (window->shownTurn() != Sign::Replanning)
+            QVERIFY2(off <= NavigationGuideWindow::kOffRouteDistance, qPrintable(where));
+        // Driving away from the route: planned again within 3 s.
+        if (off > 15 && off > lastOff + 5) {
+            if (offSince < 0)
+                offSince = k;
+            QVERIFY2(k - offSince < 3, qPrintable(where + QStringLiteral(", leaving since fix %1").arg((from + offSince) % fixes)));
+        } else {
+            offSince = -1;
+        }
+        lastOff = off;
+    }
+    QCOMPARE(window->hasArrived(), arrives);
+    QVERIFY(arrives || plans > 0);
 }
 
 void NavigationTest::pinsShowBesideTheTurnPanel_data()

@@ -1,6 +1,9 @@
 // What a peer sends the operator, as a stranger on the network would: text that the log shows, push
 // connections that stand still, crowd in or send overlong lines, and a flood of datagrams.
 #include "ControlInterface.h"
+#include "DemoMode.h"
+#include "LocationWire.h"
+#include "LogText.h"
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
 
@@ -52,6 +55,20 @@ QJsonObject nextPush(PushPeer &device)
                                                                                 : QJsonObject();
 }
 
+// Posts an empty request to the operation named by `text`, as a raw peer writes it; true once the
+// server has answered it, its first request.
+bool postToPath(OperatorServer &server, const QString &text)
+{
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
+    if (!peer.waitForConnected(5000))
+        return false;
+    peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
+               + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: 0\r\n\r\n");
+    return QTest::qWaitFor([&server] { return server.requests().size() == 1 && server.requests().first().answered; });
+}
+
 bool hasControlCharacter(const QString &line)
 {
     return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
@@ -67,10 +84,14 @@ class OperatorPeerTest : public QObject {
 private slots:
     void peerTextStaysOnItsLogLine_data();
     void peerTextStaysOnItsLogLine();
+    void longPeerTextIsCutInTheLog_data();
+    void longPeerTextIsCutInTheLog();
     void pushConnectionsThatStandStillAreClosed();
     void pushConnectionsAreBounded_data();
     void pushConnectionsAreBounded();
     void datagramFloodLeavesTheLogAndTheDriversReports();
+    void reportsOutsideTheirRangesAreRefused_data();
+    void reportsOutsideTheirRangesAreRefused();
 };
 
 void OperatorPeerTest::peerTextStaysOnItsLogLine_data()
@@ -103,13 +124,7 @@ void OperatorPeerTest::peerTextStaysOnItsLogLine()
     const QString text = QStringLiteral("X") + character + claim;
 
     if (inPath) {
-        QTcpSocket peer;
-        peer.connectToHost(QHostAddress::LocalHost, server.apiPort());
-        QVERIFY(peer.waitForConnected(5000));
-        peer.write("POST /taxi/index.php/Mobile/" + QUrl::toPercentEncoding(text)
-                   + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                     "Content-Length: 0\r\n\r\n");
-        QTRY_VERIFY(server.requests().size() == 1 && server.requests().first().answered);
+        QVERIFY(postToPath(server, text));
         QCOMPARE(server.requests().first().operation, text);
     } else {
         PushPeer device(server.pushPort());
@@ -125,6 +140,51 @@ void OperatorPeerTest::peerTextStaysOnItsLogLine()
     QVERIFY2(std::any_of(log.cbegin(), log.cend(),
                          [&](const QString &line) { return line.contains(QStringLiteral("X") + escape + claim); }),
              qPrintable(log.join(QLatin1Char('\n'))));
+}
+
+void OperatorPeerTest::longPeerTextIsCutInTheLog_data()
+{
+    // Where the peer's text goes (a request path or a push device id), its length, and how many of its
+    // characters the log leaves out.
+    QTest::addColumn<bool>("inPath");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("path of 50 KB") << true << 50000 << 50000 - int(kLoggedPeerChars);
+    QTest::newRow("path at the bound") << true << int(kLoggedPeerChars) << 0;
+    QTest::newRow("device id of the longest kind taken") << false << 256 << 256 - int(kLoggedPeerChars);
+}
+
+void OperatorPeerTest::longPeerTextIsCutInTheLog()
+{
+    QFETCH(bool, inPath);
+    QFETCH(int, length);
+    QFETCH(int, cut);
+    QStringList log;
+    OperatorServer server;
+    QVERIFY(server.start());
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+    // Letters of no meaning with a Chinese character at the place of the cut, to see it whole.
+    QString text = QString(length, QLatin1Char('p'));
+    text[qMin<qsizetype>(kLoggedPeerChars, length) - 1] = QChar(0x8def);
+
+    if (inPath) {
+        QVERIFY(postToPath(server, text));
+    } else {
+        PushPeer device(server.pushPort());
+        QCOMPARE(device.registerAs(text), OperatorServer::pushTokenFor(text));
+    }
+
+    // Every line naming the text holds its first characters and, when it was longer, how much is left
+    // out; the text never shows beyond the bound.
+    const QString shown = text.left(kLoggedPeerChars);
+    const QString marker = cut ? QStringLiteral("…(+%1 chars)").arg(cut) : QString();
+    const QStringList naming = log.filter(shown);
+    QVERIFY2(naming.size() == (inPath ? 2 : 1), qPrintable(log.join(QLatin1Char('\n'))));
+    for (const QString &line : naming) {
+        QVERIFY2(line.contains(shown + marker), qPrintable(line));
+        QVERIFY2(!line.contains(shown + QLatin1Char('p')), qPrintable(line));
+        QVERIFY2(line.size() < 400, qPrintable(line));
+    }
 }
 
 void OperatorPeerTest::pushConnectionsThatStandStillAreClosed()
@@ -238,6 +298,9 @@ void OperatorPeerTest::datagramFloodLeavesTheLogAndTheDriversReports()
     DriverSeed seed;
     seed.mobile = kMobile;
     const qint64 driver = server.seedDriver(seed);
+    // The reports tell themselves apart by their cities, cities the operator serves.
+    for (int city = 101; city < 220; ++city)
+        server.addCompany({{"tc_name", QStringLiteral("C%1").arg(city)}, {"city_id", city}});
     DriverSocket driverSocket(server.locationUdpPort());
     for (int city = 101; city <= 103; ++city) {
         driverSocket.report(driver, city, 1, 116.4, 39.9);
@@ -291,6 +354,85 @@ void OperatorPeerTest::datagramFloodLeavesTheLogAndTheDriversReports()
     QCOMPARE(all.size(), 3 + options.logEntries);
     QCOMPARE(all.first().toObject().value(QStringLiteral("city")).toInt(), 101);
     QCOMPARE(all.last().toObject().value(QStringLiteral("city")).toInt(), 219);
+}
+
+void OperatorPeerTest::reportsOutsideTheirRangesAreRefused_data()
+{
+    // A report's position (millionths of a degree), duty state and city, and how the log counts it when
+    // refused (empty: taken).
+    QTest::addColumn<quint32>("longitude");
+    QTest::addColumn<quint32>("latitude");
+    QTest::addColumn<int>("duty");
+    QTest::addColumn<int>("city");
+    QTest::addColumn<QString>("refusal");
+    const QString offTheEarth = QStringLiteral("reporting a position off the earth");
+    const QString noDuty = QStringLiteral("reporting a duty state other than 1 to 4");
+    const QString noCity = QStringLiteral("reporting a city the operator does not know");
+    QTest::newRow("every field at its largest") << 0xffffffffu << 0xffffffffu << 65535 << 65535 << offTheEarth;
+    QTest::newRow("longitude beyond 180") << 180000001u << 39900000u << 1 << 131 << offTheEarth;
+    QTest::newRow("latitude beyond 90") << 116400000u << 90000001u << 1 << 131 << offTheEarth;
+    QTest::newRow("duty state 0") << 116410000u << 39910000u << 0 << 131 << noDuty;
+    QTest::newRow("duty state 5") << 116410000u << 39910000u << 5 << 131 << noDuty;
+    QTest::newRow("duty state 65535") << 116410000u << 39910000u << 65535 << 131 << noDuty;
+    QTest::newRow("city 0") << 116410000u << 39910000u << 1 << 0 << noCity;
+    QTest::newRow("city 65535") << 116410000u << 39910000u << 1 << 65535 << noCity;
+    QTest::newRow("on the ranges' edges, another served city") << 180000000u << 90000000u << 4 << 132 << QString();
+    QTest::newRow("off duty and occupied, the driver's city") << 116410000u << 39910000u << 4 << 131 << QString();
+}
+
+void OperatorPeerTest::reportsOutsideTheirRangesAreRefused()
+{
+    QFETCH(quint32, longitude);
+    QFETCH(quint32, latitude);
+    QFETCH(int, duty);
+    QFETCH(int, city);
+    QFETCH(QString, refusal);
+    qint64 now = kStartMs;
+    QStringList log;
+    OperatorServer server;
+    server.setTimeSource([&now] { return now; });
+    QVERIFY(server.start());
+    DemoMode::Settings settings;
+    settings.intervalMs = 60 * 60 * 1000;
+    DemoMode demo(server, settings);
+    const qint64 driver = demo.start();
+    DriverSocket socket(server.locationUdpPort());
+    socket.report(driver, 131, 1, 116.4, 39.9);
+    QTRY_COMPARE(server.reports().size(), 1);
+    const DriverState placed = *server.driver(driver);
+    connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
+
+    QUdpSocket peer;
+    peer.writeDatagram(LocationWire::report({quint64(driver), quint16(city), quint16(duty), longitude, latitude}),
+                       QHostAddress::LocalHost, server.locationUdpPort());
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE(server.reports().size(), 2);
+        QCOMPARE(server.driver(driver)->longitude, longitude / 1e6);
+        QCOMPARE(server.driver(driver)->latitude, latitude / 1e6);
+        QCOMPARE(server.driver(driver)->duty, duty);
+        return;
+    }
+    // Counted with the other refused datagrams: once it has been read (a stranger's report after it has
+    // been listed), the next refusal a second later writes the line of its second.
+    DriverSocket stranger(server.locationUdpPort());
+    stranger.report(999999, 131, 1, 116.4, 39.9);
+    QTRY_COMPARE(server.reports().size(), 2);
+    now += 1000;
+    peer.writeDatagram(QByteArray(3, 'x'), QHostAddress::LocalHost, server.locationUdpPort());
+    QTRY_COMPARE(log.filter(QStringLiteral("location server refused")).size(), 1);
+    const QString line = log.filter(QStringLiteral("location server refused")).first();
+    QVERIFY2(line.contains(QStringLiteral("refused 1 datagram(s)")) && line.contains(QStringLiteral("1 ") + refusal),
+             qPrintable(line));
+    // The driver stays where it was, as it was, and the next order is made there.
+    QVERIFY(!server.reports().last().knownDriver);
+    const DriverState state = *server.driver(driver);
+    QCOMPARE(state.longitude, placed.longitude);
+    QCOMPARE(state.latitude, placed.latitude);
+    QCOMPARE(state.duty, 1);
+    const QJsonObject order = server.order(demo.makeNextOrder());
+    QVERIFY(!order.isEmpty());
+    QVERIFY(qAbs(order.value(QStringLiteral("start_lat")).toDouble() / 1e6 - 39.9) < 0.02);
+    QVERIFY(qAbs(order.value(QStringLiteral("start_lng")).toDouble() / 1e6 - 116.4) < 0.02);
 }
 
 QTEST_MAIN(OperatorPeerTest)

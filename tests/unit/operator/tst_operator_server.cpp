@@ -149,6 +149,8 @@ private slots:
     void smsLoginAndRegistration();
     void loginPasswordSetChangedAndReset();
     void profileUpdateRenewsTheToken();
+    void storedFieldsAreBounded_data();
+    void storedFieldsAreBounded();
     void certification_data();
     void certification();
     void companiesInEveryPlateCity_data();
@@ -746,6 +748,94 @@ void OperatorServerTest::profileUpdateRenewsTheToken()
     const QJsonObject typed = reg(QStringLiteral("王五"), QStringLiteral("ZZ9999"), QStringLiteral("渝A12345"), QStringLiteral("x"));
     QCOMPARE(typed.value(QStringLiteral("city_id")).toInteger(), 132);
     QCOMPARE(typed.value(QStringLiteral("simple_name")).toString(), QString());
+}
+
+void OperatorServerTest::storedFieldsAreBounded_data()
+{
+    // An operation, the field it keeps, the longest value taken and a character to make it of.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("name of Tc/reg") << "Tc/reg" << "name" << 30 << "王";
+    QTest::newRow("plate number of Tc/reg") << "Tc/reg" << "car_num" << 16 << "A";
+    QTest::newRow("company code of Tc/reg") << "Tc/reg" << "tc_name" << 32 << "Z";
+    QTest::newRow("permit number of Tc/reg") << "Tc/reg" << "driving_licence" << 32 << "1";
+    QTest::newRow("device id of Tc/login") << "Tc/login" << "device_id" << 128 << "d";
+    QTest::newRow("push token of Tc/tokenLogin") << "Tc/tokenLogin" << "apns_token" << 128 << "a";
+    QTest::newRow("cancellation reason") << "Order/cancelOrderByTcer" << "reason" << 200 << "因";
+    QTest::newRow("rating note") << "Order/evalOrderByTcer" << "ycer_bz" << 200 << "好";
+    QTest::newRow("city of a suggestion") << "More/feedForCity" << "city_id" << 16 << "1";
+}
+
+void OperatorServerTest::storedFieldsAreBounded()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, field);
+    QFETCH(int, bound);
+    QFETCH(QString, character);
+    QString token;
+    const qint64 driver = loggedInDriver(kMobile, QStringLiteral("DEV-A"), &token);
+    QVERIFY(driver);
+    const QString id = QString::number(driver);
+    OrderSpec spec;
+    spec.nearDriverId = driver;
+    spec.dispatch = false;
+    const qint64 taken = server_->makeOrder(spec);
+    const qint64 paid = server_->makeOrder(spec);
+    QVERIFY(server_->placeOrderWithDriver(taken, driver, 1));
+    QVERIFY(server_->placeOrderWithDriver(paid, driver, 100, 30));
+
+    // Each operation's parameters (the signed ones first) with a value that it takes.
+    struct Call {
+        OperatorTestClient::Params params;
+        int signedCount;
+    };
+    const QHash<QString, Call> calls{
+        {"Tc/reg", {{{"id", id}, {"name", "王五"}, {"tc_name", "CQ0001"}, {"driving_licence", "500101199001011234"},
+                     {"card", ""}, {"car_num", "渝A12345"}, {"city_id", "132"}}, 6}},
+        {"Tc/login", {{{"mobile", kMobile}, {"pwd", "secret&=1"}, {"device_id", "DEV-A"}}, 3}},
+        {"Tc/tokenLogin", {{{"mobile", kMobile}, {"token", token}, {"device_id", "DEV-A"}, {"apns_token", ""}}, 3}},
+        {"Order/cancelOrderByTcer", {{{"order_id", QString::number(taken)}, {"reason", "乘客不在"}}, 2}},
+        {"Order/evalOrderByTcer", {{{"order_id", QString::number(paid)}, {"ycer_score", "5"}, {"ycer_bz", ""}}, 2}},
+        {"More/feedForCity", {{{"mobile", kMobile}, {"device_type", "10"}, {"content", "好"}, {"city_id", "131"}}, 2}},
+    };
+    auto send = [&](const QString &value) {
+        Call call = calls.value(operation);
+        QStringList signedValues;
+        for (int i = 0; i < call.params.size(); ++i) {
+            if (call.params.at(i).first == field)
+                call.params[i].second = value;
+            if (i < call.signedCount)
+                signedValues.append(call.params.at(i).second);
+        }
+        return object(client_->call(operation, call.params, signedValues));
+    };
+    // What the operator holds that these operations change.
+    auto held = [&] {
+        const DriverState state = *server_->driver(driver);
+        QJsonArray orders;
+        for (const QJsonObject &order : server_->orders())
+            orders.append(order);
+        QJsonArray feedback;
+        for (const QVariantMap &row : server_->feedback())
+            feedback.append(QJsonObject::fromVariantMap(row));
+        return QJsonObject{{"profile", server_->driverProfile(driver)}, {"device", state.deviceId},
+                           {"push", state.pushToken}, {"orders", orders}, {"feedback", feedback}};
+    };
+
+    // One character more than the bound: refused with a message naming the bound, nothing kept.
+    const QJsonObject before = held();
+    const QJsonObject refused = send(character.repeated(bound + 1));
+    QCOMPARE(refused.value(QStringLiteral("error")).toInt(), Operations::kOverlongField);
+    QVERIFY2(refused.value(QStringLiteral("errormsg")).toString().contains(QStringLiteral("过长，最多%1个字").arg(bound)),
+             qPrintable(refused.value(QStringLiteral("errormsg")).toString()));
+    QCOMPARE(held(), before);
+
+    // At the bound: taken.
+    const QJsonObject accepted = send(character.repeated(bound));
+    QCOMPARE(accepted.value(QStringLiteral("error")).toInt(-1), 0);
+    QVERIFY(held() != before);
 }
 
 void OperatorServerTest::certification_data()
@@ -1466,6 +1556,8 @@ void OperatorServerTest::logsKeepTheNewestEntries()
     DriverSeed seed;
     seed.mobile = kMobile;
     const qint64 driver = server.seedDriver(seed);
+    for (int city = 101; city <= 105; ++city)
+        server.addCompany({{"tc_name", QStringLiteral("C%1").arg(city)}, {"city_id", city}});  // cities it serves
     DriverSocket socket(server.locationUdpPort());
     QList<quint64> messages;
     for (int i = 1; i <= 5; ++i) {
