@@ -66,9 +66,11 @@ public:
         const int unit = l.unit = std::max(8, area.width() / 40);
         const int textWidth = std::min(area.width() * 2 / 3, int(std::ceil(QFontMetricsF(l.font).horizontalAdvance(text))) + 2 * unit);
         const int iconSize = 4 * unit;
-        // The box keeps two units clear of the view's top and bottom.
+        // The box takes at most two fifths of the view: a message blocks every touch while it shows, and
+        // its time goes by what it shows, so a long one cut short still leaves a new order's grab
+        // window free.
         const int chrome = iconSize + unit + 3 * unit;
-        const double room = std::max(1, area.height() - 4 * unit - chrome);
+        const double room = std::max(1, std::min(area.height() - 4 * unit, area.height() * 2 / 5) - chrome);
         bool cut = false;
         const QStringList lines = wrappedTextLines(l.font, text, textWidth, room, &cut);
         l.lines = lines.join(QLatin1Char('\n'));

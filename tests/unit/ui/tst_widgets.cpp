@@ -658,8 +658,10 @@ void WidgetsTest::longOverlayMessageFitsItsWindowAndGoesInTime()
     QVERIFY(errormsg.startsWith(shown.chopped(1)));
     QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("overlay-long-%1").arg(screen.width())).isEmpty());
 
+    QVERIFY2(box.height() <= window_->height() / 2, qPrintable(QString::number(box.height())));
+    // Gone while a new order that came meanwhile can still be grabbed (its pop-up lasts 17 s).
     const double duration = overlay.displayDuration(shown);
-    QVERIFY2(duration < 45, qPrintable(QString::number(duration)));
+    QVERIFY2(duration < 12, qPrintable(QString::number(duration)));
     clock().advance(duration - 0.05);
     QVERIFY(overlay.isShowing() && overlay.blocksInput());
     clock().advance(0.1);
