@@ -340,9 +340,7 @@ void MessagesTest::shortMixedMessagesShowWholeOnEveryScreen()
 
 void MessagesTest::emojiInABubbleComeFromAFontThatHasThem_data()
 {
-    QTest::addColumn<QString>("screen");
-    for (const char *screen : {"320x480@2", "375x667@2", "414x736@3"})
-        QTest::newRow(screen) << QString(screen);
+    shortMixedMessagesShowWholeOnEveryScreen_data();
 }
 
 // Emoji in a message are drawn as their pictures, not as boxes: each is laid out in a font that has
