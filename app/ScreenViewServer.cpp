@@ -267,22 +267,41 @@ QByteArray ScreenViewServer::livePage() const
     // a point of the screen, even while the next picture is on its way. A click on it is a tap at
     // that point of the screen; a drag (pressed, moved, let go) is the finger's drag along the same
     // path; a wheel turn scrolls what lies under the pointer; keys typed on it go to the focused
-    // field, as does the text box's text (its button, or Enter). Requests go out one after another,
-    // in the order they were made. Every address carries the token.
+    // field, as does text an input method commits there and the text box's text (its button, or
+    // Enter). Requests go out one after another, in the order they were made. Every address
+    // carries the token. When the app stops answering, or the address is refused (the app started
+    // again, with a new token), the page says so over the last picture.
     QByteArray page = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>鸥迅司机</title></head><body style="margin:0;background:#222;color:#ddd;font-family:sans-serif;text-align:center">
-<canvas id="s" width="WIDTH" height="HEIGHT" tabindex="0" style="height:min(90vh,calc(100vw * HEIGHT / WIDTH));cursor:pointer;touch-action:none;user-select:none;outline:none"></canvas><br>
+<div id="n" role="alert" hidden style="position:fixed;left:0;right:0;top:0;z-index:1;padding:10px;background:#b3261e;color:#fff;font-size:16px"></div>
+<div style="position:relative;display:inline-block;vertical-align:top">
+<canvas id="s" width="WIDTH" height="HEIGHT" style="display:block;height:min(90vh,calc(100vw * HEIGHT / WIDTH));cursor:pointer;touch-action:none;user-select:none"></canvas>
+<textarea id="k" aria-label="keys for the focused field" autocomplete="off" autocapitalize="off" spellcheck="false" style="position:absolute;left:0;top:0;width:1px;height:1px;padding:0;border:0;margin:0;opacity:0;resize:none;overflow:hidden;pointer-events:none"></textarea>
+</div><br>
 <input id="t" placeholder="text for the focused field"> <button id="b">type</button> <button id="d">⌫</button>
 <script>
-const s = document.getElementById('s'), t = document.getElementById('t');
+const s = document.getElementById('s'), t = document.getElementById('t'), k = document.getElementById('k');
+const notice = document.getElementById('n');
 // The size in points of the screen that the shown picture shows.
 let points = {w: WIDTH, h: HEIGHT};
 let loading = false, again = false;
+// Whether the app answers this address: 'live', 'gone' (no answer) or 'refused' (403).
+function answered(state) {
+  const words = {gone: 'The app no longer answers: it has stopped. The picture is the last one it sent.',
+                 refused: 'This address is no longer valid: the app has started again with a new one. Open the address it printed.'};
+  notice.hidden = state === 'live';
+  notice.textContent = words[state] || '';
+  s.style.opacity = state === 'live' ? '' : '0.4';
+}
+function check(r) {
+  answered(r.status === 403 ? 'refused' : 'live');
+  return r;
+}
 function reload() {
   if (loading) { again = true; return; }
   loading = true;
   again = false;
-  fetch('BASE', {cache: 'no-store'}).then(r => {
+  fetch('BASE', {cache: 'no-store'}).then(check).then(r => {
     const size = /^(\d+)x(\d+)$/.exec(r.headers.get('X-Screen-Size') || '');
     if (!r.ok || !size) return;
     return r.blob().then(b => createImageBitmap(b)).then(picture => {
@@ -296,7 +315,7 @@ function reload() {
       picture.close();
       points = {w: +size[1], h: +size[2]};
     });
-  }).catch(() => {}).finally(() => {
+  }, () => answered('gone')).catch(() => {}).finally(() => {
     loading = false;
     if (again) reload();
   });
@@ -307,8 +326,10 @@ setInterval(reload, 1000);
 // overtake each other, and keys typed fast would reach the field out of order.
 let queue = Promise.resolve();
 function send(address) {
-  queue = queue.then(() => fetch(address, {cache: 'no-store'})).catch(() => {}).then(reload);
+  queue = queue.then(() => fetch(address, {cache: 'no-store'}).then(check, () => answered('gone'))).catch(() => {}).then(reload);
 }
+// The picture takes the keys through the box laid over it, where an input method can commit text.
+function focusPicture() { k.focus({preventScroll: true}); }
 // Points of the screen from page coordinates, and the milliseconds since the press.
 let path = null, pressed = 0;
 function at(e) {
@@ -320,7 +341,7 @@ function at(e) {
 s.addEventListener('pointerdown', e => {
   if (e.button !== 0) return;
   e.preventDefault();
-  s.focus({preventScroll: true});
+  focusPicture();
   s.setPointerCapture(e.pointerId);
   pressed = e.timeStamp;
   path = [at(e)];
@@ -355,27 +376,46 @@ s.addEventListener('wheel', e => {
   const p = at(e);
   send('BASEwheel?x=' + p[0] + '&y=' + p[1] + '&dx=' + Math.round(e.deltaX * unit) + '&dy=' + Math.round(e.deltaY * unit));
 }, {passive: false});
+function typeText(text) {
+  if (text) send('BASEtype?text=' + encodeURIComponent(text));
+}
 // Keys typed on the picture: a character is typed into the focused field, Backspace and Enter are
-// pressed there.
-s.addEventListener('keydown', e => {
+// pressed there. Keys that an input method takes come as its text.
+k.addEventListener('keydown', e => {
   if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
   if (e.key === 'Backspace') send('BASEkey?name=backspace');
   else if (e.key === 'Enter') send('BASEkey?name=enter');
-  else if ([...e.key].length === 1) send('BASEtype?text=' + encodeURIComponent(e.key));
+  else if ([...e.key].length === 1) typeText(e.key);
   else return;
   e.preventDefault();
 });
+// Text that comes without a key per character (an input method's commit, a paste, a keyboard on the
+// screen) goes to the focused field in its place among the keys; the box over the picture stays empty.
+let composing = false;
+k.addEventListener('compositionstart', () => { composing = true; });
+k.addEventListener('compositionend', e => {
+  composing = false;
+  typeText(e.data);
+  k.value = '';
+});
+k.addEventListener('beforeinput', e => {
+  if (composing || e.isComposing || e.inputType.includes('Composition')) return;
+  e.preventDefault();
+  if (e.inputType === 'deleteContentBackward') send('BASEkey?name=backspace');
+  else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') send('BASEkey?name=enter');
+  else if (e.inputType.startsWith('insert')) typeText(e.data !== null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
+});
 function typeBox() {
-  if (t.value) send('BASEtype?text=' + encodeURIComponent(t.value));
+  typeText(t.value);
   t.value = '';
 }
-document.getElementById('b').onclick = typeBox;
+document.getElementById('b').onclick = () => { typeBox(); focusPicture(); };
 t.addEventListener('keydown', e => {
   if (e.key !== 'Enter' || e.isComposing) return;
   e.preventDefault();
   typeBox();
 });
-document.getElementById('d').onclick = () => send('BASEkey?name=backspace');
+document.getElementById('d').onclick = () => { send('BASEkey?name=backspace'); focusPicture(); };
 </script></body></html>)";
     const QSize size = shownSize(window_);
     return page.replace("BASE", '/' + token_ + '/')

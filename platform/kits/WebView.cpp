@@ -64,12 +64,34 @@ const bool sharedContexts = [] {
     return true;
 }();
 
+// A phone shows a thin scroll bar over a page only while it scrolls, not the desktop's bar beside
+// it: the engine's overlay scroll bars, asked for on its command line before it starts (added to a
+// list of features given there, since the engine reads only the last such list).
+void askForOverlayScrollbars()
+{
+    const QByteArray feature = "OverlayScrollbar";
+    const QByteArray key = "--enable-features=";
+    QByteArrayList flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    flags.removeAll(QByteArray());
+    qsizetype features = -1;
+    for (qsizetype i = 0; i < flags.size(); ++i) {
+        if (flags.at(i).startsWith(key))
+            features = i;
+    }
+    if (features < 0)
+        flags.append(key + feature);
+    else if (!flags.at(features).mid(key.size()).split(',').contains(feature))
+        flags[features] += (flags.at(features).size() > key.size() ? "," : "") + feature;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
 WebEngineFactory *factory()
 {
     static bool tried = false;
     if (tried)
         return loadedFactory;
     tried = true;
+    askForOverlayScrollbars();
     QPluginLoader loader(pluginPath());
     // The engine stays for the life of the process: its pages and profile outlive any one view.
     loader.setLoadHints(QLibrary::PreventUnloadHint);

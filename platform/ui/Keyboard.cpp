@@ -320,12 +320,16 @@ void KeyboardView::buildKeys()
     const double bh = rowH - 12;
     keys_.append({QRectF(gap, y, kw * 2.5 - 2 * gap, bh), digits_ ? QStringLiteral("ABC") : QStringLiteral("123"),
                   QString(), QString(), Qt::Key_Mode_switch, true});
-    keys_.append({QRectF(kw * 2.5 + gap, y, kw * 5 - 2 * gap, bh), QStringLiteral("空格"), QString(),
+    // The e-mail keyboard gives part of the space bar to "@"; every letter keyboard keeps its return
+    // key, which takes a form on to its next field.
+    const double atW = type_ == KeyboardType::EmailAddress ? kw * 1.5 : 0;
+    keys_.append({QRectF(kw * 2.5 + gap, y, kw * 5 - atW - 2 * gap, bh), QStringLiteral("空格"), QString(),
                   QStringLiteral(" "), 0, false});
-    keys_.append({QRectF(kw * 7.5 + gap, y, kw * 2.5 - 2 * gap, bh),
-                  type_ == KeyboardType::EmailAddress ? QStringLiteral("@") : QStringLiteral("换行"), QString(),
-                  type_ == KeyboardType::EmailAddress ? QStringLiteral("@") : QString(),
-                  type_ == KeyboardType::EmailAddress ? 0 : int(Qt::Key_Return), true});
+    if (atW > 0)
+        keys_.append({QRectF(kw * 7.5 - atW + gap, y, atW - 2 * gap, bh), QStringLiteral("@"), QString(),
+                      QStringLiteral("@"), 0, false});
+    keys_.append({QRectF(kw * 7.5 + gap, y, kw * 2.5 - 2 * gap, bh), QStringLiteral("换行"), QString(), QString(),
+                  Qt::Key_Return, true});
 }
 
 QRectF KeyboardView::keyRect(const QString &text) const
@@ -333,7 +337,7 @@ QRectF KeyboardView::keyRect(const QString &text) const
     if (text.isEmpty())
         return {};
     for (const Key &key : keys_)
-        if (key.text == text)
+        if (text == QLatin1String("\n") ? key.special == Qt::Key_Return : key.text == text)
             return key.rect;
     return {};
 }

@@ -95,7 +95,8 @@ public:
 
     void setType(KeyboardType type, bool secure);
     KeyboardType type() const { return type_; }
-    // Where the key that types `text` lies on the keys shown now, in the view; null when none does.
+    // Where the key that types `text` ("\n": the return key) lies on the keys shown now, in the
+    // view; null when none does.
     QRectF keyRect(const QString &text) const;
 
 protected:

@@ -195,7 +195,7 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         dragging_ = false;
         pressGlobal_ = lastGlobal_ = global;
         pressOffset_ = offset_;
-        lastTime_ = Clock::nowSeconds();
+        finger_.begin(global, Clock::nowSeconds());
         velocity_ = QPointF();
         pressedWidget_ = w;
         return false;
@@ -208,6 +208,9 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         tracking_ = false;
         if (!dragging_)
             return false;
+        const double now = Clock::nowSeconds();
+        finger_.add(global, now);
+        velocity_ = -finger_.at(now);
         endDrag();
         return true;
     }
@@ -216,8 +219,10 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         tracking_ = false;
         return false;
     }
+    // Every move counts for the speed the finger lifts with, one held still too.
+    finger_.add(global, Clock::nowSeconds());
     if (global == lastGlobal_ && dragging_)
-        return true; // the same move on its way up
+        return true; // the same move on its way up, or the finger held still
     const QPointF d = global - pressGlobal_;
     if (!dragging_) {
         const bool horizontal = canScrollHorizontally() && std::abs(d.x()) > kDragThreshold && std::abs(d.x()) >= std::abs(d.y());
@@ -246,15 +251,7 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         if (auto *dg = scrollDelegate_.get())
             dg->scrollViewWillBeginDragging(this);
     }
-    const double now = Clock::nowSeconds();
-    const double dt = now - lastTime_;
-    const QPointF step = global - lastGlobal_;
-    if (dt > 0.001)
-        velocity_ = -step / dt;
-    else if (!step.isNull())
-        velocity_ = QPointF(); // no time passed: no speed to coast with
     lastGlobal_ = global;
-    lastTime_ = now;
     QPointF target = pressOffset_ - d;
     if (!canScrollHorizontally())
         target.setX(offset_.x());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FingerVelocity.h"
 #include "WeakDelegate.h"
 
 #include <QMarginsF>
@@ -121,8 +122,8 @@ private:
     QPointF pressGlobal_;
     QPointF pressOffset_;
     QPointF lastGlobal_;
-    double lastTime_ = 0;
-    QPointF velocity_;  // points a second, of the content's motion
+    FingerVelocity finger_;
+    QPointF velocity_;  // points a second, of the content's motion, as the finger lifts
     QPointer<QWidget> pressedWidget_;
     bool sendingCancel_ = false;
     QPointer<Animation> motion_;

@@ -13,7 +13,9 @@ QStringList families()
     static const QStringList list = [] {
         QStringList found;
         const QStringList installed = QFontDatabase::families();
-        for (const char *name : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"}) {
+        // Emoji last: a character the text fonts lack (👍 ✅ 🚕 in a message) is drawn from it,
+        // in colour, as on the phone, instead of as a box.
+        for (const char *name : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans", "Noto Color Emoji"}) {
             if (installed.contains(QLatin1String(name)))
                 found << QLatin1String(name);
         }

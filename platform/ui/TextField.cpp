@@ -68,6 +68,7 @@ TextField::TextField(QWidget *parent) : QLineEdit(parent)
     pal.setColor(QPalette::Text, QColor(51, 51, 51));
     pal.setColor(QPalette::PlaceholderText, QColor(199, 199, 205));
     setPalette(pal);
+    connect(this, &QLineEdit::textChanged, this, &TextField::followPlaceholder);
 }
 
 void TextField::setTag(int tag) { View::setTag(this, tag); }
@@ -122,12 +123,49 @@ int TextField::textAreaWidth() const
             area.setLeft(std::max(area.left(), button->geometry().right() + 1));
     }
     // The line edit keeps two pixels clear at each side of its text.
-    return std::max(0, area.width() - 2 * 2);
+    const int cursor = (alignment() & Qt::AlignRight) ? kCursorRoom : 0;
+    return std::max(0, area.width() - 2 * 2 - cursor);
+}
+
+void TextField::followPlaceholder()
+{
+    const bool draw = (alignment() & Qt::AlignRight) && hasFocus() && text().isEmpty();
+    if (draw == drawsPlaceholder_)
+        return;
+    drawsPlaceholder_ = draw;
+    // The line edit's own placeholder goes clear while this one is drawn.
+    QPalette pal = palette();
+    if (draw)
+        placeholderColor_ = pal.color(QPalette::PlaceholderText);
+    pal.setColor(QPalette::PlaceholderText, draw ? QColor(Qt::transparent) : placeholderColor_);
+    setPalette(pal);
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (!drawsPlaceholder_ || placeholderText().isEmpty())
+        return;
+    // Where the line edit draws it (from two pixels into its text area, as high as its font),
+    // ending a pixel clear of the cursor it has just drawn.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const QFontMetrics metrics = fontMetrics();
+    const int height = std::max(metrics.boundingRect(placeholderText()).height(), metrics.height());
+    const int right = cursorRect().center().x() - 2;
+    const QRect line(QPoint(area.x() + 2, area.y() + (area.height() - height + 1) / 2), QPoint(right, 0));
+    QPainter painter(this);
+    painter.setClipRect(area);
+    painter.setPen(placeholderColor_);
+    painter.drawText(QRect(line.left(), line.top(), line.width(), height), Qt::AlignRight | Qt::AlignTop,
+                     metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
 }
 
 void TextField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    followPlaceholder();
     if (!editing_) {
         editing_ = true;
         emit editingDidBegin();
@@ -137,6 +175,7 @@ void TextField::focusInEvent(QFocusEvent *event)
 void TextField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    followPlaceholder();
     // A focus that only moves to another window (or a menu) does not end the editing.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;

@@ -27,8 +27,12 @@ public:
     void setClearButtonShown(bool shown);
     bool isEditing() const { return editing_; }
     // How wide a text (or the placeholder) may be to show whole in the field as it is now: its width
-    // less its frame, its text margins and the buttons at its ends.
+    // less its frame, its text margins, the buttons at its ends and, in a right-aligned field, the
+    // cursor's room at its right end.
     int textAreaWidth() const;
+
+    // What a right-aligned field keeps clear for its cursor at its right end, in points.
+    static constexpr int kCursorRoom = 4;
 
 signals:
     void editingDidBegin();
@@ -38,7 +42,14 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // An empty right-aligned field being edited has its cursor at its right end, where the line
+    // edit would end the placeholder under it: the placeholder is drawn here then, short of the cursor.
+    void followPlaceholder();
+
     bool editing_ = false;
+    bool drawsPlaceholder_ = false;
+    QColor placeholderColor_;
 };

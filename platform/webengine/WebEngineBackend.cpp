@@ -4,31 +4,11 @@
 
 #include <QPointer>
 #include <QWebEngineHistory>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace {
 constexpr int kAborted = -3;    // the engine's code for an aborted navigation
 constexpr int kCancelled = -999; // the phone's code for a cancelled load
-
-// A phone shows a thin scroll mark over the page, not the desktop's bar with arrows.
-QWebEngineScript phoneScrollbars()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("phone-scrollbars"));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QStringLiteral(
-        "(function(){var s=document.createElement('style');"
-        "s.textContent='::-webkit-scrollbar{width:3px;height:3px;background:transparent}"
-        "::-webkit-scrollbar-button{display:none;width:0;height:0}"
-        "::-webkit-scrollbar-track,::-webkit-scrollbar-corner{background:transparent}"
-        "::-webkit-scrollbar-thumb{background:rgba(0,0,0,0.3);border-radius:2px}';"
-        "(document.head||document.documentElement).appendChild(s);})();"));
-    return script;
-}
 
 WebNavigationType navigationType(QWebEnginePage::NavigationType type)
 {
@@ -48,7 +28,6 @@ WebEngineBackend::WebEngineBackend(QWidget *parent, WebEngineHost *host)
     : QWebEngineView(parent), page_(new WebPage(this)), host_(host)
 {
     setPage(page_);
-    page_->scripts().insert(phoneScrollbars());
     page_->setNavigationHook([this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
         return host_->engineShouldStartLoad(url, navigationType(type), isMainFrame);
     });

@@ -54,8 +54,9 @@ void swipeFromLeftEdge(PhoneWindow *window, int y, int distance = 120);
 bool typeText(QWidget *input, const QString &text);
 // Commits text to whatever has the focus.
 void commitText(const QString &text);
-// Taps the keys of the window's keyboard, one for each character, through the window (so whatever
-// covers a key takes its tap). False when the keyboard is down or has no key for a character.
+// Taps the keys of the window's keyboard, one for each character ("\n" the return key), through the
+// window (so whatever covers a key takes its tap). False when the keyboard is down or has no key for
+// a character.
 bool tapKeys(PhoneWindow *window, const QString &text);
 
 // Renders the window at the screen's scale and saves it as <name>.png in the screenshot folder

@@ -19,8 +19,6 @@ namespace {
 constexpr int kRowHeight = 50;
 constexpr int kFieldFontSize = 17;
 constexpr int kSmallestFieldFontSize = 12;
-// The cursor stands at the right end of an empty field, over the hint's last point or two.
-constexpr int kCursorRoom = 2;
 
 } // namespace
 
@@ -131,7 +129,7 @@ void EnterMoneyViewController::relayout()
     }
     // The fields' hints show whole: on a narrow screen both take a smaller font.
     const QStringList hints{carFareTextField_->placeholderText(), otherFareTextField_->placeholderText()};
-    const QFont fieldFont = Look::fittingFont(hints, carFareTextField_->textAreaWidth() - kCursorRoom, kFieldFontSize, kSmallestFieldFontSize);
+    const QFont fieldFont = Look::fittingFont(hints, carFareTextField_->textAreaWidth(), kFieldFontSize, kSmallestFieldFontSize);
     carFareTextField_->setFont(fieldFont);
     otherFareTextField_->setFont(fieldFont);
     formView_->findChild<QWidget *>(QStringLiteral("formSeparator"))->setGeometry(15, kRowHeight, w - 15, 1);

@@ -93,6 +93,7 @@ private slots:
     void fingerDragScrollsThePageAndATapClicks_data();
     void fingerDragScrollsThePageAndATapClicks();
     void tapAgainAtTheSamePlaceIsANewClick();
+    void scrollBarTakesNoRoomAndLeavesAPageAtRest();
 
 private:
     QUrl page(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
@@ -235,6 +236,32 @@ void WebViewTest::tapAgainAtTheSamePlaceIsANewClick()
     // Each click with its count of clicks in a row.
     QTRY_COMPARE(pageValue(QStringLiteral("window.clicks.join(' ')")).toString(), QStringLiteral("1 1"));
     QCOMPARE(pageValue(QStringLiteral("window.getSelection().toString()")).toString(), QString());
+}
+
+// As on the phone, a page's scroll bar is a thin mark over the page while it scrolls: it takes no
+// room from the page, and a page at rest shows none at its edge.
+void WebViewTest::scrollBarTakesNoRoomAndLeavesAPageAtRest()
+{
+    view_->loadURL(page(QStringLiteral("long.html")));
+    QTRY_COMPARE(recorder_.finished, 1);
+    QTRY_VERIFY(engine()->page()->contentsSize().height() > 2000);
+    QCOMPARE(pageValue(QStringLiteral("window.innerWidth - document.documentElement.clientWidth")).toInt(), 0);
+    // Once the page's text is painted, the right edge beyond the body's margin is the page's white
+    // (the mark shown as the page appears has gone).
+    auto edgeIsBlank = [this] {
+        const QImage picture = engine()->grab().toImage();
+        bool painted = false;
+        for (int y = 0; y < picture.height() && !painted; ++y)
+            painted = picture.pixel(20, y) != qRgb(255, 255, 255);
+        if (!painted)
+            return false;
+        for (int x = picture.width() - 6; x < picture.width(); ++x)
+            for (int y = 0; y < picture.height(); ++y)
+                if (picture.pixel(x, y) != qRgb(255, 255, 255))
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(edgeIsBlank(), 10000);
 }
 
 // The engine's own end of a load, which comes after everything the view reports for it.

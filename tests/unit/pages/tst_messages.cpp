@@ -20,7 +20,10 @@
 
 #include <QPaintEngine>
 #include <QPaintDevice>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -124,6 +127,8 @@ private slots:
     void bubbleHoldsItsTextAsDrawn();
     void shortMixedMessagesShowWholeOnEveryScreen_data();
     void shortMixedMessagesShowWholeOnEveryScreen();
+    void emojiInABubbleComeFromAFontThatHasThem_data();
+    void emojiInABubbleComeFromAFontThatHasThem();
     void emptyStoreShowsNothingAndLeavingStillTellsTheDelegate();
     void listsTheDriversMessagesNewestFirstAndMarksThemRead();
     void messageArrivingWhileOpenIsListedOnceAndReadAtOnce();
@@ -334,6 +339,42 @@ void MessagesTest::shortMixedMessagesShowWholeOnEveryScreen()
             verifyRowShowsItsTextWhole(centre, row, phone.scale());
     }
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre-mixed-" + screen).isEmpty());
+}
+
+void MessagesTest::emojiInABubbleComeFromAFontThatHasThem_data()
+{
+    shortMixedMessagesShowWholeOnEveryScreen_data();
+}
+
+// Emoji in a message are drawn as their pictures, not as boxes: each is laid out in a font that has
+// it, the colour emoji font the system font falls back to.
+void MessagesTest::emojiInABubbleComeFromAFontThatHasThem()
+{
+    QFETCH(QString, screen);
+    const PhoneScreen phone = *PhoneScreen::fromText(screen);
+    PhoneScreen::setMain(phone);
+    openWindow();
+    const QString content = QStringLiteral("收到👍 已到达✅ 请上🚕");
+    storeMessage("57", timeBefore(30), content);
+    QPointer<QZMessageController> centre = pushCentre();
+    auto *cell = qobject_cast<QZMessageCell *>(centre->tableView()->cellForRowAtIndexPath(IndexPath(0, 0)));
+    QVERIFY(cell);
+    QTextLayout layout(content, cell->textContentBtn()->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const char32_t emoji : {U'👍', U'✅', U'🚕'}) {
+        const QString character = QString::fromUcs4(&emoji, 1);
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(content.indexOf(character)), int(character.size()));
+        QVERIFY2(!runs.isEmpty(), qPrintable(character));
+        for (const QGlyphRun &run : runs) {
+            const QString where = character + QLatin1String(" in ") + run.rawFont().familyName();
+            QVERIFY2(run.rawFont().supportsCharacter(uint(emoji)), qPrintable(where));
+            QVERIFY2(!run.glyphIndexes().contains(0), qPrintable(where));
+        }
+    }
+    verifyRowShowsItsTextWhole(centre, 0, phone.scale());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre-emoji-" + screen).isEmpty());
 }
 
 void MessagesTest::emptyStoreShowsNothingAndLeavingStillTellsTheDelegate()

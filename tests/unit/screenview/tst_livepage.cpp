@@ -1,8 +1,9 @@
 // The screen view's live page as a browser runs it: a click, a drag and a wheel turn on the picture
 // reach the point of the screen under the mouse, also while the next picture is still on its way
-// (the test holds the pictures back), and keys typed on the picture, or Enter in the text box,
-// reach the app's focused field. The page runs its own script in the web engine, and what it asks
-// the screen view for is read on the way there.
+// (the test holds the pictures back), and keys typed on the picture, text an input method commits
+// there, or Enter in the text box, reach the app's focused field; the page says when the app is no
+// longer behind it. The page runs its own script in the web engine, and what it asks the screen view
+// for is read on the way there.
 #include "Clock.h"
 #include "MapManager.h"
 #include "NavigationGuideWindow.h"
@@ -22,6 +23,7 @@
 #include "WebView.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +52,10 @@ public:
     }
     bool listen() { return server_.listen(QHostAddress::LocalHost); }
     quint16 port() const { return server_.serverPort(); }
+    // Where requests go from now on (the app started again, on another port).
+    void setUpstream(quint16 upstream) { upstream_ = upstream; }
+    // Takes no more connections, as the port of an app that stopped.
+    void close() { server_.close(); }
 
     // Every request below the token but those for the page and its pictures, in the order they came.
     QList<QByteArray> actions;
@@ -146,6 +152,13 @@ Action actionOf(const QByteArray &target)
 
 int number(const QUrlQuery &query, const QString &key) { return query.queryItemValue(key).toInt(); }
 
+// Whether the keys typed go to the picture: the focus is on none of the page's text box and buttons.
+const QString kPictureHasTheKeys = QStringLiteral(
+    "(e => e !== document.body && e.id !== 't' && e.tagName !== 'BUTTON')(document.activeElement)");
+
+// The action as "name query", its query decoded.
+QString described(const Action &action) { return action.name + QLatin1Char(' ') + action.query.toString(QUrl::FullyDecoded); }
+
 // Each case with the picture shown, and with the next one on its way.
 void addReloadingRows()
 {
@@ -172,6 +185,12 @@ private slots:
     void enterInTheTextBoxTypesItsText();
     void keysOnThePictureReachTheFocusedField_data();
     void keysOnThePictureReachTheFocusedField();
+    void textCommittedOnThePictureReachesTheFocusedField_data();
+    void textCommittedOnThePictureReachesTheFocusedField();
+    void pageButtonsGiveTheKeysBackToThePicture_data();
+    void pageButtonsGiveTheKeysBackToThePicture();
+    void pageSaysWhenTheAppNoLongerAnswers_data();
+    void pageSaysWhenTheAppNoLongerAnswers();
     void guidanceIsTappedInItsLandscapePoints_data();
     void guidanceIsTappedInItsLandscapePoints();
 
@@ -458,7 +477,7 @@ void LivePageTest::keysOnThePictureReachTheFocusedField()
     // A click on the field in the picture gives the picture the keys.
     QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, inView(centreOf(targets_.field)));
     QCOMPARE(nextAction().name, QStringLiteral("tap"));
-    QTRY_COMPARE(evaluate(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("s"));
+    QTRY_VERIFY(evaluate(kPictureHasTheKeys).toBool());
     if (reloading)
         startReload();
     QTest::keyClicks(view_->focusProxy(), QStringLiteral("x Y"));
@@ -474,6 +493,124 @@ void LivePageTest::keysOnThePictureReachTheFocusedField()
     QTRY_COMPARE(returns_, 1);
     QCOMPARE(targets_.field->text(), QStringLiteral("keepx "));
     relay_->releasePictures();
+}
+
+void LivePageTest::textCommittedOnThePictureReachesTheFocusedField_data()
+{
+    QTest::addColumn<bool>("composed");  // the input method showed what it was composing first
+    QTest::addColumn<bool>("boxUsed");   // the page's text box typed something before
+    QTest::newRow("commit") << false << false;
+    QTest::newRow("composition, then its commit") << true << false;
+    QTest::newRow("commit after the text box was used") << false << true;
+    QTest::newRow("composition after the text box was used") << true << true;
+}
+
+// Chinese comes from an input method as one commit, no key per character: it reaches the focused
+// field in its place among the keys typed around it, and neither lands in the page's text box nor
+// takes the keys there.
+void LivePageTest::textCommittedOnThePictureReachesTheFocusedField()
+{
+    QFETCH(bool, composed);
+    QFETCH(bool, boxUsed);
+    if (boxUsed) {
+        QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, rectOf(QStringLiteral("t")).center().toPoint());
+        QTRY_COMPARE(evaluate(QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("t"));
+        QTest::keyClicks(view_->focusProxy(), QStringLiteral("ab"));
+        QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
+        QCOMPARE(described(nextAction()), QStringLiteral("type text=ab"));
+        QTRY_COMPARE(targets_.field->text(), QStringLiteral("keepab"));
+        targets_.field->setText(QStringLiteral("keep"));
+    }
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, inView(centreOf(targets_.field)));
+    QCOMPARE(nextAction().name, QStringLiteral("tap"));
+    QTRY_VERIFY(evaluate(kPictureHasTheKeys).toBool());
+
+    QTest::keyClick(view_->focusProxy(), Qt::Key_X);
+    // The browser takes an input method's text there, as it does in a text field.
+    QWidget *target = view_->focusProxy();
+    QTRY_VERIFY(target->testAttribute(Qt::WA_InputMethodEnabled));
+    if (composed) {
+        QInputMethodEvent composing(QStringLiteral("nihao"), {});
+        QApplication::sendEvent(target, &composing);
+        QTRY_VERIFY(evaluate(QStringLiteral("document.getElementById('k').value")).toString() == QStringLiteral("nihao"));
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你好"));
+    QApplication::sendEvent(target, &commit);
+    QTest::keyClick(view_->focusProxy(), Qt::Key_Backspace);
+    QTest::keyClick(view_->focusProxy(), Qt::Key_Y);
+    QTest::keyClick(view_->focusProxy(), Qt::Key_Return);
+    QStringList sent;
+    for (int i = 0; i < 5; ++i)
+        sent.append(described(nextAction()));
+    QCOMPARE(sent, QStringList({QStringLiteral("type text=x"), QStringLiteral("type text=你好"), QStringLiteral("key name=backspace"),
+                                QStringLiteral("type text=y"), QStringLiteral("key name=enter")}));
+    QTRY_COMPARE(returns_, 1);
+    QCOMPARE(targets_.field->text(), QStringLiteral("keepx你y"));
+    // Nothing stayed behind in the page: the keys are still the picture's, both boxes are empty.
+    QVERIFY(evaluate(kPictureHasTheKeys).toBool());
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('t').value + document.getElementById('k').value")).toString(), QString());
+    QCOMPARE(relay_->actions.size(), seen_);
+}
+
+void LivePageTest::pageButtonsGiveTheKeysBackToThePicture_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("⌫") << QStringLiteral("d") << QStringLiteral("key name=backspace");
+    QTest::newRow("type") << QStringLiteral("b") << QStringLiteral("type text=z");
+}
+
+// After a button of the page, keys typed go on to the focused field, with no click on the picture.
+void LivePageTest::pageButtonsGiveTheKeysBackToThePicture()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QVERIFY(evaluate(QStringLiteral("document.getElementById('t').value = 'z'")).isValid());
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, rectOf(button).center().toPoint());
+    QCOMPARE(described(nextAction()), action);
+    QTest::keyClick(view_->focusProxy(), Qt::Key_W);
+    QCOMPARE(described(nextAction()), QStringLiteral("type text=w"));
+    QTRY_VERIFY(targets_.field->text().endsWith(QLatin1Char('w')));
+}
+
+void LivePageTest::pageSaysWhenTheAppNoLongerAnswers_data()
+{
+    QTest::addColumn<bool>("restarted");  // else stopped
+    QTest::addColumn<QString>("words");
+    QTest::newRow("app stopped") << false << QStringLiteral("no longer answers");
+    QTest::newRow("app started again") << true << QStringLiteral("no longer valid");
+}
+
+// The last picture stays, but the page says the app is no longer behind it: stopped (no answer), or
+// started again under a new token (every address of the page is refused).
+void LivePageTest::pageSaysWhenTheAppNoLongerAnswers()
+{
+    QFETCH(bool, restarted);
+    QFETCH(QString, words);
+    const QString shown = QStringLiteral("(() => { const n = document.getElementById('n');"
+                                         " return n.hidden || n.offsetHeight === 0 ? '' : n.textContent; })()");
+    QCOMPARE(evaluate(shown).toString(), QString());
+    if (restarted) {
+        server_ = std::make_unique<ScreenViewServer>(window_.get());
+        QVERIFY(server_->listen(0));
+        relay_->setUpstream(server_->port());
+    } else {
+        server_.reset();
+        relay_->close();
+    }
+    // A click on the picture asks the app, which does not answer or refuses.
+    QTest::mouseClick(viewWindow(), Qt::LeftButton, Qt::NoModifier, inView(centreOf(targets_.button)));
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(shown).toString().contains(words), 10000);
+    QCOMPARE(targets_.clicks, 0);
+    if (restarted)
+        QCOMPARE(nextAction().name, QStringLiteral("tap"));
+    const QSize screen = PhoneScreen::main().size();
+    QVERIFY(view_->grab().save(QDir(UiTest::screenshotFolder())
+                                   .filePath(QStringLiteral("live-page-%1-%2x%3.png")
+                                                 .arg(restarted ? QStringLiteral("refused") : QStringLiteral("stopped"))
+                                                 .arg(screen.width())
+                                                 .arg(screen.height()))));
 }
 
 void LivePageTest::guidanceIsTappedInItsLandscapePoints_data()

@@ -3,6 +3,8 @@
 // scrolls and pulls to refresh), scrolls by the wheel and types.
 #include "Clock.h"
 #include "PhoneWindow.h"
+#include "PickerView.h"
+#include "QZPlatenumberSelector.h"
 #include "RefreshControl.h"
 #include "ScreenViewServer.h"
 #include "ScrollView.h"
@@ -40,6 +42,8 @@ private slots:
     void withTheTokenItTapsTypesAndShowsTheScreen();
     void dragScrollsAListAsTheFingerDoes();
     void dragDownAtTheTopRefreshes();
+    void fingerThatRestsBeforeItLiftsFlingsNothing_data();
+    void fingerThatRestsBeforeItLiftsFlingsNothing();
     void wheelScrollsTheListUnderThePointer();
     void unreadableDragIsRefused_data();
     void unreadableDragIsRefused();
@@ -278,6 +282,70 @@ void ScreenViewTest::dragDownAtTheTopRefreshes()
     QCOMPARE(get(base + "drag?" + dragPath(inList(150, 20), inList(150, 180))).status, 200);
     QVERIFY(header->isRefreshing());
     QCOMPARE(refreshes_, 1);
+    QCOMPARE(rowClicks_, 0);
+}
+
+void ScreenViewTest::fingerThatRestsBeforeItLiftsFlingsNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QList<int>>("rise");  // points up from the press, at each point of the path
+    QTest::addColumn<QList<int>>("ms");    // since the press
+    QTest::addColumn<bool>("coasts");
+    // In the hall: 150 points in 0.3 s, then held still for 0.5 s before the lift.
+    QTest::newRow("list, finger rests then lifts") << "list" << QList<int>{0, 50, 100, 150, 150}
+                                                   << QList<int>{0, 100, 200, 300, 800} << false;
+    QTest::newRow("list, rests 0.1 s then lifts") << "list" << QList<int>{0, 50, 100, 150, 150}
+                                                  << QList<int>{0, 100, 200, 300, 400} << false;
+    QTest::newRow("list, quick flick") << "list" << QList<int>{0, 50, 100, 150} << QList<int>{0, 10, 20, 30} << true;
+    // The plate-area wheel on 北京, turned one row as slowly, held still, lifted: 重庆.
+    QTest::newRow("picker, finger rests then lifts") << "picker" << QList<int>{0, 15, 30, 44, 44}
+                                                     << QList<int>{0, 100, 200, 300, 800} << false;
+    QTest::newRow("picker, quick flick") << "picker" << QList<int>{0, 15, 30, 44} << QList<int>{0, 10, 20, 30} << true;
+}
+
+// The speed a list or a wheel coasts with is the finger's as it lifts: after a finger that rested,
+// the list ends where the finger left it; a flick still coasts.
+void ScreenViewTest::fingerThatRestsBeforeItLiftsFlingsNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QList<int>, rise);
+    QFETCH(QList<int>, ms);
+    QFETCH(bool, coasts);
+    QCOMPARE(window_->size(), QSize(375, 667));
+    QPoint press;
+    QPointer<QZPlatenumberSelector> selector;
+    if (target == QLatin1String("list")) {
+        // As high as the hall's list, pressed where the driver's finger went down.
+        list_->setGeometry(0, 64, 375, 554);
+        press = QPoint(187, 500);
+    } else {
+        selector = QZPlatenumberSelector::initWithNib();
+        selector->configPlatenumberSelectorWithDelegate(nullptr, nullptr);
+        (*clock_)->advance(0.5);
+        QWidget *cities = selector->thePickerView()->wheel(0);
+        press = cities->mapTo(window_.get(), cities->rect().center());
+    }
+    QByteArrayList path;
+    for (qsizetype i = 0; i < rise.size(); ++i)
+        path.append("p=" + QByteArray::number(press.x()) + ',' + QByteArray::number(press.y() - rise.at(i)) + ','
+                    + QByteArray::number(ms.at(i)));
+    QCOMPARE(get('/' + token() + "/drag?" + path.join('&')).status, 200);
+    (*clock_)->advance(ms.last() / 1000.0);
+    (*clock_)->advance(3);
+    if (target == QLatin1String("list")) {
+        QVERIFY(!list_->isMoving());
+        if (coasts)
+            QVERIFY2(list_->contentOffset().y() > rise.last() + 50, qPrintable(QString::number(list_->contentOffset().y())));
+        else
+            QCOMPARE(list_->contentOffset(), QPointF(0, rise.last()));
+    } else {
+        QVERIFY(selector);
+        const QString city = selector->result().value(QStringLiteral("cityName")).toString();
+        if (coasts)
+            QVERIFY2(selector->thePickerView()->selectedRowInComponent(0) > 1, qPrintable(city));
+        else
+            QCOMPARE(city, QStringLiteral("重庆"));
+    }
     QCOMPARE(rowClicks_, 0);
 }
 

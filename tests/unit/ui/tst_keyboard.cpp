@@ -78,6 +78,8 @@ private slots:
     void padsTypeOnlyWhatTheirKeysCan_data();
     void padsTypeOnlyWhatTheirKeysCan();
     void keysOfTheStandInTypeIntoTheField();
+    void letterKeyboardsHaveAReturnKey_data();
+    void letterKeyboardsHaveAReturnKey();
     void leavingScreenLowersTheKeyboardWithoutMovingTheFocus();
     void messagesLeaveTheKeyboardTyping_data();
     void messagesLeaveTheKeyboardTyping();
@@ -244,6 +246,36 @@ void KeyboardTest::keysOfTheStandInTypeIntoTheField()
     UiTest::clickAt(window_.get(), key(3, 2));
     QCOMPARE(form_->fare->text(), QStringLiteral("1.5"));
     QCOMPARE(QApplication::focusWidget(), form_->fare);
+}
+
+void KeyboardTest::letterKeyboardsHaveAReturnKey_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");  // on its keys, before the return key
+    QTest::newRow("default") << int(KeyboardType::Default) << "ab c";
+    QTest::newRow("ascii") << int(KeyboardType::ASCIICapable) << "bj a";
+    QTest::newRow("numbers and punctuation") << int(KeyboardType::NumbersAndPunctuation) << "12@";
+    QTest::newRow("e-mail, with its @") << int(KeyboardType::EmailAddress) << "me@qq";
+}
+
+// Every keyboard with letters has a return key (the e-mail one beside its "@"), so that a form's
+// step to its next field can be taken from the keyboard.
+void KeyboardTest::letterKeyboardsHaveAReturnKey()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    form_->name->setKeyboardType(KeyboardType(type));
+    int returns = 0;
+    connect(form_->name, &QLineEdit::returnPressed, form_, [&returns] { ++returns; });
+    QVERIFY(UiTest::click(form_->name));
+    clock().advance(0.3);
+    QCOMPARE(window_->keyboardView()->type(), KeyboardType(type));
+    QVERIFY(UiTest::tapKeys(window_.get(), typed));
+    QCOMPARE(form_->name->text(), typed);
+    QCOMPARE(returns, 0);
+    QVERIFY(UiTest::tapKeys(window_.get(), QStringLiteral("\n")));
+    QCOMPARE(returns, 1);
+    QCOMPARE(form_->name->text(), typed);
 }
 
 void KeyboardTest::leavingScreenLowersTheKeyboardWithoutMovingTheFocus()

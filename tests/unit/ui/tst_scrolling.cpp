@@ -63,8 +63,9 @@ private slots:
 
 private:
     ManualClock &clock() { return **clock_; }
-    // Drags with the clock moving `seconds` over the whole move.
-    void timedDrag(const QPoint &from, const QPoint &to, double seconds, int steps = 6);
+    // Drags with the clock moving `seconds` over the whole move; the finger rests `hold` seconds
+    // before it lifts.
+    void timedDrag(const QPoint &from, const QPoint &to, double seconds, double hold = 0, int steps = 6);
 
     std::unique_ptr<TestHome> home_;
     std::unique_ptr<ScopedManualClock> clock_;
@@ -98,7 +99,7 @@ void ScrollingTest::cleanup()
     home_.reset();
 }
 
-void ScrollingTest::timedDrag(const QPoint &from, const QPoint &to, double seconds, int steps)
+void ScrollingTest::timedDrag(const QPoint &from, const QPoint &to, double seconds, double hold, int steps)
 {
     QWindow *handle = window_->windowHandle();
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
@@ -106,6 +107,7 @@ void ScrollingTest::timedDrag(const QPoint &from, const QPoint &to, double secon
         clock().advance(seconds / steps);
         QTest::mouseMove(handle, from + (to - from) * i / steps);
     }
+    clock().advance(hold);
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
 }
 
@@ -113,23 +115,26 @@ void ScrollingTest::pagerSettlesOnAPage_data()
 {
     QTest::addColumn<int>("distance");  // finger movement to the left, points
     QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("hold");  // the finger rests that long before it lifts
     QTest::addColumn<double>("page");
-    QTest::newRow("short slow drag stays") << 100 << 1.0 << 1.0;
-    QTest::newRow("past half way goes on") << 220 << 1.0 << 2.0;
-    QTest::newRow("short quick flick goes on") << 90 << 0.06 << 2.0;
-    QTest::newRow("back to the first page") << -200 << 1.0 << 0.0;
-    QTest::newRow("never more than one page") << 370 << 0.05 << 2.0;
+    QTest::newRow("short slow drag stays") << 100 << 1.0 << 0.0 << 1.0;
+    QTest::newRow("past half way goes on") << 220 << 1.0 << 0.0 << 2.0;
+    QTest::newRow("short quick flick goes on") << 90 << 0.06 << 0.0 << 2.0;
+    QTest::newRow("short quick drag held still stays") << 90 << 0.06 << 0.2 << 1.0;
+    QTest::newRow("back to the first page") << -200 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("never more than one page") << 370 << 0.05 << 0.0 << 2.0;
 }
 
 void ScrollingTest::pagerSettlesOnAPage()
 {
     QFETCH(int, distance);
     QFETCH(double, seconds);
+    QFETCH(double, hold);
     QFETCH(double, page);
     MotionLog motion;
     pager_->setDelegate(&motion);
     const QPoint start(200, 300);
-    timedDrag(start, start - QPoint(distance, 0), seconds);
+    timedDrag(start, start - QPoint(distance, 0), seconds, hold);
     clock().advance(1);
     QCOMPARE(pager_->contentOffset(), QPointF(page * 375, 0));
     QCOMPARE(motion.steps.first(), QStringLiteral("begin"));

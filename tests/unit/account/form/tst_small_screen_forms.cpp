@@ -67,6 +67,8 @@ private slots:
 
     void feedbackIsSentWithTheKeyboardUp_data();
     void feedbackIsSentWithTheKeyboardUp();
+    void alipayAccountGoesOnToTheAmountByTheReturnKey_data();
+    void alipayAccountGoesOnToTheAmountByTheReturnKey();
     void submitShowsAfterTheCodeIsAskedFor_data();
     void submitShowsAfterTheCodeIsAskedFor();
 
@@ -675,6 +677,32 @@ void SmallScreenFormsTest::feedbackIsSentWithTheKeyboardUp()
     QCOMPARE(server_->requests.last().path, QStringLiteral("/taxi/index.php/Mobile/More/feedForCity"));
     QCOMPARE(server_->requests.last().form.value(QStringLiteral("content")), QStringLiteral("车内空调不制冷，希望尽快处理"));
     QVERIFY(!Keyboard::shared().isVisible());
+}
+
+void SmallScreenFormsTest::alipayAccountGoesOnToTheAmountByTheReturnKey_data() { addScreenSizes(); }
+
+// The Alipay account, typed on the e-mail keyboard, goes on to the amount by that keyboard's return key.
+void SmallScreenFormsTest::alipayAccountGoesOnToTheAmountByTheReturnKey()
+{
+    QFETCH(QSize, size);
+    auto *withdrawal = new QZWithdrawalController();
+    QVERIFY(openAt(size, withdrawal));
+    withdrawal->initShowView();
+    settle(0.5);
+    auto *account = UiTest::find<TextField>(withdrawal, QStringLiteral("inputALipayAccountTextField"));
+    auto *amount = UiTest::find<TextField>(withdrawal, QStringLiteral("inputWithdrawalMoneyTextField"));
+    QVERIFY(account && amount);
+    QVERIFY(UiTest::click(account));
+    settle(0.6);
+    QCOMPARE(window_->keyboardView()->type(), KeyboardType::EmailAddress);
+    QVERIFY(UiTest::tapKeys(window_.get(), QStringLiteral("pay@qq")));
+    QCOMPARE(account->text(), QStringLiteral("pay@qq"));
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("alipay-account-keyboard-%1x%2").arg(size.width()).arg(size.height())).isEmpty());
+    QVERIFY(UiTest::tapKeys(window_.get(), QStringLiteral("\n")));
+    settle(0.6);
+    QVERIFY(amount->hasFocus());
+    QCOMPARE(window_->keyboardView()->type(), KeyboardType::DecimalPad);
+    QCOMPARE(account->text(), QStringLiteral("pay@qq"));
 }
 
 void SmallScreenFormsTest::submitShowsAfterTheCodeIsAskedFor_data()

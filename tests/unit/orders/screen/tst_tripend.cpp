@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QtTest>
 
 using namespace OuxunOperator;
@@ -54,6 +56,8 @@ private slots:
     void fareTyping();
     void fareClearButton_data();
     void fareClearButton();
+    void clearedFareFieldShowsItsHintWhole_data();
+    void clearedFareFieldShowsItsHintWhole();
     void fareConfirmation_data();
     void fareConfirmation();
     void fareSubmission_data();
@@ -408,6 +412,83 @@ void TripEndTest::fareClearButton()
     QVERIFY(UiTest::click(clear));
     QVERIFY(entry->carFareTextField()->text().isEmpty());
     QVERIFY(!entry->confirmButton()->isEnabled());
+}
+
+void TripEndTest::clearedFareFieldShowsItsHintWhole_data()
+{
+    fareClearButton_data();
+}
+
+namespace {
+// The columns of a picture of a field where its placeholder's ink shows (light grey), and where its
+// cursor stands (a dark line at least a third of the picture high).
+struct FieldInk {
+    int hintLeft = -1, hintRight = -1, cursorLeft = -1;
+};
+FieldInk inkOf(const QImage &picture)
+{
+    FieldInk ink;
+    for (int x = 0; x < picture.width(); ++x) {
+        int dark = 0;
+        bool light = false;
+        for (int y = 0; y < picture.height(); ++y) {
+            const int grey = qGray(picture.pixel(x, y));
+            dark += grey < 100;
+            light = light || (grey >= 150 && grey < 240);
+        }
+        if (dark * 3 >= picture.height()) {
+            if (ink.cursorLeft < 0)
+                ink.cursorLeft = x;
+        } else if (light) {
+            if (ink.hintLeft < 0)
+                ink.hintLeft = x;
+            ink.hintRight = x;
+        }
+    }
+    return ink;
+}
+} // namespace
+
+// The fare fields are right-aligned, their cursor at the right end: an empty field being typed in
+// (tapped, or emptied with its clear button) shows its placeholder whole, short of the cursor.
+void TripEndTest::clearedFareFieldShowsItsHintWhole()
+{
+    QFETCH(QSize, points);
+    QFETCH(int, scale);
+    // The cursor stays shown, not blinking on the wall clock, for the pictures below.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+    QVERIFY(showOnScreen(points, scale));
+    EnterMoneyViewController *entry = openFareEntry(orderInState(2));
+    QVERIFY(entry);
+    TextField *field = entry->otherFareTextField();
+    const FieldInk resting = inkOf(field->grab().toImage());
+    QVERIFY(resting.hintLeft >= 0 && resting.cursorLeft < 0);
+    auto checkHint = [&](const char *when) {
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(field->hasFocus());
+        const FieldInk typing = inkOf(field->grab().toImage());
+        const QString where = QStringLiteral("%1: hint %2..%3 (resting %4..%5), cursor at %6")
+                                  .arg(QLatin1String(when)).arg(typing.hintLeft).arg(typing.hintRight)
+                                  .arg(resting.hintLeft).arg(resting.hintRight).arg(typing.cursorLeft);
+        QVERIFY2(typing.cursorLeft > 0, qPrintable(where));
+        QVERIFY2(typing.hintRight < typing.cursorLeft, qPrintable(where));
+        QVERIFY2(typing.hintRight - typing.hintLeft == resting.hintRight - resting.hintLeft, qPrintable(where));
+    };
+    QVERIFY(UiTest::click(field));
+    checkHint("tapped");
+    QVERIFY(UiTest::typeText(field, QStringLiteral("30")));
+    settle();
+    QToolButton *clear = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->isVisible())
+            clear = button;
+    QVERIFY(clear);
+    QVERIFY(UiTest::click(clear));
+    checkHint("cleared");
+    settle();
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("fare_entry_cleared_%1").arg(QTest::currentDataTag())).isEmpty());
 }
 
 void TripEndTest::fareConfirmation_data()
