@@ -52,8 +52,8 @@ public:
 
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
-    // The text as the overlay shows it: wrapped in its box, a text taller than the window leaves
-    // cut with "…" where it stops. A message's time goes by this text.
+    // The text as the overlay shows it: wrapped in its box, a text taller than the box may grow
+    // (two fifths of the window) cut with "…" where it stops. A message's time goes by this text.
     QString shownText() const;
     bool isShowing() const { return mode_ != Mode::Hidden; }
     // Taps on the screen go nowhere.

@@ -153,13 +153,13 @@ void TextField::paintEvent(QPaintEvent *event)
     const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
     const QFontMetrics metrics = fontMetrics();
     const int height = std::max(metrics.boundingRect(placeholderText()).height(), metrics.height());
-    const int right = cursorRect().center().x() - 2;
-    const QRect line(QPoint(area.x() + 2, area.y() + (area.height() - height + 1) / 2), QPoint(right, 0));
+    const int left = area.x() + 2;
+    const int width = cursorRect().center().x() - 2 - left + 1;
+    const QRect line(left, area.y() + (area.height() - height + 1) / 2, width, height);
     QPainter painter(this);
     painter.setClipRect(area);
     painter.setPen(placeholderColor_);
-    painter.drawText(QRect(line.left(), line.top(), line.width(), height), Qt::AlignRight | Qt::AlignTop,
-                     metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignTop, metrics.elidedText(placeholderText(), Qt::ElideRight, width));
 }
 
 void TextField::focusInEvent(QFocusEvent *event)
