@@ -217,29 +217,17 @@ NavigationGuideWindow::~NavigationGuideWindow()
 void NavigationGuideWindow::takeRoute(const DrivingRoute &route)
 {
     route_ = route;
-    line_.clear();
-    along_.clear();
-    stepEnds_.clear();
-    double meters = 0;
-    for (const DrivingStep &step : route_.steps) {
-        for (const MapPoint &p : step.points) {
-            if (!line_.isEmpty()) {
-                const double d = MapGeometry::metersBetweenMapPoints(line_.last(), p);
-                if (d < 0.01)
-                    continue;
-                meters += d;
-            }
-            line_.append(p);
-            along_.append(meters);
-        }
-        stepEnds_.append(meters);
-    }
+    matcher_ = RouteMatcher(route_);
+    line_ = matcher_.line();
+    along_ = matcher_.along();
+    stepEnds_ = matcher_.stepEnds();
     progress_ = 0;
     driverAlong_ = 0;
     driverOff_ = 0;
     step_ = 0;
     announced_ = 0;
     offRoute_ = 0;
+    clearlyOff_ = false;
 
     map_->removeOverlays(map_->overlays());
     map_->removeAnnotations(map_->annotations());
@@ -312,68 +300,54 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
         return;
     lastFix_ = fix;
     const MapCoordinate here{fix.coordinate().latitude(), fix.coordinate().longitude()};
-    map_->updateLocationData(fix);
-    centreMapOn(here, true);
-    if (arrived_ || replanning_ || line_.size() < 2)
+    const MapPoint p = MapGeometry::mapPointForCoordinate(here);
+    // The way the car drives, and where it is: on the stretch of the route beside which it drives
+    // that way, or else on the street it drives along; a fix strays to the side of both.
+    const std::optional<double> heading = NavigationManager::headingOf(fix);
+    const bool following = !arrived_ && !replanning_ && line_.size() >= 2;
+    const std::optional<RouteMatcher::Match> matched = following ? matcher_.match(p, heading, progress_) : std::nullopt;
+    const MapPoint car = matched ? matched->point : RouteMatcher::streetPosition(p, heading).value_or(p);
+    QGeoPositionInfo shown = fix;
+    QGeoCoordinate at = fix.coordinate();
+    const MapCoordinate carAt = MapGeometry::coordinateForMapPoint(car);
+    at.setLatitude(carAt.latitude);
+    at.setLongitude(carAt.longitude);
+    shown.setCoordinate(at);
+    map_->updateLocationData(shown);
+    centreMapOn(carAt, true);
+    if (!following)
         return;
 
-    // Where on the route the driver is: the nearest point of the line, not far behind the progress;
-    // for a car whose way is known, the nearest stretch beside which it drives that way.
-    const std::optional<double> heading = NavigationManager::headingOf(fix);
-    const MapPoint p = MapGeometry::mapPointForCoordinate(here);
-    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(here.latitude);
-    double best = std::numeric_limits<double>::infinity();
-    double bestAlong = progress_;
-    double alongside = std::numeric_limits<double>::infinity();
-    double alongsideAlong = progress_;
-    for (int i = 0; i + 1 < line_.size(); ++i) {
-        if (along_[i + 1] < progress_ - 30)
-            continue;
-        const MapPoint a = line_[i], b = line_[i + 1];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len2 = dx * dx + dy * dy;
-        const double u = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
-        const double t = std::clamp(u, 0.0, 1.0);
-        const double off = std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) / perMeter;
-        const double along = along_[i] + t * (along_[i + 1] - along_[i]);
-        if (off < best) {
-            best = off;
-            bestAlong = along;
+    if (matched) {
+        // Distances are told from where the car is on the route.
+        driverAlong_ = matched->along;
+        driverOff_ = matched->gap;
+        offRoute_ = 0;
+        clearlyOff_ = false;
+        progress_ = std::max(progress_, matched->along);
+    } else {
+        const RouteMatcher::Match nearest = matcher_.nearest(p, progress_);
+        driverAlong_ = nearest.along;
+        driverOff_ = nearest.gap;
+        // Far from the route the car has left it. Nearer, driving beside no stretch of its way, it
+        // is leaving it (past a turn it did not take, turned where the route goes on, turned back)
+        // unless it is still within a few metres of it, turning at a corner of the route; a fix that
+        // strays is not enough, two in a row are.
+        clearlyOff_ = nearest.gap > RouteMatcher::kStray;
+        if (clearlyOff_ || (heading && nearest.gap > kLeavingDistance)) {
+            // No step of this route fits any more, and none is announced.
+            if (++offRoute_ >= kOffRouteFixes) {
+                if (offRoute_ == kOffRouteFixes) // said once; a plan that found no way is tried again at once
+                    speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
+                // From where the car is on the street it drives along, the way it drives.
+                replanFrom(MapGeometry::coordinateForMapPoint(RouteMatcher::streetPosition(p, heading).value_or(p)), heading);
+            }
+            updatePanels();
+            return;
         }
-        // Driving the stretch's way beside it, or toward its start when it is the next one (a car that
-        // keeps to one side of the streets cuts their corners); never past its end. Map y grows southwards.
-        const double way = std::atan2(dx, -dy) * 180.0 / M_PI;
-        const bool beside = u <= 1 && (u >= 0 || along_[i] <= stepEnds_[step_] + kAtCorner);
-        if (heading && beside && off < alongside && std::abs(std::remainder(*heading - way, 360.0)) <= kHeadingTolerance) {
-            alongside = off;
-            alongsideAlong = along;
-        }
+        // Turning at a corner: not taken past it until it drives the route's way.
+        offRoute_ = 0;
     }
-    // A car driving its way beside the route is on it, however far its fixes stray from the line.
-    const bool onTheWay = alongside <= kOffRouteDistance;
-    if (onTheWay) {
-        best = alongside;
-        bestAlong = alongsideAlong;
-    }
-    // Distances are told from where the driver is: to his nearest point of the route, then along it.
-    driverAlong_ = bestAlong;
-    driverOff_ = best;
-    // A moving car beside no stretch of its way has left the route (past a turn it did not take,
-    // turned where the route goes on, turned back) once it is a few metres from it; nearer, it is
-    // turning at a corner of the route, and is not taken past the corner until it drives the route's way.
-    if (best > kOffRouteDistance || (heading && !onTheWay && best > kLeavingDistance)) {
-        // No step of this route fits any more, and none is shown or announced.
-        if (++offRoute_ >= kOffRouteFixes) {
-            if (offRoute_ == kOffRouteFixes) // said once; a plan that found no way is tried again at once
-                speak(QStringLiteral("您已偏离路线，正在重新规划路线"));
-            replanFrom(here, heading);
-        }
-        updatePanels();
-        return;
-    }
-    offRoute_ = 0;
-    if (onTheWay || !heading)
-        progress_ = std::max(progress_, bestAlong);
     // A step is over once the car is on the next one, not while it is at the corner between them,
     // where it may yet go straight on.
     while (step_ + 1 < stepEnds_.size() && progress_ > stepEnds_[step_] + kAtCorner)
@@ -391,7 +365,9 @@ void NavigationGuideWindow::takeFix(const QGeoPositionInfo &fix)
     }
     if (!sentence.isEmpty())
         speak(sentence);
-    if (remainingDistance() <= kArrivalDistance) {
+    // Arrived within the arrival distance of the end, or where the route leaves the street for an
+    // end beside it: nothing is left to drive.
+    if (remainingDistance() <= kArrivalDistance || (matched && matched->along >= matcher_.streetEnd() - kAtCorner)) {
         arrived_ = true;
         arrivedAt_ = Clock::nowDateTime();
         speak(QStringLiteral("已到达目的地附近，本次导航结束"));
@@ -476,7 +452,7 @@ void NavigationGuideWindow::updatePanels()
         icon->sign = TurnSign::End;
         turnDistance_->setText(QStringLiteral("已到达"));
         words = QStringLiteral("目的地附近");
-    } else if (offRoute_ > 0 || replanning_) {
+    } else if (replanning_ || clearlyOff_ || offRoute_ >= kOffRouteFixes) {
         icon->sign = TurnSign::Replanning;
         turnDistance_->setText(QStringLiteral("已偏离路线"));
         words = QStringLiteral("正在重新规划路线");

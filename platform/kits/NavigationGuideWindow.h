@@ -2,6 +2,7 @@
 
 #include "MapView.h"
 #include "NavigationManager.h"
+#include "RouteMatcher.h"
 #include "RoutePlanner.h"
 #include "SpeechSynthesizer.h"
 
@@ -19,23 +20,24 @@ class QPushButton;
 // planned route with the positions of the location kit's source, shows the next turn with its
 // distance, the distance and time left and the arrival time, and speaks the instructions with a
 // synthesiser of its own: the opening and the first instruction at once, every further turn
-// 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end.
-// A car that leaves the route (farther from it than kOffRouteDistance, or kLeavingDistance from it
-// while driving beside no stretch of it that runs its way, as past a turn it did not take) gets no later
-// step and no end: the panel shows that the route is being planned again, and after kOffRouteFixes
-// such fixes in a row it is, from where the car is, setting off the way it is moving; the new route
-// counts its distances from where the car is when it comes. It is one of the app's own windows (the
-// app stays active while it has the focus); it closes when the driver ends it, and the phone's
-// window, which it opened over, gets the focus back.
+// 200 m before it (turns close behind it in the same sentence), the arrival within 30 m of the end
+// or where the route leaves the street for an end beside it. Fixes stray 20 to 40 m in a city:
+// each is matched to the stretch of the route beside which the car drives its way (RouteMatcher),
+// and the car is shown there, on the street. A car that leaves the route (farther from it than
+// kOffRouteDistance, or, for kOffRouteFixes fixes in a row, kLeavingDistance from it while driving
+// beside no stretch of its way, as past a turn it did not take) gets no later step and no end: the
+// panel shows that the route is being planned again, and it is, from where the car is on the street
+// it drives along, setting off the way it is moving; the new route counts its distances from where
+// the car is when it comes. It is one of the app's own windows (the app stays active while it has
+// the focus); it closes when the driver ends it, and the phone's window, which it opened over,
+// gets the focus back.
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
     static constexpr double kAnnounceDistance = 200;
     static constexpr double kArrivalDistance = 30;
-    static constexpr double kOffRouteDistance = 50;
-    static constexpr double kLeavingDistance = 10;
-    // Degrees between the car's way and a stretch's beyond which the car is not driving along it.
-    static constexpr double kHeadingTolerance = 50;
+    static constexpr double kOffRouteDistance = RouteMatcher::kStray;
+    static constexpr double kLeavingDistance = RouteMatcher::kInCrossing;
     static constexpr int kOffRouteFixes = 2;
     // Metres past the end of a step within which the car is still at its corner.
     static constexpr double kAtCorner = 2;
@@ -106,7 +108,9 @@ private:
     double driverOff_ = 0;      // metres from the driver to that point
     int step_ = 0;
     int announced_ = 0;         // the last step whose turn was announced
-    int offRoute_ = 0;          // fixes in a row off the route; the panel shows none of its steps
+    int offRoute_ = 0;          // fixes in a row off the route; none of its steps is announced
+    bool clearlyOff_ = false;   // the last fix lies far from the route
+    RouteMatcher matcher_;
     QGeoPositionInfo lastFix_;
     bool arrived_ = false;
     QDateTime arrivedAt_;

@@ -3,6 +3,7 @@
 #include "LocationService.h"
 #include "NavigationGuideWindow.h"
 #include "NavigationServices.h"
+#include "RouteMatcher.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -95,6 +96,10 @@ bool NavigationManager::startNaviRoutePlan(int mode, const QVector<RoutePlanNode
         && MapGeometry::geodesicDistance(places.first().location, {here.coordinate().latitude(), here.coordinate().longitude()})
             <= kOwnPositionDistance)
         heading = headingOf(here);
+    // A moving car's fix strays to the side of its street: the route starts where the car is on it.
+    if (const std::optional<MapPoint> onStreet
+        = RouteMatcher::streetPosition(MapGeometry::mapPointForCoordinate(places.first().location), heading))
+        places.first().location = MapGeometry::coordinateForMapPoint(*onStreet);
     places.first().name = QStringLiteral("起点");
     places.last().name = QStringLiteral("终点");
 

@@ -50,7 +50,8 @@ public:
 //
 // A node list of one node plans from the device's own position (the location kit's position
 // source) to that node; without a position the plan fails with code 101. A plan that starts where
-// the device is sets off the way the device is moving.
+// the device is sets off the way the device is moving, from where it is on the street it drives
+// along (its fix strays to the side).
 class NavigationManager : public QObject {
     Q_OBJECT
 public:

@@ -199,10 +199,10 @@ void LocationTest::logNamedBySetting()
     QSignalSpy seen(&service, &LocationService::didUpdateUserLocation);
     service.startUserLocationService();
     QTRY_COMPARE(seen.size(), 1);
-    compareFix(seen[0][0].value<QGeoPositionInfo>(), {39.9087, 116.4040});
+    compareFix(seen[0][0].value<QGeoPositionInfo>(), {39.908683, 116.404267});
     clock->advance(1.0);
     QTRY_COMPARE(seen.size(), 2);
-    QVERIFY(seen[1][0].value<QGeoPositionInfo>().coordinate().longitude() > 116.4040); // heading east
+    QVERIFY(seen[1][0].value<QGeoPositionInfo>().coordinate().longitude() > 116.404267); // heading east
     qunsetenv("OUXUN_NMEA_FILE");
     qputenv("QT_NMEA_PUSH_DELAY", "-1");
 

@@ -99,6 +99,21 @@ double metersFromRoute(const DrivingRoute &route, MapCoordinate c)
     return best / MapGeometry::mapPointsPerMeterAtLatitude(c.latitude);
 }
 
+// Metres from a map point to the nearest line of the street grid.
+double metersFromStreet(MapPoint p)
+{
+    const double lane = StreetGrid::kLaneSpacing;
+    const double off = std::min(std::abs(p.x - std::round(p.x / lane) * lane), std::abs(p.y - std::round(p.y / lane) * lane));
+    return off / MapGeometry::mapPointsPerMeterAtLatitude(MapGeometry::coordinateForMapPoint(p).latitude);
+}
+
+// Where guidance shows the car.
+MapPoint shownCar(const NavigationGuideWindow *window)
+{
+    const QGeoCoordinate c = window->mapView()->userLocation().coordinate();
+    return MapGeometry::mapPointForCoordinate({c.latitude(), c.longitude()});
+}
+
 // A log of `fixes` fixes of the demo drive from its fix `from` on, round the loop, one a second.
 QString writeLoopLog(QTemporaryDir &dir, const QVector<DemoFix> &loop, int from, int fixes)
 {
@@ -149,6 +164,10 @@ private slots:
     void missedTurnShowsNoLaterStep();
     void demoLoopGuidanceFollowsTheCar_data();
     void demoLoopGuidanceFollowsTheCar();
+    void strayedFixesAreMatchedToTheStreet_data();
+    void strayedFixesAreMatchedToTheStreet();
+    void demoLoopArrivesAtPickupsOnItsStreets_data();
+    void demoLoopArrivesAtPickupsOnItsStreets();
     void pinsShowBesideTheTurnPanel_data();
     void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
@@ -467,8 +486,9 @@ void NavigationTest::turnDistanceIsMeasuredFromTheDriver()
     NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
     clock->advance(1.0);
     // From the driver to the turn along the route: what is left of the first stretch, or the way
-    // back to its start and all of it.
-    const double expected = first.distance - drivenOn;
+    // back to its start and all of it; the two metres from the fix to the street's line are the
+    // fix's stray, not road the driver has to drive.
+    const double expected = first.distance - MapGeometry::metersBetweenMapPoints(first.points[0], first.points[1]) - drivenOn;
     const QString shown = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")))->text();
     QVERIFY2(shown.endsWith(QStringLiteral("米")) && std::abs(shown.chopped(1).toDouble() - expected) <= 1.5,
              qPrintable(shown + QStringLiteral(" for ") + QString::number(expected)));
@@ -565,9 +585,9 @@ void NavigationTest::everyStretchShowsTheTurnAtItsEnd()
 void NavigationTest::demoLoopKeepsToTheLastStreet_data()
 {
     QTest::addColumn<int>("from"); // the fix of the demo drive at which guidance opens
-    QTest::newRow("coming south, 600 m before the turn") << 380;
+    QTest::newRow("coming south, 250 m before the turn") << 380;
     QTest::newRow("coming south, 70 m before the turn") << 398;
-    QTest::newRow("coming south, 10 m before the turn") << 404;
+    QTest::newRow("coming south, 20 m before the turn") << 403;
     QTest::newRow("at the turn") << 0;
     QTest::newRow("just after the turn") << 2;
 }
@@ -726,14 +746,14 @@ void NavigationTest::demoLoopGuidanceFollowsTheCar_data()
     QTest::addColumn<MapCoordinate>("pickup");
     QTest::addColumn<int>("from");
     QTest::addColumn<bool>("arrives");
-    // Beside the loop, inside it and south of it, where the loop never comes; the last on the loop's
-    // southern street.
+    // On the loop's eastern street, inside the loop and south of it, where the loop never comes, and
+    // on the loop's southern street.
     const QList<MapCoordinate> pickups{{39.9150, 116.4166}, {39.91395, 116.4090}, {39.9080, 116.4120}, {39.908683, 116.41}};
     for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
         for (int p = 0; p < pickups.size(); ++p) {
             for (const int from : {0, 150, 300})
                 QTest::addRow("%dx%d, pickup %d, from fix %d", size.width(), size.height(), p + 1, from)
-                    << size << pickups[p] << from << (p == 3);
+                    << size << pickups[p] << from << (p == 0 || p == 3);
         }
     }
 }
@@ -824,6 +844,192 @@ void NavigationTest::demoLoopGuidanceFollowsTheCar()
     }
     QCOMPARE(window->hasArrived(), arrives);
     QVERIFY(arrives || plans > 0);
+}
+
+// A drive on the streets, a fix a second at 10 m/s, each fix strayed 20 to 35 m to the side of the
+// street (deterministic offsets), as fixes stray in a city: east along an expressway from mid-block
+// and left at a crossing into a street north, or straight on through it. To a pickup on the street
+// ahead, across it, at the crossing, or after the turn on the street or 25 m beside it, on the side
+// the fixes stray to or the other: the route starts where the car is on its street; at every fix the
+// car is shown on its street where it is, the distance left counts from there, nothing says the car
+// left the route, and guidance arrives with the car beside the pickup. A car that goes straight on
+// where the route turns sees the route planned again within 3 s of the crossing, from where it is on
+// its street, the way it drives.
+void NavigationTest::strayedFixesAreMatchedToTheStreet_data()
+{
+    QTest::addColumn<QPointF>("pickup"); // metres east and south of the crossing where the drive may turn
+    QTest::addColumn<int>("strays");     // to the right of the car's way (1), to its left (-1), from side to side (0)
+    QTest::addColumn<bool>("turns");     // at the crossing; else straight on
+    const std::pair<const char *, QPointF> pickups[] = {
+        {"on the street ahead", {-60, 0}},         {"across the street ahead", {-60, -15}},
+        {"at the crossing", {2, -2}},               {"after the turn, on the street", {0, -200}},
+        {"after the turn, 25 m beside the street", {25, -200}}};
+    const std::pair<const char *, int> strays[] = {{"right", 1}, {"left", -1}, {"from side to side", 0}};
+    for (const auto &[place, at] : pickups) {
+        for (const auto &[side, stray] : strays)
+            QTest::addRow("%s, strayed %s", place, side) << at << stray << true;
+    }
+    QTest::newRow("missed turn, strayed right") << QPointF(0, -200) << 1 << false;
+    QTest::newRow("missed turn, strayed left") << QPointF(0, -200) << -1 << false;
+}
+
+void NavigationTest::strayedFixesAreMatchedToTheStreet()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(QPointF, pickup);
+    QFETCH(int, strays);
+    QFETCH(bool, turns);
+    ScopedManualClock clock;
+    const MapPoint near = MapGeometry::mapPointForCoordinate(kDriver);
+    const double perMeter = MapGeometry::mapPointsPerMeterAtLatitude(kDriver.latitude);
+    const qint64 i0 = StreetGrid::lineIndexAt(near.x), j0 = StreetGrid::lineIndexAt(near.y);
+    const MapPoint start{StreetGrid::linePosition(i0) - 1.5 * StreetGrid::kLaneSpacing, StreetGrid::linePosition(j0)};
+    const MapPoint crossing{StreetGrid::linePosition(i0 + 2), start.y};
+    const MapPoint end{crossing.x + pickup.x() * perMeter, crossing.y + pickup.y() * perMeter};
+    const double speed = 10;
+    const double toCrossing = (crossing.x - start.x) / perMeter;
+    // Where the car is, and its fixes: strayed to the side of its way.
+    QVector<MapPoint> car;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strayed.nmea"));
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    for (int k = 0; k < 90; ++k) {
+        const double driven = k * speed;
+        const bool north = turns && driven > toCrossing;
+        car << (north ? MapPoint{crossing.x, crossing.y - (driven - toCrossing) * perMeter} : MapPoint{start.x + driven * perMeter, start.y});
+        const double stray = (20 + (k * 7) % 16) * (strays != 0 ? strays : (k / 5) % 2 ? -1 : 1);
+        const MapPoint fix = north ? MapPoint{car.last().x + stray * perMeter, car.last().y} : MapPoint{car.last().x, car.last().y + stray * perMeter};
+        const MapCoordinate at = MapGeometry::coordinateForMapPoint(fix);
+        log.write(NmeaLog::rmc(at.latitude, at.longitude, 8 * 3600 + k, north ? 0.0 : 90.0));
+    }
+    log.close();
+    qputenv("OUXUN_NMEA_FILE", path.toUtf8());
+    PlanAnswers answers;
+    planAndWait({node(MapGeometry::coordinateForMapPoint(end))}, answers);
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("finished")});
+    const DrivingRoute route = *NavigationManager::shared().plannedRoute();
+    QVERIFY2(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(route.starting.location), car[0]) < 0.5,
+             qPrintable(QString::number(MapGeometry::metersBetweenMapPoints(MapGeometry::mapPointForCoordinate(route.starting.location), car[0]))));
+    QCOMPARE(route.steps.size(), pickup.y() < -100 ? 2 : 1);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *distance = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")));
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+
+    int past = -1; // the first fix past the crossing, of a car going straight on
+    for (int k = 0; k < car.size() && !window->hasArrived(); ++k) {
+        if (k > 0)
+            clock->advance(1.0);
+        const QString where = QStringLiteral("fix %1: ").arg(k) + distance->text() + shownWords(turnText) + QStringLiteral(", ")
+            + QString::number(window->remainingDistance()) + QStringLiteral(" m left, car shown ")
+            + QString::number(MapGeometry::metersBetweenMapPoints(shownCar(window), car[k])) + QStringLiteral(" m from where it is");
+        QVERIFY2(MapGeometry::metersBetweenMapPoints(shownCar(window), car[k]) <= 1, qPrintable(where));
+        if (turns) {
+            QVERIFY2(!window->isReplanning() && window->shownTurn() != Sign::Replanning, qPrintable(where));
+            if (!window->hasArrived())
+                QVERIFY2(std::abs(window->remainingDistance() - (route.distance - k * speed)) <= 3, qPrintable(where));
+            else
+                QVERIFY2(MapGeometry::metersBetweenMapPoints(car[k], end) <= 40, qPrintable(where));
+            continue;
+        }
+        if (past < 0 && car[k].x > crossing.x + perMeter)
+            past = k;
+        if (past < 0) {
+            QVERIFY2(window->shownTurn() != Sign::Replanning, qPrintable(where));
+        } else if (window->isReplanning()) {
+            QVERIFY2(k - past <= 3, qPrintable(where + QStringLiteral(", %1 s past the crossing").arg(k - past)));
+            QVERIFY(window->spokenTexts().contains(QStringLiteral("您已偏离路线，正在重新规划路线")));
+            QTRY_VERIFY(!window->isReplanning());
+            const DrivingRoute again = window->route();
+            // From where the car was on its street, east, the way it drives.
+            const MapPoint from = MapGeometry::mapPointForCoordinate(again.starting.location);
+            QVERIFY2(std::abs(from.y - start.y) < 0.5 * perMeter && MapGeometry::metersBetweenMapPoints(from, car[k]) < 0.5,
+                     qPrintable(where));
+            QCOMPARE(again.steps.first().direction, 3);
+            return;
+        } else {
+            QVERIFY2(window->shownTurn() != Sign::End && window->currentStep() == 0, qPrintable(where));
+        }
+    }
+    QVERIFY2(turns, "never planned again");
+    QVERIFY(window->hasArrived());
+    QCOMPARE(distance->text(), QStringLiteral("已到达"));
+}
+
+// The demo drive to a pickup on each side's street and at each of its corners, and to the pickups of
+// orders drivers took beside its track, at each screen size: guidance opened some 440 m before along
+// the loop, on the pickup's side, shows the car on its street at every fix, never says it left the
+// route, its distance left only shrinks, and it arrives as the car reaches the pickup. Pictures
+// along the street and at the arrival.
+void NavigationTest::demoLoopArrivesAtPickupsOnItsStreets_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<MapCoordinate>("pickup");
+    auto grid = [](double i, double j) { return MapGeometry::coordinateForMapPoint({i * StreetGrid::kLaneSpacing, j * StreetGrid::kLaneSpacing}); };
+    // The loop's north-south streets are the lines 215835 and 215844, its east-west ones 99321 and 99329.
+    const std::pair<const char *, MapCoordinate> pickups[] = {
+        {"south side", grid(215839.5, 99329)}, {"south-east corner", grid(215844, 99329)},
+        {"east side", grid(215844, 99325.5)},  {"north-east corner", grid(215844, 99321)},
+        {"north side", grid(215839.5, 99321)}, {"north-west corner", grid(215835, 99321)},
+        {"west side", grid(215835, 99325.5)},  {"south-west corner", grid(215835, 99329)},
+        {"east side, at a street", {39.91395, 116.41663}}, {"east side, 2 m beside", {39.9150, 116.4166}},
+        {"west side, 3 m beside", {39.9110, 116.4043}}};
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)}) {
+        for (const auto &[name, at] : pickups)
+            QTest::addRow("%dx%d, %s", size.width(), size.height(), name) << size << at;
+    }
+}
+
+void NavigationTest::demoLoopArrivesAtPickupsOnItsStreets()
+{
+    using Sign = NavigationGuideWindow::TurnSign;
+    QFETCH(QSize, screen);
+    QFETCH(MapCoordinate, pickup);
+    ScopedManualClock clock;
+    const PhoneScreen usual = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
+    const QVector<DemoFix> loop = demoLoop();
+    const int fixes = int(loop.size());
+    // The fix where the car passes the pickup, and the one some 440 m before it.
+    int level = 0;
+    for (int k = 1; k < fixes; ++k) {
+        if (MapGeometry::geodesicDistance(loop[k].at, pickup) < MapGeometry::geodesicDistance(loop[level].at, pickup))
+            level = k;
+    }
+    const int from = (level - 45 + fixes) % fixes;
+    QTemporaryDir dir;
+    qputenv("OUXUN_NMEA_FILE", writeLoopLog(dir, loop, from, 60).toUtf8());
+    PlanAnswers answers;
+    planAndWait({node(pickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    NavigationGuideWindow *window = NavigationManager::shared().guideWindow();
+    const auto *distance = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnDistance")));
+    const auto *turnText = qobject_cast<QLabel *>(UiTest::find(window, QStringLiteral("naviTurnText")));
+    const QString pictures = UiTest::screenshotFolder() + QStringLiteral("/kit-navigation-street-%1x%2-").arg(screen.width()).arg(screen.height());
+    QDir().mkpath(UiTest::screenshotFolder());
+    double left = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 60 && !window->hasArrived(); ++k) {
+        if (k > 0)
+            clock->advance(1.0);
+        const int at = (from + k) % fixes;
+        const QString where = QStringLiteral("fix %1: ").arg(at) + distance->text() + shownWords(turnText) + QStringLiteral(", ")
+            + QString::number(window->remainingDistance()) + QStringLiteral(" m left, ")
+            + QString::number(MapGeometry::geodesicDistance(loop[at].at, pickup)) + QStringLiteral(" m from the pickup");
+        QVERIFY2(metersFromStreet(shownCar(window)) <= 0.5, qPrintable(where));
+        QVERIFY2(!window->isReplanning() && window->shownTurn() != Sign::Replanning, qPrintable(where));
+        QVERIFY2(window->remainingDistance() <= left + 1, qPrintable(where));
+        left = window->remainingDistance();
+        if (window->hasArrived()) {
+            QVERIFY2(MapGeometry::geodesicDistance(loop[at].at, pickup) <= 40, qPrintable(where));
+            if (QTest::currentDataTag() == QStringLiteral("%1x%2, east side").arg(screen.width()).arg(screen.height()))
+                QVERIFY(window->snapshot().save(pictures + QStringLiteral("arrived.png")));
+        } else if (k == 30 && QTest::currentDataTag() == QStringLiteral("%1x%2, east side").arg(screen.width()).arg(screen.height())) {
+            QVERIFY(window->snapshot().save(pictures + QStringLiteral("along.png")));
+        }
+    }
+    QVERIFY2(window->hasArrived(), qPrintable(QStringLiteral("still %1 m to go").arg(window->remainingDistance())));
 }
 
 void NavigationTest::pinsShowBesideTheTurnPanel_data()
