@@ -10,6 +10,8 @@
 #include "MapGeometry.h"
 #include "MapManager.h"
 #include "MessageUdpSocket.h"
+#include "NavigationGuideWindow.h"
+#include "NavigationManager.h"
 #include "NavigationServices.h"
 #include "PhoneWindow.h"
 #include "Public.h"
@@ -241,6 +243,12 @@ void AppDelegate::presentReminder(const QVariantMap &order, const QString &assig
     QPointer<QZBaseNavigationController> wrapped = new QZBaseNavigationController(reminder);
     // The pop-up hides the bar as it appears; hidden from the start, the stack builds none.
     wrapped->setNavigationBarHidden(true);
+    // Guidance, opened from an order screen, lies over the phone's screens: it makes way as they
+    // do, so that the driver sees the new order and can grab it.
+    if (NavigationGuideWindow *guide = NavigationManager::shared().guideWindow(); guide && guide->isVisible()) {
+        qCInfo(lcIntake) << "guidance ends for a new order";
+        guide->endNavigation();
+    }
     // An order screen or an earlier pop-up makes way, without animation, for the new order.
     if (root->presentedViewController()) {
         root->dismissViewController(false, [root, wrapped] {

@@ -30,7 +30,8 @@ class MapManager;
 //
 // New orders: a new order (from the real-time channel's "NewOrderNotification" or a remote push)
 // passes the repeat guard, is fetched from the business API, filtered by the driver's
-// order-receiving settings and presented as the new-order pop-up on the window's root screen.
+// order-receiving settings and presented as the new-order pop-up on the window's root screen; a
+// screen the root presents, and guidance open over the phone, make way for it.
 class AppDelegate : public QObject, public ApplicationDelegate {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppSettings.h"
 #include "Button.h"
 #include "Clock.h"
 #include "E2eFixture.h"
@@ -6,6 +7,10 @@
 #include "KJVioceView.h"
 #include "MessageUdpSocket.h"
 #include "NavigationController.h"
+#include "NavigationGuideWindow.h"
+#include "NavigationManager.h"
+#include "NavigationServices.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "Public.h"
 #include "QZGrabOrderDetailController.h"
@@ -14,6 +19,7 @@
 #include "RecordingAudioPlayer.h"
 #include "RecordingSpeechEngine.h"
 #include "RequestClass.h"
+#include "ScreenViewServer.h"
 #include "SigleAudioPlayer.h"
 #include "SpeechSynthesizer.h"
 #include "StatusOverlay.h"
@@ -22,12 +28,50 @@
 #include "VoiceClipCache.h"
 
 #include <QAudioDecoder>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace OuxunOperator;
+
+namespace {
+// How a route plan and guidance ended.
+class Guidance : public NaviRoutePlanDelegate, public NaviUIDelegate {
+public:
+    int planned = 0;
+    int exits = 0;
+    void routePlanDidFinished(const QVariantMap &) override { ++planned; }
+    void onExitNaviUI(const QVariantMap &) override { ++exits; }
+};
+
+struct Answer {
+    int status = 0;
+    QByteArray screenSize; // of a picture: the size in points of the screen it shows
+    QByteArray body;
+};
+
+// A GET of a page of the screen view: its base address followed by `page`.
+Answer getPage(const ScreenViewServer &view, const QString &page)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(view.baseAddress() + page))));
+    Answer answer;
+    answer.status = -1; // no answer in time
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+        return answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.screenSize = reply->rawHeader("X-Screen-Size");
+    answer.body = reply->readAll();
+    return answer;
+}
+
+QByteArray sizeText(QSize size) { return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()); }
+} // namespace
 
 // The new-order pop-up against ouxun-operator, on the manual clock: a datagram's order pops up with
 // its texts, is announced (cue, sentence, the passenger's own clip from the operator), is locked for
@@ -44,6 +88,8 @@ private slots:
     void withoutGrabItClosesAfterNineteenSeconds();
     void withdrawnOrderBlinksAndCloses();
     void rejectedGrabShowsTheMessageAndCloses();
+    void newOrderDuringGuidanceShowsOnTop_data();
+    void newOrderDuringGuidanceShowsOnTop();
 
 private:
     // Makes an order near the driver and waits for its pop-up; the clock then stands at its load.
@@ -280,6 +326,73 @@ void ReminderEndToEnd::rejectedGrabShowsTheMessageAndCloses()
     e2e_.clock().advance(0.5);
     QCOMPARE(StatusOverlay::shared().mode(), StatusOverlay::Mode::Error);
     QCOMPARE(StatusOverlay::shared().text(), QString("订单已被其他司机抢走"));
+}
+
+void ReminderEndToEnd::newOrderDuringGuidanceShowsOnTop_data() { UiTest::addScreenRows(); }
+
+// Turn-by-turn guidance is open over the phone's window when a new order comes: guidance makes way
+// as the screens the root presents do, the pop-up shows on top, and the screen view, which showed
+// guidance's landscape window, shows the phone's window with the pop-up and passes a tap on its grab
+// button to it: the order is grabbed. At each screen size.
+void ReminderEndToEnd::newOrderDuringGuidanceShowsOnTop()
+{
+    QFETCH(QSize, screen);
+    const PhoneScreen usual = PhoneScreen::main();
+    PhoneScreen::setMain(PhoneScreen(screen, 2));
+    auto restore = qScopeGuard([&] { PhoneScreen::setMain(usual); });
+    app_.reset();
+    window_ = std::make_unique<PhoneWindow>();
+    window_->setRootViewController(new ViewController);
+    app_ = E2e::showApp(window_.get());
+    QVERIFY(app_);
+    ScreenViewServer view(window_.get());
+    QVERIFY(view.listen(0));
+
+    // Guidance to a pickup, open over the phone as the order screen opens it.
+    QVERIFY(NavigationServices::shared().initServices(AppSettings::mapAccessKey()));
+    NavigationServices::shared().startServicesAsync({}, {});
+    QTRY_VERIFY(NavigationServices::shared().isStarted());
+    Guidance guidance;
+    const QVector<RoutePlanNode> nodes{{{116.403963, 39.915119, 1}}, {{116.4150, 39.9200, 1}}};
+    QVERIFY(NavigationManager::shared().startNaviRoutePlan(NavigationManager::PlanModeRecommended, nodes, {}, {}, &guidance));
+    QTRY_COMPARE(guidance.planned, 1);
+    QVERIFY(NavigationManager::shared().showNaviUI(NavigationManager::GuideTypeRealNavigation, &guidance, true));
+    QPointer<NavigationGuideWindow> guide = NavigationManager::shared().guideWindow();
+    QVERIFY(guide && guide->isVisible());
+    QCOMPARE(getPage(view, QString()).screenSize, sizeText(screen.transposed()));
+
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    qint64 orderId = 0;
+    QPointer<QZReminderController> reminder = offerOrder(spec, &orderId);
+    QVERIFY(reminder);
+    QVERIFY(!guide || !guide->isVisible());
+    QCOMPARE(guidance.exits, 1);
+    e2e_.clock().advance(3);
+    QVERIFY(reminderStays());
+    QVERIFY(reminder->isVisible() && reminder->handleOrderButton()->isEnabled());
+    // The screen view shows the phone's window, with the pop-up's grab button on top where it is.
+    const Answer shown = getPage(view, QString());
+    QCOMPARE(shown.status, 200);
+    QCOMPARE(shown.screenSize, sizeText(screen));
+    const QImage picture = QImage::fromData(shown.body, "PNG");
+    QCOMPARE(picture.size(), screen * 2);
+    const QDir folder(UiTest::screenshotFolder());
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    QVERIFY(picture.save(folder.filePath(QStringLiteral("reminder-after-guidance-%1.png").arg(QString::fromLatin1(sizeText(screen))))));
+    Button *grab = reminder->handleOrderButton();
+    const QPoint centre = grab->mapTo(window_.get(), grab->rect().center());
+    QWidget *under = window_->childAt(centre);
+    QVERIFY2(under == grab || grab->isAncestorOf(under), under ? under->metaObject()->className() : "nothing");
+    const QRgb face = window_->snapshot().pixel(centre * 2);
+    QCOMPARE(picture.pixel(centre * 2), face);
+
+    // A tap on it through the screen view grabs the order.
+    QCOMPARE(getPage(view, QStringLiteral("tap?x=%1&y=%2").arg(centre.x()).arg(centre.y())).status, 200);
+    QTRY_COMPARE(e2e_.op().requests("Order/takeOrder4").size(), 1);
+    QCOMPARE(e2e_.op().requests("Order/takeOrder4").first().field("order_id"), QString::number(orderId));
+    QTRY_COMPARE(e2e_.op().order(orderId).value("state").toInt(), 1);
+    QTRY_VERIFY(!reminderStays());
 }
 
 QTEST_MAIN(ReminderEndToEnd)
