@@ -6,11 +6,12 @@
 
 namespace OuxunOperator {
 
-// JSON that a peer sends, made safe to read: Qt's JSON reader (6.4) joins a surrogate escape without
-// its partner ("\ud83d" then "3") with the character after it into another character, so that the
-// next character is lost. Each lone surrogate escape (a high one not followed by a low one, or a low
-// one not after a high one) becomes "\ufffd", of the same length, and reads as "�". Pairs, other
-// escapes and an escaped backslash before "u" stay. Nothing is copied when nothing is replaced.
+// JSON that a peer sends, made safe to read: Qt's JSON reader (6.4) keeps a surrogate escape without
+// its partner ("\ud83d" then "3") as a lone surrogate, which SQLite joins with the character after it
+// into another character when it is stored, so that the next character is lost. Each lone surrogate
+// escape (a high one not followed by a low one, or a low one not after a high one) becomes "\ufffd",
+// of the same length, and reads as "�". Pairs, other escapes and an escaped backslash before "u"
+// stay. Nothing is copied when nothing is replaced.
 inline QByteArray withLoneSurrogatesReplaced(const QByteArray &json)
 {
     const char *text = json.constData();

@@ -443,7 +443,6 @@ void FoundationTest::settingsFileLines()
     QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), expected);
 }
 
-QTEST_GUILESS_MAIN(FoundationTest)
 void FoundationTest::loneSurrogatesReadAsReplacement_data()
 {
     // A text value as it comes on the wire (the escapes as written), and what the app must read.
@@ -477,4 +476,5 @@ void FoundationTest::loneSurrogatesReadAsReplacement()
         QCOMPARE(repaired.constData(), json.constData());
 }
 
+QTEST_GUILESS_MAIN(FoundationTest)
 #include "tst_foundation.moc"
