@@ -42,6 +42,22 @@ inline QString last(QStringView text, qsizetype characters)
     return total <= characters ? text.toString() : text.sliced(unitsOfFirst(text, total - characters)).toString();
 }
 
+// The text with each lone surrogate (half of an emoji, its partner cut off) made U+FFFD "�". SQLite,
+// storing UTF-16 as UTF-8, would join a lone high surrogate with the character after it into another
+// character ("中关村\ud83d3号楼" kept as "中关村🐳号楼"). Returns the text itself when it holds none.
+inline QString withLoneSurrogatesReplaced(const QString &text)
+{
+    QString out;
+    for (qsizetype at = 0; at < text.size(); at += unitsAt(text, at)) {
+        if (!text[at].isSurrogate() || unitsAt(text, at) == 2)
+            continue;
+        if (out.isNull())
+            out = text;
+        out[at] = QChar::ReplacementCharacter;
+    }
+    return out.isNull() ? text : out;
+}
+
 } // namespace Characters
 
 } // namespace OuxunOperator

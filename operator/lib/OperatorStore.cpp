@@ -1,5 +1,7 @@
 #include "OperatorStore.h"
 
+#include "Characters.h"
+
 #include <QAtomicInteger>
 #include <QFile>
 #include <QLoggingCategory>
@@ -218,8 +220,14 @@ QSqlQuery *OperatorStore::statement(const QString &sql, const QVariantList &valu
         }
         query = std::move(prepared);
     }
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        // Text is kept as it came, but half an emoji is kept as "�", never joined into another character.
+        if (value.typeId() == QMetaType::QString)
+            query->bindValue(i, Characters::withLoneSurrogatesReplaced(value.toString()));
+        else
+            query->bindValue(i, value);
+    }
     return query.get();
 }
 

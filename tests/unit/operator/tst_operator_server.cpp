@@ -170,6 +170,8 @@ private slots:
     void controlInterface();
     void controlPlacesAnOrderWhereAsked_data();
     void controlPlacesAnOrderWhereAsked();
+    void halfAnEmojiIsStoredAsReplacement_data();
+    void halfAnEmojiIsStoredAsReplacement();
     void measuringTimesAreOnTheMachinesMonotonicClock();
     void controlShowsNoSecret_data();
     void controlShowsNoSecret();
@@ -1434,6 +1436,30 @@ void OperatorServerTest::controlPlacesAnOrderWhereAsked()
     const auto offer = socket.next();
     QCOMPARE(offer.body.value(QStringLiteral("order_id")).toInteger(), order.value(QStringLiteral("id")).toInteger());
     QCOMPARE(offer.body.value(QStringLiteral("assign")).toInt(), namesDriver ? 1 : 0);
+}
+
+void OperatorServerTest::halfAnEmojiIsStoredAsReplacement_data()
+{
+    // An address as a tester sends it to the control interface, with the escapes as written.
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("stored");
+    const QChar replacement(0xfffd);
+    QTest::newRow("lone high, then a digit") << QByteArray("中关村\\ud83d3号楼") << QString("中关村") + replacement + "3号楼";
+    QTest::newRow("lone low") << QByteArray("\\ude00北京西站") << replacement + QString("北京西站");
+    QTest::newRow("high then high") << QByteArray("\\ud83d\\ud83dA座") << QString(2, replacement) + "A座";
+    QTest::newRow("a pair") << QByteArray("好评\\ud83d\\ude00") << QString("好评😀");
+}
+
+void OperatorServerTest::halfAnEmojiIsStoredAsReplacement()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, stored);
+    ControlInterface control(*server_);
+    const QByteArray body = R"({"type":1,"city_id":131,"start_addr":")" + written + R"("})";
+    const auto made = control.handle(QStringLiteral("POST"), QStringLiteral("/control/orders"), QString(), body);
+    QCOMPARE(made.status, 200);
+    const QJsonObject order = server_->order(made.body.object().value(QStringLiteral("order_id")).toInteger());
+    QCOMPARE(order.value(QStringLiteral("start_addr")).toString(), stored);
 }
 
 // A benchmark in another process compares the times a datagram went out, an acknowledgement and a
