@@ -8,6 +8,7 @@
 #include "LogText.h"
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
+#include "OrderBook.h"
 #include "WalletService.h"
 
 #include <QJsonArray>
@@ -518,10 +519,13 @@ void OperatorPeerTest::reportsOutsideTheirRangesAreRefused()
     QCOMPARE(state.longitude, placed.longitude);
     QCOMPARE(state.latitude, placed.latitude);
     QCOMPARE(state.duty, 1);
+    // The demo places it 300 to 1800 m from the driver in any direction (1800 m east or west is more
+    // than 0.02 degrees of longitude here): its distance is what holds on every run.
     const QJsonObject order = server.order(demo.makeNextOrder());
     QVERIFY(!order.isEmpty());
-    QVERIFY(qAbs(order.value(QStringLiteral("start_lat")).toDouble() / 1e6 - 39.9) < 0.02);
-    QVERIFY(qAbs(order.value(QStringLiteral("start_lng")).toDouble() / 1e6 - 116.4) < 0.02);
+    const double meters = OrderBook::distanceMeters(order.value(QStringLiteral("start_lat")).toDouble() / 1e6,
+                                                    order.value(QStringLiteral("start_lng")).toDouble() / 1e6, 39.9, 116.4);
+    QVERIFY2(meters >= 299.9 && meters <= 1800.1, qPrintable(QString::number(meters)));
 }
 
 void OperatorPeerTest::smsCodeIsSpentAfterWrongTries_data()
