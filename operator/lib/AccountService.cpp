@@ -16,7 +16,6 @@ namespace OuxunOperator {
 namespace {
 
 constexpr int kPasswordIterations = 4096;
-constexpr qint64 kSmsCodeLifetimeMs = 10 * 60 * 1000;
 
 QString sha256Hex(const QString &text)
 {
@@ -245,8 +244,9 @@ QJsonObject AccountService::login(const QString &mobile, const QString &password
         return error(1, QStringLiteral("该手机号尚未注册"));
     if (row.value(QStringLiteral("pwd_hash")).toByteArray().isEmpty())
         return error(3, QStringLiteral("您还未设置登录密码，请使用验证码登录"));
-    if (!passwordMatches(row, password))
-        return error(2, QStringLiteral("密码错误"));
+    if (const QJsonObject refused = checkLoginPassword(row, password, 2, QStringLiteral("密码错误"), QStringLiteral("，或使用验证码登录"));
+        !refused.isEmpty())
+        return refused;
     const qint64 id = row.value(QStringLiteral("id")).toLongLong();
     emit logLine(QStringLiteral("driver %1 logged in with the password").arg(id));
     return issueLogin(id, deviceId);
@@ -271,39 +271,132 @@ QJsonObject AccountService::tokenLogin(const QString &mobile, const QString &tok
     return reply;
 }
 
-QJsonObject AccountService::sendSmsCode(const QString &mobile)
+int AccountService::codesKept() const
+{
+    return store_.scalar(QStringLiteral("SELECT COUNT(*) FROM sms_codes")).toInt();
+}
+
+void AccountService::removeExpiredCodes()
+{
+    store_.exec(QStringLiteral("DELETE FROM sms_codes WHERE created_ms < ?"), {clock_.nowMs() - kSmsCodeLifetimeMs});
+}
+
+QJsonObject AccountService::sendSmsCode(const QString &mobile, const QString &peer)
 {
     if (!isPhoneNumber(mobile))
         return error(1, QStringLiteral("手机号码格式不正确"));
+    removeExpiredCodes();
+    const qint64 now = clock_.nowMs();
+    // One code a minute to a number, as the app's resend countdown asks for them.
+    const QVariant last = store_.scalar(QStringLiteral("SELECT MAX(created_ms) FROM sms_codes WHERE mobile = ?"), {mobile});
+    if (!last.isNull() && last.isValid() && now - last.toLongLong() < kSmsResendMs) {
+        const qint64 waitSeconds = (kSmsResendMs - (now - last.toLongLong()) + 999) / 1000;
+        return error(2, QStringLiteral("验证码发送过于频繁，请%1秒后再试").arg(waitSeconds));
+    }
+    // A peer asks for a few codes in a lifetime, whatever the numbers; and the codes alive at once stay
+    // bounded whoever asks, so that nobody fills the store.
+    const qint64 fromPeer = store_.scalar(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE peer = ? AND created_ms >= ?"),
+                                          {peer, now - kSmsCodeLifetimeMs})
+                                .toLongLong();
+    if (fromPeer >= kSmsCodesPerPeer
+        || store_.scalar(QStringLiteral("SELECT COUNT(*) FROM sms_codes")).toLongLong() >= kSmsCodesKept) {
+        emit logLine(QStringLiteral("SMS to %1 refused: too many codes asked for from %2").arg(mobile, cutForLog(peer)));
+        return error(3, QStringLiteral("获取验证码过于频繁，请稍后再试"));
+    }
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
-    store_.exec(QStringLiteral("INSERT INTO sms_codes(mobile, code_hash, created_ms) VALUES(?, ?, ?)"),
-                {mobile, sha256Hex(mobile + QLatin1Char(':') + code), clock_.nowMs()});
-    sms_.append({clock_.nowMs(), mobile, code});
+    store_.exec(QStringLiteral("INSERT INTO sms_codes(mobile, code_hash, created_ms, peer) VALUES(?, ?, ?, ?)"),
+                {mobile, sha256Hex(mobile + QLatin1Char(':') + code), now, peer});
+    sms_.append({now, mobile, code});
     // The SMS gateway of the stand-in is its log.
     emit logLine(QStringLiteral("SMS to %1: 【鸥迅】您的验证码是%2，10分钟内有效。").arg(mobile, code));
     emit smsSent(mobile, code);
     return ok();
 }
 
-bool AccountService::checkSmsCode(const QString &mobile, const QString &code, bool consume)
+AccountService::SmsCheck AccountService::checkSmsCode(const QString &mobile, const QString &code, bool consume)
 {
+    removeExpiredCodes();
+    // Only the newest code counts: one spent by wrong tries does not hand the guessing on to an older one.
     const QVariantMap row = store_.row(
-        QStringLiteral("SELECT rowid AS rid, code_hash FROM sms_codes WHERE mobile = ? AND used = 0 AND created_ms >= ?"
+        QStringLiteral("SELECT rowid AS rid, code_hash, used, failures FROM sms_codes WHERE mobile = ?"
                        " ORDER BY created_ms DESC, rowid DESC LIMIT 1"),
-        {mobile, clock_.nowMs() - kSmsCodeLifetimeMs});
-    if (row.isEmpty() || code.isEmpty() || text(row, "code_hash") != sha256Hex(mobile + QLatin1Char(':') + code))
-        return false;
+        {mobile});
+    if (row.isEmpty())
+        return SmsCheck::Wrong;
+    const QVariant rowId = row.value(QStringLiteral("rid"));
+    const int failures = row.value(QStringLiteral("failures")).toInt();
+    if (failures >= kSmsCodeTries)
+        return SmsCheck::Spent;
+    if (row.value(QStringLiteral("used")).toInt() != 0)
+        return SmsCheck::Wrong;
+    if (code.isEmpty() || text(row, "code_hash") != sha256Hex(mobile + QLatin1Char(':') + code)) {
+        store_.exec(QStringLiteral("UPDATE sms_codes SET failures = failures + 1 WHERE rowid = ?"), {rowId});
+        if (failures + 1 < kSmsCodeTries)
+            return SmsCheck::Wrong;
+        emit logLine(QStringLiteral("the SMS code of %1 is spent after %2 wrong tries").arg(mobile).arg(kSmsCodeTries));
+        return SmsCheck::Spent;
+    }
     if (consume)
-        store_.exec(QStringLiteral("UPDATE sms_codes SET used = 1 WHERE rowid = ?"), {row.value(QStringLiteral("rid"))});
+        store_.exec(QStringLiteral("UPDATE sms_codes SET used = 1 WHERE rowid = ?"), {rowId});
+    return SmsCheck::Passed;
+}
+
+QJsonObject AccountService::smsCodeRefusal(int code, SmsCheck check)
+{
+    return error(code, check == SmsCheck::Spent ? QStringLiteral("验证码错误次数过多，请重新获取验证码")
+                                                : QStringLiteral("验证码错误或已过期"));
+}
+
+int AccountService::lockedMinutes(const PasswordTries &tries, qint64 nowMs)
+{
+    if (tries.lockedUntilMs <= nowMs)
+        return 0;
+    return int((tries.lockedUntilMs - nowMs + 59999) / 60000);
+}
+
+bool AccountService::countTry(PasswordTries &tries, bool right, qint64 nowMs)
+{
+    if (right) {
+        tries = {};
+        return false;
+    }
+    if (++tries.failures < kPasswordTries)
+        return false;
+    tries = {0, nowMs + kPasswordLockMs};
     return true;
+}
+
+QJsonObject AccountService::checkLoginPassword(const QVariantMap &row, const QString &password, int wrongError,
+                                               const QString &wrongText, const QString &lockedHint)
+{
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    const qint64 now = clock_.nowMs();
+    PasswordTries tries{row.value(QStringLiteral("pwd_failures")).toInt(),
+                        row.value(QStringLiteral("pwd_locked_until_ms")).toLongLong()};
+    // A locked password is refused before it is hashed: a flood of guesses costs the server nothing.
+    auto locked = [&] {
+        return error(kPasswordLocked,
+                     QStringLiteral("密码错误次数过多，请%1分钟后再试%2").arg(lockedMinutes(tries, now)).arg(lockedHint));
+    };
+    if (lockedMinutes(tries, now) > 0)
+        return locked();
+    const bool right = passwordMatches(row, password);
+    const bool lockedNow = countTry(tries, right, now);
+    store_.exec(QStringLiteral("UPDATE drivers SET pwd_failures = ?, pwd_locked_until_ms = ? WHERE id = ?"),
+                {tries.failures, tries.lockedUntilMs, id});
+    if (lockedNow) {
+        emit logLine(QStringLiteral("driver %1: the login password is locked after %2 wrong tries").arg(id).arg(kPasswordTries));
+        return locked();
+    }
+    return right ? QJsonObject() : error(wrongError, wrongText);
 }
 
 QJsonObject AccountService::validateSmsLogin(const QString &mobile, const QString &deviceId, const QString &code)
 {
     const auto id = idOfMobile(mobile);
     // An unregistered number keeps its code: the registration form sends it again.
-    if (!checkSmsCode(mobile, code, id.has_value()))
-        return error(1, QStringLiteral("验证码错误或已过期"));
+    if (const SmsCheck check = checkSmsCode(mobile, code, id.has_value()); check != SmsCheck::Passed)
+        return smsCodeRefusal(1, check);
     if (!id) {
         return ok({{QStringLiteral("checked"), QStringLiteral("0")}, {QStringLiteral("mobile"), mobile}});
     }
@@ -327,8 +420,8 @@ QJsonObject AccountService::registerDriver(const QHash<QString, QString> &fields
     // The wallet finds a driver by this number: it belongs to one driver only.
     if (licenceHolder(fields.value(QStringLiteral("driving_licence"))))
         return error(6, QStringLiteral("该证件号已注册，请直接登录"));
-    if (!checkSmsCode(mobile, fields.value(QStringLiteral("vcode")), true))
-        return error(3, QStringLiteral("验证码错误或已过期"));
+    if (const SmsCheck check = checkSmsCode(mobile, fields.value(QStringLiteral("vcode")), true); check != SmsCheck::Passed)
+        return smsCodeRefusal(3, check);
     bool cityOk = false;
     qint64 city = fields.value(QStringLiteral("city_id")).toLongLong(&cityOk);
     if (!cityOk || city <= 0)
@@ -386,8 +479,9 @@ QJsonObject AccountService::changeLoginPassword(const QString &driverId, const Q
     if (!id)
         return error(1, QStringLiteral("司机不存在"));
     const QVariantMap row = store_.row(QStringLiteral("SELECT * FROM drivers WHERE id = ?"), {*id});
-    if (!passwordMatches(row, oldPassword))
-        return error(2, QStringLiteral("旧密码错误"));
+    if (const QJsonObject refused = checkLoginPassword(row, oldPassword, 2, QStringLiteral("旧密码错误"), QString());
+        !refused.isEmpty())
+        return refused;
     if (newPassword.isEmpty())
         return error(3, QStringLiteral("请输入新密码"));
     setPassword(*id, newPassword);
@@ -402,9 +496,11 @@ QJsonObject AccountService::resetLoginPassword(const QString &mobile, const QStr
         return error(1, QStringLiteral("该手机号尚未注册"));
     if (newPassword.isEmpty())
         return error(3, QStringLiteral("请输入新密码"));
-    if (!checkSmsCode(mobile, code, true))
-        return error(2, QStringLiteral("验证码错误或已过期"));
+    if (const SmsCheck check = checkSmsCode(mobile, code, true); check != SmsCheck::Passed)
+        return smsCodeRefusal(2, check);
+    // The phone proves the driver: a new password ends a lock.
     setPassword(*id, newPassword);
+    store_.exec(QStringLiteral("UPDATE drivers SET pwd_failures = 0, pwd_locked_until_ms = 0 WHERE id = ?"), {*id});
     emit logLine(QStringLiteral("driver %1 reset the login password with an SMS code").arg(*id));
     return ok();
 }
@@ -482,8 +578,8 @@ QJsonObject AccountService::certify(const QString &driverId, const QString &idCa
         return error(4, QStringLiteral("身份证号码有误"));
     if (!isBankCardNumber(bankCard))
         return error(5, QStringLiteral("银行卡号有误"));
-    if (!checkSmsCode(driver.mobile, code, true))
-        return error(2, QStringLiteral("验证码错误或已过期"));
+    if (const SmsCheck check = checkSmsCode(driver.mobile, code, true); check != SmsCheck::Passed)
+        return smsCodeRefusal(2, check);
     // The certification keeps the numbers only masked; the card goes on to the wallet (certified()).
     store_.exec(QStringLiteral("UPDATE drivers SET real_name = ?, id_card_masked = ?, bank_card_masked = ?,"
                                " certified_ms = ? WHERE id = ?"),
@@ -500,9 +596,15 @@ QJsonObject AccountService::markOffline(const QString &driverId, const QString &
     const qint64 id = driverId.toLongLong(&ok);
     if (!ok || !state(id))
         return error(1, QStringLiteral("司机不存在"));
+    // Only the driver's own app knows its push token: anybody else could otherwise stop its pushes.
+    const QString own = state(id)->pushToken;
+    if (own.isEmpty() || pushToken != own) {
+        emit logLine(QStringLiteral("driver %1: an offline mark with a push token not the driver's was ignored").arg(id));
+        return error(2, QStringLiteral("推送标识不符"));
+    }
     // The app is gone: no more datagrams, and no pushes to its device.
     store_.exec(QStringLiteral("UPDATE drivers SET online = 0, apns_token = NULL WHERE id = ?"), {id});
-    emit logLine(QStringLiteral("driver %1 marked offline (push token %2)").arg(id).arg(pushToken.isEmpty() ? QStringLiteral("none") : pushToken.left(8) + QStringLiteral("…")));
+    emit logLine(QStringLiteral("driver %1 marked offline (push token %2…)").arg(id).arg(pushToken.left(8)));
     return AccountService::ok();
 }
 

@@ -40,7 +40,8 @@ public:
     QJsonObject login(const QString &mobile, const QString &password, const QString &deviceId);
     QJsonObject tokenLogin(const QString &mobile, const QString &token, const QString &deviceId,
                            const QString &pushToken);
-    QJsonObject sendSmsCode(const QString &mobile);
+    // peer: the address that asks (the codes it may ask for are limited).
+    QJsonObject sendSmsCode(const QString &mobile, const QString &peer);
     QJsonObject validateSmsLogin(const QString &mobile, const QString &deviceId, const QString &code);
     QJsonObject registerDriver(const QHash<QString, QString> &fields);
     // "Tc/setPwd": a first password, for a driver who has none.
@@ -56,6 +57,7 @@ public:
     // character, a bank-card number passing the Luhn check and an SMS code sent to the driver.
     QJsonObject certify(const QString &driverId, const QString &idCard, const QString &code, const QString &name,
                         const QString &bankCard);
+    // Acts only when pushToken is the driver's own (error 2 otherwise, and nothing changes).
     QJsonObject markOffline(const QString &driverId, const QString &pushToken);
     QJsonArray companies(const QString &cityId) const;
     void addCompany(const QJsonObject &company);
@@ -63,6 +65,7 @@ public:
     QJsonObject uploadPaymentCode(const QString &driverId, const QString &type, const UploadedFile *file);
 
     QList<SmsRecord> smsMessages() const { return sms_.entries(); }
+    int codesKept() const;
     // SMS kept in the log; older ones are dropped first.
     void setLogCapacity(qsizetype entries) { sms_.setCapacity(entries); }
 
@@ -73,9 +76,37 @@ public:
     // 16 or 19 digits whose Luhn sum is a multiple of 10.
     static bool isBankCardNumber(const QString &number);
 
-    // The one check of SMS codes, for the account and the wallet operations alike: the newest unused
-    // code sent to `mobile` within its lifetime; `consume` uses it up.
-    bool checkSmsCode(const QString &mobile, const QString &code, bool consume);
+    // Limits on SMS codes and passwords, on the operator's clock.
+    static constexpr qint64 kSmsCodeLifetimeMs = 10 * 60 * 1000;
+    static constexpr int kSmsCodeTries = 5;                   // wrong tries, then the code is spent
+    static constexpr qint64 kSmsResendMs = 60 * 1000;         // one code a minute to a number
+    static constexpr int kSmsCodesPerPeer = 20;               // codes one address may ask for in a lifetime
+    static constexpr int kSmsCodesKept = 10000;               // codes alive at once, from every address
+    static constexpr int kPasswordTries = 5;                  // wrong passwords in a row, then a lock
+    static constexpr qint64 kPasswordLockMs = 15 * 60 * 1000;
+    static constexpr int kPasswordLocked = 4;                 // "Tc/login" and "Tc/changePwd": locked
+
+    enum class SmsCheck {
+        Passed,
+        Wrong,  // wrong, expired or none sent
+        Spent,  // the code has had its wrong tries: a new one must be sent
+    };
+    // The one check of SMS codes, for the account and the wallet operations alike: only the newest
+    // code sent to `mobile` counts, within its lifetime and until it is used or has had
+    // kSmsCodeTries wrong tries; `consume` uses it up.
+    SmsCheck checkSmsCode(const QString &mobile, const QString &code, bool consume);
+    // The refusal of an operation whose code did not pass, with the operation's error number.
+    static QJsonObject smsCodeRefusal(int code, SmsCheck check);
+    // A password's wrong tries: after kPasswordTries in a row it is refused, right or wrong, for
+    // kPasswordLockMs. `failures` and `lockedUntilMs` are the stored counters, updated here.
+    struct PasswordTries {
+        int failures = 0;
+        qint64 lockedUntilMs = 0;
+    };
+    // Minutes (rounded up) the lock still holds at nowMs; 0 when not locked.
+    static int lockedMinutes(const PasswordTries &tries, qint64 nowMs);
+    // Counts a try: true when it locks the password now.
+    static bool countTry(PasswordTries &tries, bool right, qint64 nowMs);
     // Secrets (login and withdrawal passwords) are kept only as salted PBKDF2 hashes.
     static QByteArray newSalt();
     static QByteArray secretHash(const QString &secret, const QByteArray &salt);
@@ -99,6 +130,12 @@ private:
     std::optional<qint64> driverOf(const QString &driverId) const;
     void setPassword(qint64 id, const QString &password);
     bool passwordMatches(const QVariantMap &row, const QString &password) const;
+    // The login password of a driver's row, with its tries counted: an empty object when it is right,
+    // else the refusal (wrongError with wrongText, or the lock).
+    QJsonObject checkLoginPassword(const QVariantMap &row, const QString &password, int wrongError,
+                                   const QString &wrongText, const QString &lockedHint);
+    // Removes the codes whose lifetime is over.
+    void removeExpiredCodes();
     void givePaymentCodes(qint64 id);
 
     OperatorStore &store_;

@@ -1,6 +1,7 @@
 #include "BusinessApi.h"
 
 #include "AccountService.h"
+#include "Characters.h"
 #include "InfoPages.h"
 #include "MediaLibrary.h"
 #include "OperatorClock.h"
@@ -19,21 +20,23 @@ BusinessApi::BusinessApi(OperatorStore &store, OperatorClock &clock, AccountServ
 {
 }
 
-QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm &form, const QString &host)
+QJsonDocument BusinessApi::handle(const Operation *operation, const DecodedForm &form, const QString &host,
+                                  const QString &peer)
 {
     if (!operation || !operation->handler)
         return QJsonDocument(AccountService::error(404, QStringLiteral("接口不存在")));
     if (const QJsonObject refusal = Operations::refusalOfOverlongField(form); !refusal.isEmpty())
         return QJsonDocument(refusal);
-    const QJsonValue reply = operation->handler(OperationCall{form, host, *this, accounts_, orders_, wallet_});
+    const QJsonValue reply = operation->handler(OperationCall{form, host, peer, *this, accounts_, orders_, wallet_});
     return reply.isArray() ? QJsonDocument(reply.toArray()) : QJsonDocument(reply.toObject());
 }
 
-QByteArray BusinessApi::handlePage(const Operation *operation, const DecodedForm &form, const QString &host)
+QByteArray BusinessApi::handlePage(const Operation *operation, const DecodedForm &form, const QString &host,
+                                   const QString &peer)
 {
     if (!operation || !operation->page)
         return {};
-    return operation->page(OperationCall{form, host, *this, accounts_, orders_, wallet_});
+    return operation->page(OperationCall{form, host, peer, *this, accounts_, orders_, wallet_});
 }
 
 QByteArray BusinessApi::statisticsPage(const QString &driverId) const
@@ -50,7 +53,7 @@ QJsonObject BusinessApi::feedback(const QString &mobile, const QString &deviceTy
 {
     if (content.trimmed().isEmpty())
         return AccountService::error(1, QStringLiteral("反馈内容不能为空"));
-    if (content.size() > 2000)
+    if (Characters::count(content) > 2000)
         return AccountService::error(2, QStringLiteral("反馈内容过长"));
     store_.exec(QStringLiteral("INSERT INTO feedback(mobile, device_type, city_id, content, created_ms) VALUES(?, ?, ?, ?, ?)"),
                 {mobile, deviceType, cityId, content, clock_.nowMs()});

@@ -25,10 +25,13 @@ public:
                 WalletService &wallet, MediaLibrary &media, QObject *parent = nullptr);
 
     // operation: nullptr for an operation the table does not hold ("接口不存在").
-    // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies.
-    QJsonDocument handle(const Operation *operation, const DecodedForm &form, const QString &host);
+    // host: the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies;
+    // peer: the client's address, for the limits some operations keep per client.
+    QJsonDocument handle(const Operation *operation, const DecodedForm &form, const QString &host,
+                         const QString &peer = QString());
     // The HTML of a page operation; empty when there is no such page.
-    QByteArray handlePage(const Operation *operation, const DecodedForm &form, const QString &host);
+    QByteArray handlePage(const Operation *operation, const DecodedForm &form, const QString &host,
+                          const QString &peer = QString());
 
     // The catalogue made on first start: companies, the launch advertisement, the app version.
     void seedCatalogue();

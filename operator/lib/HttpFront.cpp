@@ -333,25 +333,26 @@ void HttpFront::dispatch(const QString &server, const QHttpServerRequest &reques
     emit requestReceived(id);
 
     const QString host = hostOf(request);
+    const QString peer = request.remoteAddress().toString();
     if (fault && fault->delayMs > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = held->socket();
         // Until the answer goes, the connection is not idle.
         const std::shared_ptr<void> waiting = LimitedTcpServer::answerLater(socket);
-        QTimer::singleShot(fault->delayMs, this, [this, held, socket, waiting, id, target, form, check, host, fault] {
+        QTimer::singleShot(fault->delayMs, this, [this, held, socket, waiting, id, target, form, check, host, peer, fault] {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
                 emit logLine(QStringLiteral("request %1 (%2): the client left before the delayed answer").arg(id).arg(cutForLog(target.operation)));
                 return;
             }
-            send(id, *held, answer(target, form, check, host, fault));
+            send(id, *held, answer(target, form, check, host, peer, fault));
         });
         return;
     }
-    send(id, responder, answer(target, form, check, host, fault));
+    send(id, responder, answer(target, form, check, host, peer, fault));
 }
 
 HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form, SignatureCheck check,
-                                   const QString &host, const std::optional<Fault> &fault)
+                                   const QString &host, const QString &peer, const std::optional<Fault> &fault)
 {
     Reply reply;
     reply.contentType = "application/json;charset=utf-8";
@@ -392,7 +393,7 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
                                             "<body style='font-family: %1'><h3>链接已失效，请返回后重新打开</h3></body></html>")
                                  .arg(QLatin1String(kPageFontFamily))
                                  .toUtf8();
-            } else if (reply.body = api_.handlePage(target.entry, form, host); reply.body.isEmpty()) {
+            } else if (reply.body = api_.handlePage(target.entry, form, host, peer); reply.body.isEmpty()) {
                 reply.status = 404;
                 reply.body = "<!DOCTYPE html><html><body>404 Not Found</body></html>";
             }
@@ -405,7 +406,7 @@ HttpFront::Reply HttpFront::answer(const Target &target, const DecodedForm &form
         } else if (!form.ok) {
             reply.body = errorJson(9003, QStringLiteral("请求格式不正确"));
         } else {
-            reply.body = api_.handle(target.entry, form, host).toJson(QJsonDocument::Compact);
+            reply.body = api_.handle(target.entry, form, host, peer).toJson(QJsonDocument::Compact);
         }
         return reply;
     case Kind::UnknownOperation:

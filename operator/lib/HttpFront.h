@@ -74,7 +74,7 @@ private:
     void dispatch(const QString &server, const QHttpServerRequest &request, QHttpServerResponder &&responder);
     Target classify(const QString &server, const QString &path, const QString &method) const;
     Reply answer(const Target &target, const DecodedForm &form, SignatureCheck check, const QString &host,
-                 const std::optional<Fault> &fault);
+                 const QString &peer, const std::optional<Fault> &fault);
     void send(int id, QHttpServerResponder &responder, const Reply &reply);
     std::optional<Fault> takeFault(const QString &operation);
     RequestRecord *record(int id);

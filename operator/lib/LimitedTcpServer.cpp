@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -199,6 +201,18 @@ public:
     bool begun() const { return (state_ != State::Head && state_ != State::Last) || sectionBytes_ > 0; }
     // The HTTP server has read and answered everything that came, and nothing more is coming.
     bool idle() const { return !begun() && !busy() && socket_->bytesToWrite() == 0; }
+    // Not a byte has come yet: a client that connects sends its request right after.
+    bool fresh() const { return seen_ == 0; }
+    // Bytes have come that nobody has looked at yet: in the socket's buffer, or still with the system
+    // (a connection just accepted, whose request the event loop has not read). Its request is about
+    // to be served.
+    bool unreadBytesWait() const
+    {
+        if (socket_->bytesAvailable() > qint64(seen_ - front_))
+            return true;
+        int pending = 0;
+        return ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0;
+    }
     bool busy() const { return pendingAnswers_ > 0 || front_ < seen_; }
     qint64 quietMs() const { return activity_.elapsed(); }
 
@@ -676,16 +690,18 @@ bool LimitedTcpServer::makeRoom()
 {
     if (openConnections() < limits_.maxConnections)
         return true;
-    // The one idle the longest goes; without one idle, the request that has stood still the longest.
-    // Connections whose answers are on their way stay. Among equals the oldest goes.
+    // The one idle the longest after its requests goes; without one idle, the one that has stood still
+    // the longest (a request under way, or a connection that has sent nothing since it came).
+    // Connections whose answers are on their way stay, and so do those whose request has come but is
+    // not read yet. Among equals the oldest goes.
     RequestWatch *idle = nullptr;
     RequestWatch *still = nullptr;
     for (RequestWatch *watch : std::as_const(watches_)) {
-        if (!watch->isOpen())
+        if (!watch->isOpen() || watch->unreadBytesWait())
             continue;
         RequestWatch **pick = nullptr;
         if (watch->idle())
-            pick = &idle;
+            pick = watch->fresh() ? &still : &idle;
         else if (watch->begun() && !watch->busy())
             pick = &still;
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Characters.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -44,21 +46,22 @@ inline QString escapedForLog(QStringView text)
 }
 
 // What a peer controls (a request path, a device id, a field value) takes at most this many characters
-// of a log line, so that one request cannot write megabytes into the log.
+// (code points) of a log line, so that one request cannot write megabytes into the log.
 constexpr qsizetype kLoggedPeerChars = 128;
 // No line of the log is longer than this, whatever went into it.
 constexpr qsizetype kLogLineChars = 4096;
 
-// The text cut to `bound` characters, with a marker that says how much was left out ("…(+49872 chars)").
-// A character outside the basic plane is not split. Escaping is left to the log's writer.
+// The text cut to `bound` characters (code points: an emoji is one, and is never cut in two), with a
+// marker that says how many were left out ("…(+49872 chars)"). Escaping is left to the log's writer.
 inline QString cutForLog(QStringView text, qsizetype bound = kLoggedPeerChars)
 {
+    // A text of no more units than the bound holds no more characters either.
     if (text.size() <= bound)
         return text.toString();
-    qsizetype kept = bound;
-    if (kept > 0 && text[kept - 1].isHighSurrogate())
-        --kept;
-    return text.first(kept).toString() + QStringLiteral("…(+%1 chars)").arg(text.size() - kept);
+    const qsizetype kept = Characters::unitsOfFirst(text, bound);
+    if (kept == text.size())
+        return text.toString();
+    return text.first(kept).toString() + QStringLiteral("…(+%1 chars)").arg(Characters::count(text.sliced(kept)));
 }
 
 } // namespace OuxunOperator

@@ -2,6 +2,7 @@
 
 #include "AccountService.h"
 #include "BusinessApi.h"
+#include "Characters.h"
 #include "OrderBook.h"
 #include "WalletService.h"
 #include "WireForm.h"
@@ -33,7 +34,7 @@ const QList<Operation> &Operations::all()
          [](C c) { return c.accounts.tokenLogin(c.value("mobile"), c.value("token"), c.value("device_id"), c.value("apns_token")); }},
         {"Tc/login", Operation::Api, {"mobile", "pwd", "device_id"},
          [](C c) { return c.accounts.login(c.value("mobile"), c.value("pwd"), c.value("device_id")); }},
-        {"Yc/sendMsg", Operation::Api, {"mobile"}, [](C c) { return c.accounts.sendSmsCode(c.value("mobile")); }},
+        {"Yc/sendMsg", Operation::Api, {"mobile"}, [](C c) { return c.accounts.sendSmsCode(c.value("mobile"), c.peer); }},
         {"Tc/validate2", Operation::Api, {"mobile", "device_type", "device_id", "vcode", "pop_code"},
          [](C c) { return c.accounts.validateSmsLogin(c.value("mobile"), c.value("device_id"), c.value("vcode")); }},
         {"Tc/fullReg1", Operation::Api,
@@ -97,7 +98,7 @@ const QList<Operation> &Operations::all()
                                           c.value("draw_mode"), c.value("draw_pwd"));
          }},
         {"Pay/sendBankcardVcode", Operation::Api, {"driving_licence"},
-         [](C c) { return c.wallet.sendBankCardCode(c.value("driving_licence")); }},
+         [](C c) { return c.wallet.sendBankCardCode(c.value("driving_licence"), c.peer); }},
         {"Pay/setBankCard", Operation::Api, {"driving_licence", "vcode", "bank_card"},
          [](C c) { return c.wallet.setBankCard(c.value("driving_licence"), c.value("vcode"), c.value("bank_card")); }},
         {"Pay/setTcerDrawPwd2", Operation::Api, {"driving_licence", "draw_mobile", "vcode", "draw_pwd"},
@@ -154,7 +155,10 @@ QJsonObject Operations::refusalOfOverlongField(const DecodedForm &form)
 {
     for (const auto &[name, value] : form.fields) {
         for (const FieldBound &bound : fieldBounds()) {
-            if (value.size() > bound.maxChars && name == QLatin1String(bound.field)) {
+            // No more UTF-16 units than the bound is no more characters either: most values are counted
+            // no further.
+            if (value.size() > bound.maxChars && name == QLatin1String(bound.field)
+                && Characters::count(value) > bound.maxChars) {
                 return AccountService::error(
                     kOverlongField, QStringLiteral("%1过长，最多%2个字").arg(QString::fromUtf8(bound.label)).arg(bound.maxChars));
             }

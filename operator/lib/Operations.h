@@ -21,6 +21,7 @@ struct UploadedFile;
 struct OperationCall {
     const DecodedForm &form;
     const QString &host;  // the API server as the client reached it ("127.0.0.1:8080"), for addresses in replies
+    const QString &peer;  // the client's address ("127.0.0.1"), for limits per client
     BusinessApi &api;
     AccountService &accounts;
     OrderBook &orders;
@@ -51,7 +52,7 @@ struct Operation {
 // Each bound leaves room for any real driver's data (names, plates, card numbers, device ids).
 struct FieldBound {
     const char *field;   // "car_num"
-    int maxChars;        // characters (UTF-16 code units, as the operator counts text)
+    int maxChars;        // characters (code points: an emoji is one, as the driver counts it)
     const char *label;   // how the refusal names it: "车牌号"
 };
 

@@ -348,6 +348,8 @@ QList<ReportRecord> OperatorServer::reports() const { return core_->location.rep
 QList<PushRecord> OperatorServer::pushes() const { return core_->push.pushes(); }
 QList<SmsRecord> OperatorServer::smsMessages() const { return core_->accounts.smsMessages(); }
 
+int OperatorServer::smsCodesKept() const { return core_->accounts.codesKept(); }
+
 QList<QVariantMap> OperatorServer::feedback() const { return core_->api.feedbackReceived(); }
 
 QString OperatorServer::lastSmsCode(const QString &mobile) const

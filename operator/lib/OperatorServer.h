@@ -431,6 +431,8 @@ public:
     QList<PushRecord> pushes() const;
     QList<SmsRecord> smsMessages() const;
     QString lastSmsCode(const QString &mobile) const;
+    // SMS codes the store holds: those sent within their lifetime (expired ones are removed).
+    int smsCodesKept() const;
     // Suggestions drivers sent ("More/feedForCity"), oldest first: mobile, device_type, city_id, content, created_ms.
     QList<QVariantMap> feedback() const;
 

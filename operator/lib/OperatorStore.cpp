@@ -1,5 +1,7 @@
 #include "OperatorStore.h"
 
+#include "Characters.h"
+
 #include <QAtomicInteger>
 #include <QFile>
 #include <QLoggingCategory>
@@ -79,6 +81,19 @@ const QList<QStringList> &OperatorStore::schemaSteps()
             "CREATE TABLE IF NOT EXISTS wallets("
             " driver_id INTEGER PRIMARY KEY, bank_card TEXT, draw_mobile TEXT, draw_pwd_salt BLOB, draw_pwd_hash BLOB)",
             "CREATE INDEX IF NOT EXISTS drivers_by_licence ON drivers(driving_licence)",
+        },
+        // Version 5: guessing is limited. An SMS code counts its wrong tries and remembers the address
+        // that asked for it (codes are limited per number and per address, and removed once expired);
+        // the login and withdrawal passwords count their wrong tries and lock for a while.
+        {
+            "ALTER TABLE sms_codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE sms_codes ADD COLUMN peer TEXT",
+            "CREATE INDEX IF NOT EXISTS sms_codes_by_peer ON sms_codes(peer, created_ms)",
+            "CREATE INDEX IF NOT EXISTS sms_codes_by_age ON sms_codes(created_ms)",
+            "ALTER TABLE drivers ADD COLUMN pwd_failures INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE drivers ADD COLUMN pwd_locked_until_ms INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE wallets ADD COLUMN draw_pwd_failures INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE wallets ADD COLUMN draw_pwd_locked_until_ms INTEGER NOT NULL DEFAULT 0",
         },
     };
     return steps;
@@ -205,8 +220,14 @@ QSqlQuery *OperatorStore::statement(const QString &sql, const QVariantList &valu
         }
         query = std::move(prepared);
     }
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        // Text is kept as it came, but half an emoji is kept as "�", never joined into another character.
+        if (value.typeId() == QMetaType::QString)
+            query->bindValue(i, Characters::withLoneSurrogatesReplaced(value.toString()));
+        else
+            query->bindValue(i, value);
+    }
     return query.get();
 }
 

@@ -1,8 +1,10 @@
 #include "PushGateway.h"
 
+#include "Characters.h"
 #include "LogText.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
+#include "PeerJson.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -214,7 +216,7 @@ void PushGateway::handleLine(Connection &connection, const QByteArray &line)
     if (line.isEmpty())
         return;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(withLoneSurrogatesReplaced(line), &error);
     if (!document.isObject()) {
         emit logLine(QStringLiteral("push connection sent a line that is no JSON object; ignored"));
         return;
@@ -223,7 +225,7 @@ void PushGateway::handleLine(Connection &connection, const QByteArray &line)
     const QString op = message.value(QStringLiteral("op")).toString();
     if (op == QLatin1String("register")) {
         const QString device = message.value(QStringLiteral("device")).toString();
-        if (device.isEmpty() || device.size() > 256) {
+        if (device.isEmpty() || Characters::count(device) > 256) {
             emit logLine(QStringLiteral("push registration without a usable installation id; ignored"));
             return;
         }

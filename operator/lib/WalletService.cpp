@@ -1,6 +1,7 @@
 #include "WalletService.h"
 
 #include "AccountService.h"
+#include "Characters.h"
 #include "OperatorClock.h"
 #include "OperatorStore.h"
 #include "PageStyle.h"
@@ -17,17 +18,18 @@ constexpr int kRejected = 2;
 // A withdrawal larger than this is refused whatever the balance (and keeps sums far from overflow).
 constexpr qint64 kMaxWithdrawalFen = 100000000;  // one million yuan
 
-QString lastDigits(const QString &text, int count) { return text.right(count); }
+QString lastDigits(const QString &text, int count) { return Characters::last(text, count); }
 
 QString maskedAccount(const QString &account)
 {
-    // "138****0000", "ab***@example.com": enough for the driver to recognise it in the log.
-    const int at = int(account.indexOf(QLatin1Char('@')));
-    if (at > 2)
-        return account.left(2) + QStringLiteral("***") + account.mid(at);
-    if (account.size() > 7)
-        return account.left(3) + QStringLiteral("****") + account.right(4);
-    return account.left(1) + QStringLiteral("***");
+    // "138****0000", "ab***@example.com": enough for the driver to recognise it in the log. Counted in
+    // characters, so that an emoji is kept or masked whole, never cut in two.
+    const qsizetype at = account.indexOf(QLatin1Char('@'));
+    if (at > 0 && Characters::count(QStringView(account).first(at)) > 2)
+        return Characters::first(account, 2) + QStringLiteral("***") + account.mid(at);
+    if (Characters::count(account) > 7)
+        return Characters::first(account, 3) + QStringLiteral("****") + Characters::last(account, 4);
+    return Characters::first(account, 1) + QStringLiteral("***");
 }
 
 } // namespace
@@ -150,15 +152,34 @@ QJsonArray WalletService::accountLog(const QString &drivingLicence, const QStrin
     return list;
 }
 
-QJsonObject WalletService::checkPassword(qint64 driverId, const QString &password) const
+QJsonObject WalletService::checkPassword(qint64 driverId, const QString &password)
 {
     const QVariantMap wallet = walletRow(driverId);
     const QByteArray stored = wallet.value(QStringLiteral("draw_pwd_hash")).toByteArray();
     if (stored.isEmpty())
         return AccountService::error(3, QStringLiteral("请先设置提现密码"));
-    if (!AccountService::hashMatches(stored, AccountService::secretHash(password, wallet.value(QStringLiteral("draw_pwd_salt")).toByteArray())))
-        return AccountService::error(4, QStringLiteral("提现密码错误"));
-    return {};
+    const qint64 now = clock_.nowMs();
+    AccountService::PasswordTries tries{wallet.value(QStringLiteral("draw_pwd_failures")).toInt(),
+                                        wallet.value(QStringLiteral("draw_pwd_locked_until_ms")).toLongLong()};
+    // A locked password is refused before it is hashed: a flood of guesses costs the server nothing.
+    auto locked = [&] {
+        return AccountService::error(kDrawPasswordLocked, QStringLiteral("提现密码错误次数过多，请%1分钟后再试")
+                                                               .arg(AccountService::lockedMinutes(tries, now)));
+    };
+    if (AccountService::lockedMinutes(tries, now) > 0)
+        return locked();
+    const bool right = AccountService::hashMatches(
+        stored, AccountService::secretHash(password, wallet.value(QStringLiteral("draw_pwd_salt")).toByteArray()));
+    const bool lockedNow = AccountService::countTry(tries, right, now);
+    store_.exec(QStringLiteral("UPDATE wallets SET draw_pwd_failures = ?, draw_pwd_locked_until_ms = ? WHERE driver_id = ?"),
+                {tries.failures, tries.lockedUntilMs, driverId});
+    if (lockedNow) {
+        emit logLine(QStringLiteral("driver %1: the withdrawal password is locked after %2 wrong tries")
+                         .arg(driverId)
+                         .arg(AccountService::kPasswordTries));
+        return locked();
+    }
+    return right ? QJsonObject() : AccountService::error(4, QStringLiteral("提现密码错误"));
 }
 
 QJsonObject WalletService::withdraw(const Driver &driver, const QString &money, const QString &password,
@@ -196,21 +217,21 @@ QJsonObject WalletService::drawToAlipay(const QString &drivingLicence, const QSt
     if (!driver)
         return refusal;
     const QString account = alipayAccount.trimmed();
-    if (account.isEmpty() || account.size() > 100)
+    if (account.isEmpty() || Characters::count(account) > 100)
         return AccountService::error(8, QStringLiteral("请输入正确的支付宝账号"));
     if (drawMode != QLatin1String("1"))
         return AccountService::error(9, QStringLiteral("提现方式不正确"));
     return withdraw(*driver, money, password, QStringLiteral("提现到支付宝(%1)").arg(maskedAccount(account)));
 }
 
-QJsonObject WalletService::sendBankCardCode(const QString &drivingLicence)
+QJsonObject WalletService::sendBankCardCode(const QString &drivingLicence, const QString &peer)
 {
     QJsonObject refusal;
     const auto driver = driverOf(drivingLicence, &refusal);
     if (!driver)
         return refusal;
     // The code goes to the phone the driver registered with.
-    return accounts_.sendSmsCode(driver->mobile);
+    return accounts_.sendSmsCode(driver->mobile, peer);
 }
 
 QJsonObject WalletService::setBankCard(const QString &drivingLicence, const QString &code, const QString &bankCard)
@@ -222,8 +243,8 @@ QJsonObject WalletService::setBankCard(const QString &drivingLicence, const QStr
     static const QRegularExpression card(QStringLiteral("^(\\d{16}|\\d{19})$"));
     if (!card.match(bankCard).hasMatch())
         return AccountService::error(10, QStringLiteral("请输入正确的银行卡卡号！"));
-    if (!accounts_.checkSmsCode(driver->mobile, code, true))
-        return AccountService::error(2, QStringLiteral("验证码错误或已过期"));
+    if (const auto check = accounts_.checkSmsCode(driver->mobile, code, true); check != AccountService::SmsCheck::Passed)
+        return AccountService::smsCodeRefusal(2, check);
     store_.exec(QStringLiteral("INSERT INTO wallets(driver_id, bank_card) VALUES(?, ?)"
                                " ON CONFLICT(driver_id) DO UPDATE SET bank_card = excluded.bank_card"),
                 {driver->id, bankCard});
@@ -259,12 +280,14 @@ QJsonObject WalletService::storeDrawPassword(const QString &drivingLicence, cons
     // A forgotten password is replaced only through the phone that protects it.
     if (replace && hasPassword && wallet.value(QStringLiteral("draw_mobile")).toString() != mobile)
         return AccountService::error(14, QStringLiteral("请使用设置提现密码时的密保手机"));
-    if (!accounts_.checkSmsCode(mobile, code, true))
-        return AccountService::error(2, QStringLiteral("验证码错误或已过期"));
+    if (const auto check = accounts_.checkSmsCode(mobile, code, true); check != AccountService::SmsCheck::Passed)
+        return AccountService::smsCodeRefusal(2, check);
     const QByteArray salt = AccountService::newSalt();
+    // A new password, proved by its phone, ends a lock.
     store_.exec(QStringLiteral("INSERT INTO wallets(driver_id, draw_mobile, draw_pwd_salt, draw_pwd_hash) VALUES(?, ?, ?, ?)"
                                " ON CONFLICT(driver_id) DO UPDATE SET draw_mobile = excluded.draw_mobile,"
-                               " draw_pwd_salt = excluded.draw_pwd_salt, draw_pwd_hash = excluded.draw_pwd_hash"),
+                               " draw_pwd_salt = excluded.draw_pwd_salt, draw_pwd_hash = excluded.draw_pwd_hash,"
+                               " draw_pwd_failures = 0, draw_pwd_locked_until_ms = 0"),
                 {driver->id, mobile, salt, AccountService::secretHash(password, salt)});
     emit logLine(QStringLiteral("driver %1 %2 the withdrawal password").arg(driver->id).arg(replace ? QStringLiteral("replaced") : QStringLiteral("set")));
     return AccountService::ok();

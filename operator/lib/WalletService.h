@@ -25,6 +25,9 @@ public:
     WalletService(OperatorStore &store, OperatorClock &clock, AccountService &accounts, QObject *parent = nullptr);
 
     static constexpr int kLogPage = 10;
+    // A withdrawal refused while the withdrawal password is locked after AccountService::kPasswordTries
+    // wrong tries in a row (for AccountService::kPasswordLockMs).
+    static constexpr int kDrawPasswordLocked = 15;
 
     // Replies of the operations, complete.
     QJsonObject balance(const QString &drivingLicence) const;
@@ -32,7 +35,8 @@ public:
     QJsonObject drawToBankCard(const QString &drivingLicence, const QString &money, const QString &password);
     QJsonObject drawToAlipay(const QString &drivingLicence, const QString &money, const QString &alipayAccount,
                              const QString &drawMode, const QString &password);
-    QJsonObject sendBankCardCode(const QString &drivingLicence);
+    // peer: the address that asks (AccountService::sendSmsCode).
+    QJsonObject sendBankCardCode(const QString &drivingLicence, const QString &peer);
     QJsonObject setBankCard(const QString &drivingLicence, const QString &code, const QString &bankCard);
     QJsonObject setDrawPassword(const QString &drivingLicence, const QString &mobile, const QString &code,
                                 const QString &password);
@@ -72,7 +76,7 @@ private:
     QVariantMap walletRow(qint64 driverId) const;
     // A ledger row as the account log lists it.
     static QJsonObject logRow(const QVariantMap &row);
-    QJsonObject checkPassword(qint64 driverId, const QString &password) const;
+    QJsonObject checkPassword(qint64 driverId, const QString &password);
     QJsonObject withdraw(const Driver &driver, const QString &money, const QString &password, const QString &description);
     QJsonObject storeDrawPassword(const QString &drivingLicence, const QString &mobile, const QString &code,
                                   const QString &password, bool replace);

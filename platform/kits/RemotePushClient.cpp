@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppFolders.h"
 #include "Clock.h"
+#include "JsonText.h"
 #include "OuxunWire.h"
 
 #include <QDebug>
@@ -195,7 +196,7 @@ void RemotePushClient::readLines()
 void RemotePushClient::handleLine(const QByteArray &line)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(JsonText::withLoneSurrogatesReplaced(line), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qWarning().noquote() << "Remote push: ignored a line that is no JSON object:" << line.left(200);
         return;

@@ -30,6 +30,9 @@ bodies = [
     '{"msg_type":3,"content":"系统通知"}', '{"msg_type":3,"content":null}',
     '{"msg_type":4}', '{"msg_type":5,"state":98,"order_id":812}', '{"msg_type":5,"state":3,"order_id":812}',
     '{"msg_type":6}', '{"msg_type":7}', '[1,2]', 'not json',
+    # Texts cut inside emoji: lone surrogate escapes, one cut off at the end of the datagram.
+    '{"msg_type":3,"content":"中关村\\ud83d3号楼"}', '{"msg_type":3,"content":"\\ude00\\ud83d\\ud83d\\ude00\\\\ud83d\\ud83d"}',
+    '{"msg_type":3,"content":"x\\ud83',
 ]
 for i, body in enumerate(bodies):
     d = datagram(77 + i, body.encode())
@@ -57,6 +60,7 @@ token_replies = [profile, dict(profile, haspwd="0"), {"error": 1, "errormsg": "�
 for i, reply in enumerate(token_replies):
     put('fuzz_token_login', 'reply-%d' % i, json.dumps(reply, ensure_ascii=False))
 put('fuzz_token_login', 'error-page', '<html><body>500</body></html>')
+put('fuzz_token_login', 'lone-surrogate', json.dumps(profile, ensure_ascii=False).replace('张师傅', '张\\ud83d师傅'))
 
 # Order records of the intake tests.
 orders = [{"error": 0, "id": 812, "order_type": 1, "start_lat": 39915119, "start_lng": 116403963,

@@ -9,6 +9,7 @@
 
 #include "AppSettings.h"
 #include "Clock.h"
+#include "JsonText.h"
 #include "Label.h"
 #include "QZUserInformationTool.h"
 #include "StatusOverlay.h"
@@ -289,7 +290,7 @@ QString Public::md5String(const QString &text)
 QVariant Public::convertJsonStringToDictionary(const QString &text)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(JsonText::withLoneSurrogatesReplaced(text.toUtf8()), &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return {};
     return doc.toVariant();

@@ -1,6 +1,7 @@
 #include "RequestClass.h"
 
 #include "Clock.h"
+#include "JsonText.h"
 #include "OuxunWire.h"
 #include "StatusOverlay.h"
 
@@ -53,7 +54,8 @@ void watch(QNetworkReply *reply, RequestClass::Success success, RequestClass::Fa
         const QNetworkReply::NetworkError code = reply->error();
         const bool brokenOff = code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
         if (status.isValid() && !*timedOut && !brokenOff) {
-            const QByteArray body = reply->readAll();
+            // Every reader of a reply (all of them JSON) gets it with its broken characters made "�".
+            const QByteArray body = JsonText::withLoneSurrogatesReplaced(reply->readAll());
             handOver(success ? std::function<void()>([success, body, response] { success(body, response); }) : nullptr);
             return;
         }

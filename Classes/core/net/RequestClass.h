@@ -25,7 +25,9 @@ struct RequestError {
 };
 
 // The business API client: signed form or multipart posts, replies handed to the caller's blocks
-// on the main thread. It does not read replies: each caller parses its own JSON.
+// on the main thread. Every reply is a JSON text (or an error page that its caller drops as no JSON):
+// each caller parses its own, and gets it with every lone surrogate escape already made "\ufffd"
+// (JsonText). Bytes that are no JSON text (voice clips, images) are never fetched through it.
 class RequestClass {
 public:
     using Success = std::function<void(const QByteArray &body, const HttpResponse &response)>;
@@ -46,6 +48,8 @@ public:
     static QByteArray setBodyDataWithParams(const QVariantMap &parameters, const QList<KJUploadFile> &files);
     static QByteArray multipartContentType();
 
+    // The connection pool; a download of bytes (a voice clip) gets from it directly, so its body is
+    // handed on untouched.
     static QNetworkAccessManager &network();
     // Requests still waiting for their reply.
     static int pendingRequests();

@@ -4,9 +4,11 @@
 // the questions and agreement pages rendered; the withdrawal help page in one face for its Chinese
 // and its digits.
 #include "AppDelegate.h"
+#include "Button.h"
 #include "Clock.h"
 #include "E2eFixture.h"
 #include "E2eOperator.h"
+#include "LocationWire.h"
 #include "MessageUdpSocket.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
@@ -54,6 +56,8 @@ private slots:
     void cleanupTestCase();
 
     void systemMessagesNewestFirstReadAndOwnOnly();
+    void brokenCharactersInAMessageShowAsReplacement_data();
+    void brokenCharactersInAMessageShowAsReplacement();
     void exitMarksOfflineAndShowsTheLogin();
     void statisticsPageIsSignedAndShowsTheFigures();
     void feedbackIsSentAndTheScreenGoes();
@@ -213,6 +217,53 @@ void PagesEndToEnd::systemMessagesNewestFirstReadAndOwnOnly()
     QVERIFY(centre);
     QCOMPARE(centre->allMessagesFrame().size(), 1);
     QCOMPARE(centre->allMessagesFrame().first().message().content, QString("李师傅，您的车辆年检即将到期"));
+}
+
+void PagesEndToEnd::brokenCharactersInAMessageShowAsReplacement_data()
+{
+    // A message's text as a server that cuts inside emoji sends it (the escapes as on the wire).
+    QTest::addColumn<QByteArray>("onWire");
+    QTest::addColumn<QString>("shown");
+    const QChar replacement(0xfffd);
+    QTest::newRow("lone high, then ASCII") << QByteArray("中关村\\ud83d3号楼") << QString("中关村") + replacement + "3号楼";
+    QTest::newRow("lone high at the end") << QByteArray("请到中关村\\ud83d") << QString("请到中关村") + replacement;
+    QTest::newRow("lone low") << QByteArray("\\ude00号楼门口") << replacement + QString("号楼门口");
+    QTest::newRow("high then high") << QByteArray("东门\\ud83d\\ud83dA座") << QString("东门") + replacement + replacement + "A座";
+    QTest::newRow("a pair stays the emoji") << QByteArray("好评\\ud83d\\ude00谢谢") << QString("好评😀谢谢");
+}
+
+void PagesEndToEnd::brokenCharactersInAMessageShowAsReplacement()
+{
+    QFETCH(QByteArray, onWire);
+    QFETCH(QString, shown);
+    QZMenuController *menu = showMenu();
+    QVERIFY(menu);
+    // This app's first report tells the operator where datagrams go now.
+    const qsizetype reports = e2e_.op().reports().size();
+    MessageUdpSocket::defaultUdpSocket().connectedToHost("127.0.0.1", 8081, true);
+    QTRY_VERIFY(e2e_.op().reports().size() > reports);
+    // The datagram is written here byte for byte (the operator's JSON writer would send a pair as
+    // UTF-8), under an id of its own: the app drops an id it has seen.
+    static quint64 messageId = 0x7000000000000001ULL;
+    const quint64 id = messageId++;
+    const QByteArray body = R"({"msg_type":3,"content":")" + onWire + R"("})";
+    QVERIFY(e2e_.op().sendRawDatagram(driverA_, LocationWire::message(id, body)));
+    QTRY_VERIFY(std::any_of(e2e_.op().acknowledgements().cbegin(), e2e_.op().acknowledgements().cend(),
+                            [id](const AckRecord &ack) { return ack.messageId == id; }));
+    QTRY_COMPARE(QZMessageManageTool::instance().queryUnreadMessageToMessageListTable(), 1);
+
+    QVERIFY(UiTest::click(menu->theCollectionView()->cellForItemAtIndexPath(IndexPath(0, 6))));
+    e2e_.clock().advance(0.5);
+    auto *centre = qobject_cast<QZMessageController *>(menuStack()->topViewController());
+    QVERIFY(centre);
+    // The newest first (the store keeps the earlier tests' messages).
+    QVERIFY(!centre->allMessagesFrame().isEmpty());
+    QCOMPARE(centre->allMessagesFrame().first().message().content, shown);
+    TableViewCell *cell = centre->tableView()->cellForRowAtIndexPath(IndexPath(0, 0));
+    QVERIFY(cell);
+    auto *text = UiTest::find<Button>(cell, "textContentBtn");
+    QVERIFY(text);
+    QCOMPARE(text->currentTitle(), shown);
 }
 
 void PagesEndToEnd::exitMarksOfflineAndShowsTheLogin()

@@ -90,6 +90,8 @@ private slots:
     void rejectedGrabShowsTheMessageAndCloses();
     void newOrderDuringGuidanceShowsOnTop_data();
     void newOrderDuringGuidanceShowsOnTop();
+    void brokenCharacterInAnAddressShowsAsReplacement_data();
+    void brokenCharacterInAnAddressShowsAsReplacement();
 
 private:
     // Makes an order near the driver and waits for its pop-up; the clock then stands at its load.
@@ -393,6 +395,58 @@ void ReminderEndToEnd::newOrderDuringGuidanceShowsOnTop()
     QCOMPARE(e2e_.op().requests("Order/takeOrder4").first().field("order_id"), QString::number(orderId));
     QTRY_COMPARE(e2e_.op().order(orderId).value("state").toInt(), 1);
     QTRY_VERIFY(!reminderStays());
+}
+
+void ReminderEndToEnd::brokenCharacterInAnAddressShowsAsReplacement_data()
+{
+    // An address that the server cut inside an emoji: its half goes on the wire as a lone escape.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("onWire");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    const QChar replacement(0xfffd);
+    QTest::newRow("start, lone high then a digit")
+        << "start_addr" << QString("中关村") + QChar(0xd83d) + "3号楼" << QByteArray("\"中关村\\ud83d3号楼\"")
+        << "startAddressLabel" << QString("中关村") + replacement + "3号楼";
+    QTest::newRow("end, lone low") << "end_addr" << QChar(0xde00) + QString("北京西站")
+                                   << QByteArray("\"\\ude00北京西站\"") << "endAddressLabel"
+                                   << replacement + QString("北京西站");
+}
+
+void ReminderEndToEnd::brokenCharacterInAnAddressShowsAsReplacement()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, onWire);
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    OrderSpec spec;
+    spec.nearDriverId = driverId_;
+    spec.dispatch = false;
+    QString error;
+    const qint64 orderId = e2e_.op().makeOrder(spec, &error);
+    QVERIFY2(orderId > 0, qPrintable(error));
+    // The order's fetch is answered with the address as such a server sends it.
+    QJsonObject reply = e2e_.op().order(orderId);
+    reply.insert(field, address);
+    reply.insert("error", 0);
+    reply.insert("errormsg", "");
+    e2e_.op().setFault("Order/getOrderByIdAndState", Fault::reply(reply));
+    QVERIFY(e2e_.op().dispatchOrder(orderId) > 0);
+
+    // Told by datagram, the app fetches the order and shows it.
+    QTRY_VERIFY(shownReminder());
+    QPointer<QZReminderController> reminder = shownReminder();
+    QCOMPARE(e2e_.op().datagrams().last().body.value("order_id").toInteger(), orderId);
+    QCOMPARE(e2e_.op().requests("Order/getOrderByIdAndState").size(), 1);
+    const QByteArray body = e2e_.op().requests("Order/getOrderByIdAndState").first().replyBody;
+    QVERIFY2(body.contains(onWire), body.constData());
+    e2e_.clock().advance(QZReminderController::kContentFillDelay);
+    QVERIFY(reminder->isFilled());
+    QCOMPARE(reminder->findChild<QLabel *>(label)->text(), shown);
+    QTRY_COMPARE(engine_->texts().size(), 1);
+    QVERIFY2(engine_->texts().first().contains(shown), qPrintable(engine_->texts().first()));
 }
 
 QTEST_MAIN(ReminderEndToEnd)

@@ -301,6 +301,9 @@ void WalletEndToEnd::walletPasswordCardAndWithdrawals()
 // Runs after the walk above, which set the password "8888" with its protecting phone.
 void WalletEndToEnd::forgottenPasswordIsReplacedWithoutTellingTheWallet()
 {
+    // The walk sent a code to the protecting phone moments ago; the operator sends one a minute to a
+    // number, so this one is asked for a minute later.
+    e2e_.clock().advance(QZVcodeCountdown::kSeconds);
     e2e_.op().addWalletEntry(driver_, 1500, 1, QStringLiteral("订单收入(在线支付)"));
     window_ = std::make_unique<PhoneWindow>();
     auto *wallet = new QZMyWalletController();

@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "Clock.h"
+#include "JsonText.h"
 #include "Keychain.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
@@ -11,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 class FoundationTest : public QObject {
@@ -23,6 +25,8 @@ private slots:
     void observerRemovedDuringDeliveryIsNotCalled();
     void describe_data();
     void describe();
+    void loneSurrogatesReadAsReplacement_data();
+    void loneSurrogatesReadAsReplacement();
     void numericReadings_data();
     void numericReadings();
     void fixedTexts_data();
@@ -437,6 +441,39 @@ void FoundationTest::settingsFileLines()
     file.write(content);
     file.close();
     QCOMPARE(AppConfig::text("TEST_VALUE", "built-in"), expected);
+}
+
+void FoundationTest::loneSurrogatesReadAsReplacement_data()
+{
+    // A text value as it comes on the wire (the escapes as written), and what the app must read.
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("read");
+    const QString replacement(QChar(0xfffd));
+    QTest::newRow("lone high, then a digit") << QByteArray("中关村\\ud83d3号楼") << QStringLiteral("中关村") + replacement + "3号楼";
+    QTest::newRow("lone high, then ASCII") << QByteArray("a\\uD83Db") << "a" + replacement + "b";
+    QTest::newRow("lone high at the end") << QByteArray("中关村\\ud83d") << QStringLiteral("中关村") + replacement;
+    QTest::newRow("lone low") << QByteArray("\\ude00号楼") << replacement + QStringLiteral("号楼");
+    QTest::newRow("high then high, then a pair") << QByteArray("x\\ud83d\\ud83d\\ude00y")
+                                                 << "x" + replacement + QStringLiteral("😀y");
+    QTest::newRow("valid pair") << QByteArray("\\ud83d\\ude00号") << QStringLiteral("😀号");
+    QTest::newRow("escaped backslash before u") << QByteArray("\\\\ud83d3") << QStringLiteral("\\ud83d3");
+    QTest::newRow("other escapes") << QByteArray("\\u4e2d\\n\\\"") << QStringLiteral("中\n\"");
+}
+
+void FoundationTest::loneSurrogatesReadAsReplacement()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, read);
+    const QByteArray json = "{\"content\":\"" + wire + "\"}";
+    const QByteArray repaired = JsonText::withLoneSurrogatesReplaced(json);
+    QCOMPARE(repaired.size(), json.size());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(repaired, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(document.object().value(QStringLiteral("content")).toString(), read);
+    // Text without a lone escape is handed on as it is, not copied.
+    if (!read.contains(QChar(0xfffd)))
+        QCOMPARE(repaired.constData(), json.constData());
 }
 
 QTEST_GUILESS_MAIN(FoundationTest)

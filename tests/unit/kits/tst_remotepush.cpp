@@ -198,6 +198,11 @@ void RemotePushTest::pushesAreDeliveredOnceAndAcknowledged()
     QTRY_COMPARE(gateway.acks(), (QList<qint64>{5, 5, 6}));
     QCOMPARE(payloads.size(), 2);
     QCOMPARE(payloads.last().value("msg_type").toInt(), 3);
+
+    // A text cut inside an emoji comes with a lone escape of its half: it reads "�", the "3" kept.
+    gateway.push(7, {{"msg_type", 3}, {"content", QString("中关村") + QChar(0xd83d) + "3号楼"}});
+    QTRY_COMPARE(payloads.size(), 3);
+    QCOMPARE(payloads.last().value("content").toString(), QString("中关村") + QChar(0xfffd) + "3号楼");
 }
 
 void RemotePushTest::badMessagesFromTheGateway_data()

@@ -1,11 +1,15 @@
 // What a peer sends the operator, as a stranger on the network would: text that the log shows, push
-// connections that stand still, crowd in or send overlong lines, and a flood of datagrams.
+// connections that stand still, crowd in or send overlong lines, a flood of datagrams, and guesses at
+// SMS codes and passwords.
+#include "AccountService.h"
 #include "ControlInterface.h"
 #include "DemoMode.h"
 #include "LocationWire.h"
 #include "LogText.h"
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
+#include "OrderBook.h"
+#include "WalletService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -69,6 +73,78 @@ bool postToPath(OperatorServer &server, const QString &text)
     return QTest::qWaitFor([&server] { return server.requests().size() == 1 && server.requests().first().answered; });
 }
 
+const QString kDriverLicence = QStringLiteral("110101198001010011");
+const QString kDriverIdCard = QStringLiteral("11010519491231002x");
+const QString kDriverCard = QStringLiteral("6222020200112233446");
+
+int errorOf(const QJsonObject &reply) { return reply.value(QStringLiteral("error")).toInt(-1); }
+QString messageOf(const QJsonObject &reply) { return reply.value(QStringLiteral("errormsg")).toString(); }
+
+// The operator on a clock moved by hand, its demo driver (password "123456") and a client that signs
+// on that clock.
+struct ClockedOperator {
+    qint64 now = kStartMs;
+    OperatorServer server;
+    std::unique_ptr<OperatorTestClient> client;
+    qint64 driver = 0;
+
+    ClockedOperator() { server.setTimeSource([this] { return now; }); }
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        client = std::make_unique<OperatorTestClient>(server.apiHost(), server.options().signSalt);
+        DriverSeed seed;
+        seed.mobile = kMobile;
+        seed.password = QStringLiteral("123456");
+        seed.drivingLicence = kDriverLicence;
+        driver = server.seedDriver(seed);
+        return driver != 0;
+    }
+    QJsonObject call(const QString &operation, const OperatorTestClient::Params &params, const QStringList &signedValues)
+    {
+        return client->call(operation, params, signedValues, nullptr, now).object();
+    }
+    QJsonObject sendCode(const QString &mobile = kMobile) { return call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile}); }
+    // A new code to the driver's phone, a minute after the last one.
+    QString freshCode()
+    {
+        now += AccountService::kSmsResendMs;
+        return errorOf(sendCode()) == 0 ? server.lastSmsCode(kMobile) : QString();
+    }
+    // The operations that take an SMS code sent to the driver's phone.
+    QJsonObject withCode(const QString &operation, const QString &code)
+    {
+        const QString id = QString::number(driver);
+        if (operation == QLatin1String("Tc/forgetPwd"))
+            return call(operation, {{"mobile", kMobile}, {"vcode", code}, {"newpwd", "654321"}}, {kMobile, code, "654321"});
+        if (operation == QLatin1String("Tc/validate2"))
+            return call(operation, {{"mobile", kMobile}, {"device_type", "10"}, {"device_id", "D"}, {"vcode", code}, {"pop_code", ""}},
+                        {kMobile, "10", "D", code, ""});
+        if (operation == QLatin1String("Tc/Certification"))
+            return call(operation, {{"id", id}, {"card", kDriverIdCard}, {"vcode", code}, {"name", "张师傅"}, {"cardID", kDriverCard}},
+                        {id, kDriverIdCard, code, kDriverCard});
+        if (operation == QLatin1String("Pay/setBankCard"))
+            return call(operation, {{"driving_licence", kDriverLicence}, {"vcode", code}, {"bank_card", kDriverCard}}, {kDriverLicence, code, kDriverCard});
+        return call(operation, {{"driving_licence", kDriverLicence}, {"draw_mobile", kMobile}, {"vcode", code}, {"draw_pwd", "8888"}},
+                    {kDriverLicence, kMobile, code, "8888"});
+    }
+    // The operations that take the login or the withdrawal password.
+    QJsonObject withPassword(const QString &operation, const QString &password)
+    {
+        const QString id = QString::number(driver);
+        if (operation == QLatin1String("Tc/login"))
+            return call(operation, {{"mobile", kMobile}, {"pwd", password}, {"device_id", "D"}}, {kMobile, password, "D"});
+        if (operation == QLatin1String("Tc/changePwd"))
+            return call(operation, {{"id", id}, {"oldpwd", password}, {"newpwd", password}}, {id, password, password});
+        if (operation == QLatin1String("Pay/drawByTcer"))
+            return call(operation,
+                        {{"driving_licence", kDriverLicence}, {"money", "1"}, {"alipay_card", "a@b.cn"}, {"draw_mode", "1"}, {"draw_pwd", password}},
+                        {kDriverLicence, "1", "a@b.cn", "1", password});
+        return call(operation, {{"driving_licence", kDriverLicence}, {"money", "1"}, {"draw_pwd", password}}, {kDriverLicence, "1", password});
+    }
+};
+
 bool hasControlCharacter(const QString &line)
 {
     return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
@@ -92,6 +168,12 @@ private slots:
     void datagramFloodLeavesTheLogAndTheDriversReports();
     void reportsOutsideTheirRangesAreRefused_data();
     void reportsOutsideTheirRangesAreRefused();
+    void smsCodeIsSpentAfterWrongTries_data();
+    void smsCodeIsSpentAfterWrongTries();
+    void passwordsLockAfterWrongTries_data();
+    void passwordsLockAfterWrongTries();
+    void codeResetEndsTheLoginLock();
+    void smsCodesAreLimitedAndExpire();
 };
 
 void OperatorPeerTest::peerTextStaysOnItsLogLine_data()
@@ -146,12 +228,17 @@ void OperatorPeerTest::longPeerTextIsCutInTheLog_data()
 {
     // Where the peer's text goes (a request path or a push device id), its length, and how many of its
     // characters the log leaves out.
+    // characters the log leaves out, and the character it is made of (counted as one, emoji too).
     QTest::addColumn<bool>("inPath");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("cut");
-    QTest::newRow("path of 50 KB") << true << 50000 << 50000 - int(kLoggedPeerChars);
-    QTest::newRow("path at the bound") << true << int(kLoggedPeerChars) << 0;
-    QTest::newRow("device id of the longest kind taken") << false << 256 << 256 - int(kLoggedPeerChars);
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("path of 50 KB") << true << 50000 << 50000 - int(kLoggedPeerChars) << "p";
+    QTest::newRow("path at the bound") << true << int(kLoggedPeerChars) << 0 << "p";
+    QTest::newRow("device id of the longest kind taken") << false << 256 << 256 - int(kLoggedPeerChars) << "p";
+    QTest::newRow("path of emoji") << true << 1000 << 1000 - int(kLoggedPeerChars) << "😀";
+    QTest::newRow("path of emoji at the bound") << true << int(kLoggedPeerChars) << 0 << "😀";
+    QTest::newRow("device id of emoji") << false << 256 << 256 - int(kLoggedPeerChars) << "😀";
 }
 
 void OperatorPeerTest::longPeerTextIsCutInTheLog()
@@ -159,13 +246,16 @@ void OperatorPeerTest::longPeerTextIsCutInTheLog()
     QFETCH(bool, inPath);
     QFETCH(int, length);
     QFETCH(int, cut);
+    QFETCH(QString, unit);
     QStringList log;
     OperatorServer server;
     QVERIFY(server.start());
     connect(&server, &OperatorServer::logLine, this, [&log](const QString &line) { log.append(line); });
-    // Letters of no meaning with a Chinese character at the place of the cut, to see it whole.
-    QString text = QString(length, QLatin1Char('p'));
-    text[qMin<qsizetype>(kLoggedPeerChars, length) - 1] = QChar(0x8def);
+    // Letters of no meaning with a Chinese character at the place of the cut, to see it whole; or
+    // emoji, each two UTF-16 units.
+    QString text = unit.repeated(length);
+    if (unit == QLatin1String("p"))
+        text[qMin<qsizetype>(kLoggedPeerChars, length) - 1] = QChar(0x8def);
 
     if (inPath) {
         QVERIFY(postToPath(server, text));
@@ -176,14 +266,14 @@ void OperatorPeerTest::longPeerTextIsCutInTheLog()
 
     // Every line naming the text holds its first characters and, when it was longer, how much is left
     // out; the text never shows beyond the bound.
-    const QString shown = text.left(kLoggedPeerChars);
+    const QString shown = text.left(kLoggedPeerChars * unit.size());
     const QString marker = cut ? QStringLiteral("…(+%1 chars)").arg(cut) : QString();
     const QStringList naming = log.filter(shown);
     QVERIFY2(naming.size() == (inPath ? 2 : 1), qPrintable(log.join(QLatin1Char('\n'))));
     for (const QString &line : naming) {
         QVERIFY2(line.contains(shown + marker), qPrintable(line));
-        QVERIFY2(!line.contains(shown + QLatin1Char('p')), qPrintable(line));
-        QVERIFY2(line.size() < 400, qPrintable(line));
+        QVERIFY2(!line.contains(shown + unit), qPrintable(line));
+        QVERIFY2(line.size() < 272 + shown.size(), qPrintable(line));
     }
 }
 
@@ -429,10 +519,144 @@ void OperatorPeerTest::reportsOutsideTheirRangesAreRefused()
     QCOMPARE(state.longitude, placed.longitude);
     QCOMPARE(state.latitude, placed.latitude);
     QCOMPARE(state.duty, 1);
+    // The demo places it 300 to 1800 m from the driver in any direction (1800 m east or west is more
+    // than 0.02 degrees of longitude here): its distance is what holds on every run.
     const QJsonObject order = server.order(demo.makeNextOrder());
     QVERIFY(!order.isEmpty());
-    QVERIFY(qAbs(order.value(QStringLiteral("start_lat")).toDouble() / 1e6 - 39.9) < 0.02);
-    QVERIFY(qAbs(order.value(QStringLiteral("start_lng")).toDouble() / 1e6 - 116.4) < 0.02);
+    const double meters = OrderBook::distanceMeters(order.value(QStringLiteral("start_lat")).toDouble() / 1e6,
+                                                    order.value(QStringLiteral("start_lng")).toDouble() / 1e6, 39.9, 116.4);
+    QVERIFY2(meters >= 299.9 && meters <= 1800.1, qPrintable(QString::number(meters)));
+}
+
+void OperatorPeerTest::smsCodeIsSpentAfterWrongTries_data()
+{
+    // Every operation that takes a code goes through the one check; its own error number refuses it.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("password reset") << "Tc/forgetPwd" << 2;
+    QTest::newRow("code login") << "Tc/validate2" << 1;
+    QTest::newRow("certification") << "Tc/Certification" << 2;
+    QTest::newRow("bank card") << "Pay/setBankCard" << 2;
+    QTest::newRow("withdrawal password") << "Pay/setTcerDrawPwd2" << 2;
+}
+
+void OperatorPeerTest::smsCodeIsSpentAfterWrongTries()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, refusal);
+    ClockedOperator op;
+    QVERIFY(op.start());
+    const QString code = op.freshCode();
+    QCOMPARE(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    for (int i = 1; i <= AccountService::kSmsCodeTries; ++i) {
+        const QJsonObject reply = op.withCode(operation, wrong);
+        QCOMPARE(errorOf(reply), refusal);
+        QCOMPARE(messageOf(reply), i < AccountService::kSmsCodeTries ? QStringLiteral("验证码错误或已过期")
+                                                                      : QStringLiteral("验证码错误次数过多，请重新获取验证码"));
+    }
+    // Spent: the right code no longer passes either.
+    const QJsonObject late = op.withCode(operation, code);
+    QCOMPARE(errorOf(late), refusal);
+    QCOMPARE(messageOf(late), QStringLiteral("验证码错误次数过多，请重新获取验证码"));
+    // A new code, a minute after the last, passes.
+    QCOMPARE(errorOf(op.sendCode()), 2);
+    QCOMPARE(errorOf(op.withCode(operation, op.freshCode())), 0);
+}
+
+void OperatorPeerTest::passwordsLockAfterWrongTries_data()
+{
+    // The operation, its right password, its refusal of a wrong one, and the refusal while locked.
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("wrongError");
+    QTest::addColumn<int>("lockedError");
+    QTest::addColumn<QString>("lockedText");  // %1: minutes left
+    const QString login = QStringLiteral("密码错误次数过多，请%1分钟后再试，或使用验证码登录");
+    const QString draw = QStringLiteral("提现密码错误次数过多，请%1分钟后再试");
+    QTest::newRow("login") << "Tc/login" << "123456" << 2 << AccountService::kPasswordLocked << login;
+    QTest::newRow("password change") << "Tc/changePwd" << "123456" << 2 << AccountService::kPasswordLocked
+                                     << QStringLiteral("密码错误次数过多，请%1分钟后再试");
+    QTest::newRow("withdrawal to Alipay") << "Pay/drawByTcer" << "8888" << 4 << WalletService::kDrawPasswordLocked << draw;
+    QTest::newRow("withdrawal to the card") << "Pay/drawByTcerForUnionPay" << "8888" << 4 << WalletService::kDrawPasswordLocked << draw;
+}
+
+void OperatorPeerTest::passwordsLockAfterWrongTries()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, right);
+    QFETCH(int, wrongError);
+    QFETCH(int, lockedError);
+    QFETCH(QString, lockedText);
+    ClockedOperator op;
+    QVERIFY(op.start());
+    // A withdrawal password and a bound card, and money to draw.
+    QCOMPARE(errorOf(op.withCode(QStringLiteral("Pay/setTcerDrawPwd2"), op.freshCode())), 0);
+    QCOMPARE(errorOf(op.withCode(QStringLiteral("Pay/setBankCard"), op.freshCode())), 0);
+    op.server.addWalletEntry(op.driver, 1000, 1, QStringLiteral("收入"));
+    const QString wrong = QStringLiteral("111111");
+
+    for (int i = 1; i < AccountService::kPasswordTries; ++i)
+        QCOMPARE(errorOf(op.withPassword(operation, wrong)), wrongError);
+    const QJsonObject locking = op.withPassword(operation, wrong);
+    QCOMPARE(errorOf(locking), lockedError);
+    QCOMPARE(messageOf(locking), lockedText.arg(15));
+    // Locked: the right password is refused too, until the lock ends on the operator's clock.
+    QCOMPARE(messageOf(op.withPassword(operation, right)), lockedText.arg(15));
+    op.now += AccountService::kPasswordLockMs - 61 * 1000;
+    QCOMPARE(messageOf(op.withPassword(operation, right)), lockedText.arg(2));
+    op.now += 60 * 1000;
+    const QJsonObject last = op.withPassword(operation, right);
+    QCOMPARE(errorOf(last), lockedError);
+    QCOMPARE(messageOf(last), lockedText.arg(1));
+    op.now += 1000;
+    QCOMPARE(errorOf(op.withPassword(operation, right)), 0);
+    // The tries count from the last right one.
+    for (int i = 1; i < AccountService::kPasswordTries; ++i)
+        QCOMPARE(errorOf(op.withPassword(operation, wrong)), wrongError);
+    QCOMPARE(errorOf(op.withPassword(operation, right)), 0);
+    QCOMPARE(errorOf(op.withPassword(operation, wrong)), wrongError);
+}
+
+void OperatorPeerTest::codeResetEndsTheLoginLock()
+{
+    ClockedOperator op;
+    QVERIFY(op.start());
+    for (int i = 0; i < AccountService::kPasswordTries; ++i)
+        op.withPassword(QStringLiteral("Tc/login"), QStringLiteral("111111"));
+    QCOMPARE(errorOf(op.withPassword(QStringLiteral("Tc/login"), QStringLiteral("123456"))), AccountService::kPasswordLocked);
+    // The phone proves the driver: the new password logs in at once.
+    QCOMPARE(errorOf(op.withCode(QStringLiteral("Tc/forgetPwd"), op.freshCode())), 0);
+    QCOMPARE(errorOf(op.withPassword(QStringLiteral("Tc/login"), QStringLiteral("654321"))), 0);
+}
+
+void OperatorPeerTest::smsCodesAreLimitedAndExpire()
+{
+    ClockedOperator op;
+    QVERIFY(op.start());
+    // One code a minute to a number.
+    QCOMPARE(errorOf(op.sendCode()), 0);
+    op.now += AccountService::kSmsResendMs - 1000;
+    const QJsonObject early = op.sendCode();
+    QCOMPARE(errorOf(early), 2);
+    QCOMPARE(messageOf(early), QStringLiteral("验证码发送过于频繁，请1秒后再试"));
+    op.now += 1000;
+    QCOMPARE(errorOf(op.sendCode()), 0);
+
+    // One address asks for a bounded number of codes in a code's lifetime, whatever the numbers.
+    for (int i = 2; i < AccountService::kSmsCodesPerPeer; ++i)
+        QCOMPARE(errorOf(op.sendCode(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')))), 0);
+    const QString refused = QStringLiteral("13999999999");
+    const QJsonObject tooMany = op.sendCode(refused);
+    QCOMPARE(errorOf(tooMany), 3);
+    QCOMPARE(messageOf(tooMany), QStringLiteral("获取验证码过于频繁，请稍后再试"));
+    QVERIFY(op.server.lastSmsCode(refused).isEmpty());
+    QCOMPARE(op.server.smsCodesKept(), AccountService::kSmsCodesPerPeer);
+
+    // Expired codes are removed: the store holds what is alive, and the address may ask again.
+    op.now += AccountService::kSmsCodeLifetimeMs + 1000;
+    QCOMPARE(errorOf(op.sendCode(refused)), 0);
+    QCOMPARE(op.server.smsCodesKept(), 1);
 }
 
 QTEST_MAIN(OperatorPeerTest)

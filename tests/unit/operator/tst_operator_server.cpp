@@ -1,4 +1,5 @@
 // ouxun-operator on loopback: its HTTP, UDP and push sides driven the way the app drives them.
+#include "AccountService.h"
 #include "ControlInterface.h"
 #include "DemoMode.h"
 #include "LimitedTcpServer.h"
@@ -169,6 +170,8 @@ private slots:
     void controlInterface();
     void controlPlacesAnOrderWhereAsked_data();
     void controlPlacesAnOrderWhereAsked();
+    void halfAnEmojiIsStoredAsReplacement_data();
+    void halfAnEmojiIsStoredAsReplacement();
     void measuringTimesAreOnTheMachinesMonotonicClock();
     void controlShowsNoSecret_data();
     void controlShowsNoSecret();
@@ -180,6 +183,7 @@ private slots:
     void stalledRequestsAndIdleConnectionsAreClosed();
     void crowdOfConnectionsLeavesRoomForARequest_data();
     void crowdOfConnectionsLeavesRoomForARequest();
+    void requestsNotYetReadKeepTheirConnections();
     void unreadAnswersHoldBackTheNextRequests();
     void requestLogStaysWithinItsBytes();
     void requestOfManyFieldsIsListedWhileOthersAreServed();
@@ -193,6 +197,9 @@ private:
 
     std::unique_ptr<OperatorServer> server_;
     std::unique_ptr<OperatorTestClient> client_;
+    // How far the operator's clock runs ahead of the machine's (a test moves it on, within the
+    // signatures' window, to send another SMS code to a number).
+    qint64 clockAheadMs_ = 0;
 };
 
 void OperatorServerTest::init() { startServer(150); }
@@ -216,6 +223,8 @@ void OperatorServerTest::startServer(int resendIntervalMs)
     options.maxResends = 2;
     options.passengerPayDelayMs = -1;
     server_ = std::make_unique<OperatorServer>(options);
+    clockAheadMs_ = 0;
+    server_->setTimeSource([this] { return QDateTime::currentMSecsSinceEpoch() + clockAheadMs_; });
     QString error;
     QVERIFY2(server_->start(&error), qPrintable(error));
     client_ = std::make_unique<OperatorTestClient>(server_->apiHost(), options.signSalt);
@@ -645,6 +654,7 @@ void OperatorServerTest::smsLoginAndRegistration()
     QVERIFY(!registered.value(QStringLiteral("login_token")).toString().isEmpty());
     // The code is used up; a registered number now logs in with a fresh code.
     QCOMPARE(errorOf(client_->call(QStringLiteral("Tc/fullReg1"), params, values.mid(0, 10))), 2);
+    clockAheadMs_ += AccountService::kSmsResendMs;
     client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile});
     const QJsonObject login = validate(server_->lastSmsCode(mobile));
     QCOMPARE(login.value(QStringLiteral("checked")).toString(), QStringLiteral("1"));
@@ -766,6 +776,9 @@ void OperatorServerTest::storedFieldsAreBounded_data()
     QTest::newRow("cancellation reason") << "Order/cancelOrderByTcer" << "reason" << 200 << "因";
     QTest::newRow("rating note") << "Order/evalOrderByTcer" << "ycer_bz" << 200 << "好";
     QTest::newRow("city of a suggestion") << "More/feedForCity" << "city_id" << 16 << "1";
+    // Counted in characters: an emoji is one, as the driver counts it.
+    QTest::newRow("name of Tc/reg in emoji") << "Tc/reg" << "name" << 30 << "😀";
+    QTest::newRow("rating note in emoji") << "Order/evalOrderByTcer" << "ycer_bz" << 200 << "👍";
 }
 
 void OperatorServerTest::storedFieldsAreBounded()
@@ -1300,9 +1313,18 @@ void OperatorServerTest::offlineMarkStopsDatagramsAndPushes()
     QCOMPARE(server_->pushes().last().payload.value(QStringLiteral("aps")).toObject().value(QStringLiteral("alert")).toString(),
              QStringLiteral("欢迎"));
 
-    const auto raw = client_->post(QStringLiteral("http://127.0.0.1:%1/markIOSOffline").arg(server_->locationHttpPort()),
-                                   OperatorTestClient::formBody({{"id", QString::number(driver)}, {"apns_token", pushToken}, {"belong", "2"}}));
-    QCOMPARE(QJsonDocument::fromJson(raw.body).object().value(QStringLiteral("error")).toInt(-1), 0);
+    auto mark = [&](const QString &token) {
+        const auto raw = client_->post(QStringLiteral("http://127.0.0.1:%1/markIOSOffline").arg(server_->locationHttpPort()),
+                                       OperatorTestClient::formBody({{"id", QString::number(driver)}, {"apns_token", token}, {"belong", "2"}}));
+        return QJsonDocument::fromJson(raw.body).object().value(QStringLiteral("error")).toInt(-1);
+    };
+    // Somebody else's token, or none, changes nothing: the driver stays online and keeps its pushes.
+    for (const QString &other : {OperatorServer::pushTokenFor(QStringLiteral("DEV-B")), QString()}) {
+        QCOMPARE(mark(other), 2);
+        QVERIFY(server_->driver(driver)->online);
+        QCOMPARE(server_->driver(driver)->pushToken, pushToken);
+    }
+    QCOMPARE(mark(pushToken), 0);
     QCOMPARE(server_->lastRequest(QStringLiteral("markIOSOffline"))->signature, SignatureCheck::NotRequired);
     QVERIFY(!server_->driver(driver)->online);
     const int pushes = server_->pushes().size();
@@ -1414,6 +1436,30 @@ void OperatorServerTest::controlPlacesAnOrderWhereAsked()
     const auto offer = socket.next();
     QCOMPARE(offer.body.value(QStringLiteral("order_id")).toInteger(), order.value(QStringLiteral("id")).toInteger());
     QCOMPARE(offer.body.value(QStringLiteral("assign")).toInt(), namesDriver ? 1 : 0);
+}
+
+void OperatorServerTest::halfAnEmojiIsStoredAsReplacement_data()
+{
+    // An address as a tester sends it to the control interface, with the escapes as written.
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("stored");
+    const QChar replacement(0xfffd);
+    QTest::newRow("lone high, then a digit") << QByteArray("中关村\\ud83d3号楼") << QString("中关村") + replacement + "3号楼";
+    QTest::newRow("lone low") << QByteArray("\\ude00北京西站") << replacement + QString("北京西站");
+    QTest::newRow("high then high") << QByteArray("\\ud83d\\ud83dA座") << QString(2, replacement) + "A座";
+    QTest::newRow("a pair") << QByteArray("好评\\ud83d\\ude00") << QString("好评😀");
+}
+
+void OperatorServerTest::halfAnEmojiIsStoredAsReplacement()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QString, stored);
+    ControlInterface control(*server_);
+    const QByteArray body = R"({"type":1,"city_id":131,"start_addr":")" + written + R"("})";
+    const auto made = control.handle(QStringLiteral("POST"), QStringLiteral("/control/orders"), QString(), body);
+    QCOMPARE(made.status, 200);
+    const QJsonObject order = server_->order(made.body.object().value(QStringLiteral("order_id")).toInteger());
+    QCOMPARE(order.value(QStringLiteral("start_addr")).toString(), stored);
 }
 
 // A benchmark in another process compares the times a datagram went out, an acknowledgement and a
@@ -1561,7 +1607,8 @@ void OperatorServerTest::logsKeepTheNewestEntries()
     DriverSocket socket(server.locationUdpPort());
     QList<quint64> messages;
     for (int i = 1; i <= 5; ++i) {
-        client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}}, {kMobile});
+        const QString mobile = QStringLiteral("1380000010%1").arg(i);  // one code a minute to a number
+        client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile});
         socket.report(driver, 100 + i, 1, 116.4, 39.9);  // the city tells the reports apart
         QTRY_VERIFY(!server.reports().isEmpty() && server.reports().last().city == 100 + i);
         messages.append(server.sendMessage(driver, Messenger::system(QString::number(i)), OperatorServer::ByDatagram));
@@ -1836,6 +1883,35 @@ void OperatorServerTest::crowdOfConnectionsLeavesRoomForARequest()
     QTRY_COMPARE(open(), 7);
 }
 
+void OperatorServerTest::requestsNotYetReadKeepTheirConnections()
+{
+    Options options = Options::forTests();
+    options.maxConnections = 2;
+    OperatorServer server(options);
+    QVERIFY(server.start());
+    // One place is held by a request standing still half way behind an answered one (whose answer
+    // tells that the operator has read the whole write).
+    RawConnection stalled(server.apiPort());
+    QVERIFY(stalled.socket.waitForConnected(5000));
+    stalled.socket.write(withLength(20) + head("Content-Length: 20\r\n").chopped(2));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(stalled.received, 1), QList<int>{200}, 10000);
+
+    // Two clients connect and send their requests before the operator reads either: it accepts both at
+    // once, and the second needs room while the first one's request still waits unread.
+    RawConnection first(server.apiPort());
+    RawConnection second(server.apiPort());
+    for (RawConnection *client : {&first, &second}) {
+        QVERIFY(client->socket.waitForConnected(5000));
+        client->socket.write(withLength(20));
+        QVERIFY(client->socket.waitForBytesWritten(5000));
+    }
+    // Both are answered; the room came from the request that stood still.
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(first.received, 1), QList<int>{200}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(second.received, 1), QList<int>{200}, 10000);
+    QTRY_VERIFY(!stalled.open());
+    QCOMPARE(statuses(stalled.received, 3), (QList<int>{200, 503}));
+}
+
 void OperatorServerTest::unreadAnswersHoldBackTheNextRequests()
 {
     // Answers of a quarter of a megabyte, like a passenger's voice clip; at most two of them unsent.
@@ -1922,7 +1998,7 @@ void OperatorServerTest::requestLogStaysWithinItsBytes()
     };
     const QString pad(40 * 1024, QLatin1Char('p'));
     for (int i = 0; i < 20; ++i) {
-        QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}, {"pad", pad}}, {kMobile})), 0);
+        QCOMPARE(errorOf(client.call(QStringLiteral("More/update"), {{"device_type", "10"}, {"pad", pad}}, {"10"})), 0);
         QVERIFY2(held() <= options.logBytes, qPrintable(QString::number(held())));
     }
     // Older requests went; the newest are kept whole.
@@ -1935,7 +2011,7 @@ void OperatorServerTest::requestLogStaysWithinItsBytes()
 
     // A request larger than the whole bound on its own is kept without its contents.
     const QString huge(300 * 1024, QLatin1Char('h'));
-    QCOMPARE(errorOf(client.call(QStringLiteral("Yc/sendMsg"), {{"mobile", kMobile}, {"pad", huge}}, {kMobile})), 0);
+    QCOMPARE(errorOf(client.call(QStringLiteral("More/update"), {{"device_type", "10"}, {"pad", huge}}, {"10"})), 0);
     QVERIFY(held() <= options.logBytes);
     const RequestRecord last = server.requests().last();
     QCOMPARE(last.id, 21);

@@ -1,6 +1,7 @@
 // The operator's wallets: the "Pay/" operations as the app sends them, the ledger that online payments
 // (and the awards of cash orders) credit, withdrawals under review, the bank card and the withdrawal
 // password.
+#include "AccountService.h"
 #include "OperatorServer.h"
 #include "OperatorTestClient.h"
 #include "WalletService.h"
@@ -35,6 +36,8 @@ private slots:
     void passwordIsSetOnceWithItsCodeAndReplacedThroughItsPhone();
     void withdrawals_data();
     void withdrawals();
+    void alipayAccountIsMaskedByCharacters_data();
+    void alipayAccountIsMaskedByCharacters();
     void reviewReturnsRejectedMoney();
     void bankCardNeedsTheDriversOwnCode();
     void certifiedCardIsBoundWhenNoneIs_data();
@@ -51,6 +54,9 @@ private:
 
     std::unique_ptr<OperatorServer> server_;
     std::unique_ptr<OperatorTestClient> client_;
+    // How far the operator's clock runs ahead of the machine's: each code sent moves it on by the
+    // minute a number waits between codes (a test sends a few, within the signatures' window).
+    qint64 clockAheadMs_ = 0;
     qint64 driver_ = 0;
 };
 
@@ -60,6 +66,8 @@ void OperatorWalletTest::init()
     options.signSalt = "T3stSaltT3stSalt";
     options.passengerPayDelayMs = -1;
     server_ = std::make_unique<OperatorServer>(options);
+    clockAheadMs_ = 0;
+    server_->setTimeSource([this] { return QDateTime::currentMSecsSinceEpoch() + clockAheadMs_; });
     QString error;
     QVERIFY2(server_->start(&error), qPrintable(error));
     client_ = std::make_unique<OperatorTestClient>(server_->apiHost(), options.signSalt);
@@ -91,6 +99,7 @@ QJsonArray OperatorWalletTest::log(const QString &minId)
 
 QString OperatorWalletTest::sendCode(const QString &mobile)
 {
+    clockAheadMs_ += AccountService::kSmsResendMs;
     client_->call(QStringLiteral("Yc/sendMsg"), {{"mobile", mobile}}, {mobile});
     return server_->lastSmsCode(mobile);
 }
@@ -323,6 +332,41 @@ void OperatorWalletTest::withdrawals()
         QCOMPARE(row.value(QStringLiteral("money")).toString(), QLatin1Char('-') + review);
         QVERIFY(row.value(QStringLiteral("account_des")).toString().contains(
             operation == QLatin1String("Pay/drawByTcer") ? QStringLiteral("139****2222") : QStringLiteral("3445")));
+    }
+}
+
+void OperatorWalletTest::alipayAccountIsMaskedByCharacters_data()
+{
+    // The account typed, and how the ledger names it ("" when the withdrawal is refused, error 8).
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("masked");
+    const QString emoji = QStringLiteral("😀");
+    QTest::newRow("phone number") << "13911112222" << "139****2222";
+    QTest::newRow("mail address") << "ab😀c@example.cn" << "ab***@example.cn";
+    QTest::newRow("emoji among the first kept") << "ab😀cdefgh" << "ab😀****efgh";
+    QTest::newRow("emoji among the last kept") << "abcdefg😀" << "abc****efg😀";
+    QTest::newRow("emoji masked") << "abcd😀efgh" << "abc****efgh";
+    QTest::newRow("short, emoji first") << "😀abc" << "😀***";
+    QTest::newRow("100 emoji") << emoji.repeated(100) << emoji.repeated(3) + "****" + emoji.repeated(4);
+    QTest::newRow("101 emoji") << emoji.repeated(101) << "";
+}
+
+void OperatorWalletTest::alipayAccountIsMaskedByCharacters()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, masked);
+    const QString phone = QStringLiteral("13900000009");
+    QCOMPARE(errorOf(setPassword(QStringLiteral("Pay/setTcerDrawPwd2"), phone, sendCode(phone), QStringLiteral("pw"))), 0);
+    server_->addWalletEntry(driver_, 1000, 1, QStringLiteral("收入"));
+    const QJsonDocument reply = client_->call(QStringLiteral("Pay/drawByTcer"),
+                                              {{"driving_licence", kLicence}, {"money", "1"}, {"alipay_card", account},
+                                               {"draw_mode", "1"}, {"draw_pwd", "pw"}},
+                                              {kLicence, "1", account, "1", "pw"});
+    QCOMPARE(errorOf(reply), masked.isEmpty() ? 8 : 0);
+    if (!masked.isEmpty()) {
+        // Every character kept whole, none made up.
+        QCOMPARE(log(QStringLiteral("9223372036854775807")).first().toObject().value(QStringLiteral("account_des")).toString(),
+                 QStringLiteral("提现到支付宝(%1)").arg(masked));
     }
 }
 

@@ -54,7 +54,8 @@ void VoiceClipTest::init()
     home_ = std::make_unique<TestHome>();
     server_ = std::make_unique<LoopbackHttpServer>();
     server_->contentType = "audio/wav";
-    server_->reply = "RIFF-clip-bytes";
+    // A clip's bytes may look like a JSON escape of half an emoji; they are stored as they came.
+    server_->reply = "RIFF-clip-\\ud83d3-bytes";
     qputenv("OUXUN_API_HOST", server_->hostAndPort().toUtf8());
     RecordingAudioPlayer::install();
     RecordingAudioPlayer::setAutoFinish(false);
@@ -150,7 +151,7 @@ void VoiceClipTest::successfulDownloadIsCachedOnce()
     QCOMPARE(server_->requests.first().path, QString("/taxi/upload/voice/guomao.wav"));
     QFile file(VoiceClipCache::cachePath(url));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("RIFF-clip-bytes"));
+    QCOMPARE(file.readAll(), QByteArray("RIFF-clip-\\ud83d3-bytes"));
     // No temporary file is left beside it.
     QCOMPARE(QDir(VoiceClipCache::folder()).entryList(QDir::Files), QStringList{VoiceClipCache::cacheFileName(url)});
 
