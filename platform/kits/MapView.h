@@ -40,9 +40,9 @@ public:
 // Painting is kept cheap, since a map that follows a moving car paints many frames a second: the
 // streets and the lines on them are drawn once into a picture a margin larger than the view, which
 // each frame only places (drawn again when the zoom, the size, the scale or the lines change or the
-// view leaves it); the street names, the own-position mark and the scale bar are drawn once each
-// and placed. Nothing repaints while nothing on the map changes. A line's look is read when it is
-// added.
+// view leaves it; one picture, not a second without the lines, to keep the memory down); the street
+// names, the own-position mark and the scale bar are drawn once each and placed. Nothing repaints
+// while nothing on the map changes. A line's look is read when it is added.
 class MapView : public QWidget {
     Q_OBJECT
 public:
