@@ -104,7 +104,9 @@ TextField *QZWithdrawalFormController::nextField(TextField *field) const
 
 QList<const QWidget *> QZWithdrawalFormController::followingOf(TextField *field) const
 {
-    // The field's own button beside it, then the next field, or the withdrawal button after the last.
+    // The field's own button beside it, then the next field, or the withdrawal button after the last;
+    // after the amount, the withdrawal button too, as far as the room above the keyboard holds it (a
+    // driver who has the password in already taps it next).
     QList<const QWidget *> following;
     if (field == inputWithdrawalMoneyTextField_)
         following.append(allWithdrawalButton_);
@@ -112,7 +114,7 @@ QList<const QWidget *> QZWithdrawalFormController::followingOf(TextField *field)
         following.append(forgotWithdrawalPwdView_);
     if (TextField *next = nextField(field))
         following.append(next);
-    else
+    if (!nextField(field) || field == inputWithdrawalMoneyTextField_)
         following.append(withdrawalButton_);
     return following;
 }

@@ -5,6 +5,7 @@
 #include "StreetGrid.h"
 #include "SystemFont.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,40 @@ const QColor kLand(245, 243, 238);
 const QColor kPark(212, 234, 198);
 const QColor kWater(198, 223, 244);
 const QColor kLabel(112, 112, 112);
+
+// Device pixels a point on the painter's device (the screen's scale, or a picture's).
+double paintScale(const QPainter &p)
+{
+    const QTransform t = p.deviceTransform();
+    return std::max(0.25, std::hypot(t.m11(), t.m12()));
+}
+
+// A small view's look, drawn once for each state and scale and then only placed: the map moves it
+// many times a second. `draw` paints the look in points.
+class CachedLook {
+public:
+    void paint(QWidget *widget, const QString &state, const std::function<void(QPainter &)> &draw)
+    {
+        QPainter p(widget);
+        const double scale = paintScale(p);
+        const QString key = QString::number(scale, 'g', 17) + QLatin1Char(' ') + state;
+        if (key != key_ || picture_.isNull()) {
+            picture_ = QPixmap(QSize(int(std::ceil(widget->width() * scale)), int(std::ceil(widget->height() * scale))));
+            picture_.setDevicePixelRatio(scale);
+            picture_.fill(Qt::transparent);
+            QPainter lp(&picture_);
+            lp.setRenderHint(QPainter::Antialiasing);
+            draw(lp);
+            lp.end();
+            key_ = key;
+        }
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QString key_;
+    QPixmap picture_;
+};
 
 quint32 mix(qint64 a, qint64 b)
 {
@@ -67,8 +102,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        look_.paint(this, QString::number(heading, 'g', 17), [this](QPainter &p) { draw(p); });
+    }
+
+private:
+    void draw(QPainter &p) const
+    {
         const QPointF c(width() / 2.0, height() / 2.0);
         p.setPen(QPen(QColor(60, 130, 240, 90), 1));
         p.setBrush(QColor(60, 130, 240, 40));
@@ -98,6 +137,8 @@ protected:
         p.setBrush(QColor(30, 120, 240));
         p.drawEllipse(c, 6.5, 6.5);
     }
+
+    CachedLook look_;
 };
 
 class ScaleBar : public QWidget {
@@ -115,10 +156,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (length <= 0)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        if (length > 0)
+            look_.paint(this, QString::number(meters, 'g', 17) + QLatin1Char(' ') + QString::number(length, 'g', 17),
+                        [this](QPainter &p) { draw(p); });
+    }
+
+private:
+    void draw(QPainter &p) const
+    {
         const QString text = meters >= 1000 ? QStringLiteral("%1公里").arg(meters / 1000) : QStringLiteral("%1米").arg(meters);
         p.setFont(systemFont(10));
         QPainterPath halo;
@@ -133,6 +178,8 @@ protected:
         p.setPen(QPen(QColor(60, 60, 60), 1.6, Qt::SolidLine, Qt::SquareCap));
         p.drawPolyline(QPolygonF({QPointF(2, y - 4), QPointF(2, y), QPointF(2 + length, y), QPointF(2 + length, y - 4)}));
     }
+
+    CachedLook look_;
 };
 
 class Callout : public QWidget {
@@ -363,6 +410,7 @@ void MapView::addAnnotations(const QVector<Annotation> &annotations)
                 ++it;
         }
         view->setParent(this);
+        view->installEventFilter(this);
         connect(view, &AnnotationView::tapped, this, &MapView::showCallout, Qt::UniqueConnection);
         views_.insert(a.get(), view);
         view->show();
@@ -417,6 +465,7 @@ void MapView::addOverlay(const Overlay &overlay)
     }
     PolylineView *view = delegate_ ? delegate_->viewForOverlay(this, overlay) : nullptr;
     overlays_.push_back({overlay, std::unique_ptr<PolylineView>(view)});
+    streets_ = QPixmap(); // the lines lie in the street layer
     update();
 }
 
@@ -428,6 +477,7 @@ void MapView::removeOverlays(const QVector<Overlay> &overlays)
         overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [&](const OverlayEntry &e) { return e.overlay == o; }),
                         overlays_.end());
     }
+    streets_ = QPixmap();
     update();
 }
 
@@ -517,11 +567,15 @@ void MapView::layoutOverlayWidgets()
     const bool showMark = showsUserLocation_ && trackingMode_ != UserTrackingMode::None && userLocation_.isValid();
     if (showMark) {
         const QPointF at = userLocationPoint();
-        mark->heading = trackingMode_ != UserTrackingMode::None && userLocation_.hasAttribute(QGeoPositionInfo::Direction)
+        const double heading = trackingMode_ != UserTrackingMode::None && userLocation_.hasAttribute(QGeoPositionInfo::Direction)
             ? userLocation_.attribute(QGeoPositionInfo::Direction)
             : -1;
+        // Moved, the mark is drawn where it goes anyway; drawn again in place only when it turns.
+        if (heading != mark->heading) {
+            mark->heading = heading;
+            mark->update();
+        }
         mark->move(int(std::lround(at.x() - mark->width() / 2.0)), int(std::lround(at.y() - mark->height() / 2.0)));
-        mark->update();
     }
     mark->setVisible(showMark);
 
@@ -538,10 +592,14 @@ void MapView::layoutOverlayWidgets()
                 break;
             }
         }
-        bar->meters = std::max(1.0, std::round(meters));
-        bar->length = bar->meters / metersPerPoint;
+        const double barMeters = std::max(1.0, std::round(meters));
+        const double barLength = barMeters / metersPerPoint;
+        if (barMeters != bar->meters || barLength != bar->length) {
+            bar->meters = barMeters;
+            bar->length = barLength;
+            bar->update();
+        }
         bar->move(10, height() - bar->height() - 8);
-        bar->update();
     }
     bar->setVisible(showsScale_);
 
@@ -582,6 +640,7 @@ void MapView::mousePressEvent(QMouseEvent *event)
     stopAnimation();
     pressAt_ = dragLast_ = event->position();
     dragging_ = false;
+    pressOnAnnotation_ = false;
 }
 
 void MapView::mouseMoveEvent(QMouseEvent *event)
@@ -602,9 +661,29 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (!dragging_)
+    if (!dragging_ && !pressOnAnnotation_)
         hideCallout(); // a tap on the map itself
     dragging_ = false;
+    pressOnAnnotation_ = false;
+}
+
+bool MapView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A finger that comes down on an annotation view drags the map as it does anywhere else: the map
+    // (and its drag recognizer) sees the whole touch; the view keeps its press and its tap.
+    const QEvent::Type type = event->type();
+    auto *view = qobject_cast<AnnotationView *>(watched);
+    if (!view || view->parentWidget() != this
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return QWidget::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    QMouseEvent forwarded(type, view->mapToParent(mouse->position()), mouse->scenePosition(), mouse->globalPosition(),
+                          mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    QCoreApplication::sendEvent(this, &forwarded);
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+        pressOnAnnotation_ = true;
+    // Moves are the map's; the view sees its press and its release (a tap on it, or none).
+    return type == QEvent::MouseMove;
 }
 
 void MapView::wheelEvent(QWheelEvent *event)
@@ -623,36 +702,90 @@ void MapView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+namespace {
+// How far the street layer reaches beyond the view on every side, in points: a map that follows a
+// car moves this far before the layer is drawn again.
+constexpr double kStreetMargin = 96;
+
+// `at` moved onto the nearest whole device pixel: a picture drawn between pixels is resampled and blurs.
+QPointF onWholePixels(QPointF at, double scale)
+{
+    return {std::round(at.x() * scale) / scale, std::round(at.y() * scale) / scale};
+}
+
+// Every line of the street class that crosses `area`: north-south ones (`vertical`) at their x, the
+// others at their y, in map points, with the lane index.
+void forEachLine(const MapRect &area, StreetGrid::Class cls, const std::function<void(bool vertical, qint64 lane, double along)> &visit)
+{
+    const double sp = StreetGrid::spacing(cls);
+    const qint64 step = qint64(std::llround(sp / StreetGrid::kLaneSpacing));
+    for (const bool vertical : {true, false}) {
+        const double from = vertical ? area.origin.x : area.origin.y;
+        const double to = from + (vertical ? area.width : area.height);
+        for (qint64 k = qint64(std::floor(from / sp)); k <= qint64(std::ceil(to / sp)); ++k) {
+            const qint64 lane = k * step;
+            if (StreetGrid::classOfLine(lane) != cls)
+                continue;
+            visit(vertical, lane, double(lane) * StreetGrid::kLaneSpacing);
+        }
+    }
+}
+} // namespace
+
 void MapView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     drawBaseMap(painter);
-    drawOverlays(painter);
     // The names lie over the route: a route along a street would hide its name.
     drawStreetLabels(painter);
 }
 
-void MapView::drawBaseMap(QPainter &p) const
+void MapView::drawBaseMap(QPainter &p)
 {
-    p.fillRect(rect(), kLand);
+    if (width() <= 0 || height() <= 0)
+        return;
+    const double scale = paintScale(p);
     const double mpp = mapPointsPerPoint();
     const MapRect vis = visibleMapRect();
+    const MapRect &laid = streetsArea_;
+    const bool covers = !streets_.isNull() && streetsZoom_ == zoom_ && streetsScale_ == scale && vis.origin.x >= laid.origin.x
+        && vis.origin.y >= laid.origin.y && vis.origin.x + vis.width <= laid.origin.x + laid.width
+        && vis.origin.y + vis.height <= laid.origin.y + laid.height;
+    if (!covers) {
+        const double margin = kStreetMargin * mpp;
+        streetsArea_ = {{vis.origin.x - margin, vis.origin.y - margin}, vis.width + 2 * margin, vis.height + 2 * margin};
+        streetsZoom_ = zoom_;
+        streetsScale_ = scale;
+        streets_ = streetLayer(streetsArea_, scale);
+    }
+    p.drawPixmap(onWholePixels({(laid.origin.x - vis.origin.x) / mpp, (laid.origin.y - vis.origin.y) / mpp}, scale), streets_);
+}
+
+QPixmap MapView::streetLayer(const MapRect &area, double scale) const
+{
+    const double mpp = mapPointsPerPoint();
+    const QSizeF size(area.width / mpp, area.height / mpp);
+    QPixmap picture(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))));
+    picture.setDevicePixelRatio(scale);
+    picture.fill(kLand);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto at = [&](MapPoint m) { return QPointF((m.x - area.origin.x) / mpp, (m.y - area.origin.y) / mpp); };
     const double widthFactor = std::clamp(std::exp2((zoom_ - 17) * 0.6), 0.3, 1.8);
 
     // Parks and ponds fill a few blocks between streets.
     const double block = StreetGrid::spacing(StreetGrid::Street);
     if (block / mpp >= 12) {
-        const qint64 bx0 = qint64(std::floor(vis.origin.x / block)), bx1 = qint64(std::floor((vis.origin.x + vis.width) / block));
-        const qint64 by0 = qint64(std::floor(vis.origin.y / block)), by1 = qint64(std::floor((vis.origin.y + vis.height) / block));
+        const qint64 bx0 = qint64(std::floor(area.origin.x / block)), bx1 = qint64(std::floor((area.origin.x + area.width) / block));
+        const qint64 by0 = qint64(std::floor(area.origin.y / block)), by1 = qint64(std::floor((area.origin.y + area.height) / block));
         p.setPen(Qt::NoPen);
         for (qint64 bx = bx0; bx <= bx1; ++bx) {
             for (qint64 by = by0; by <= by1; ++by) {
                 const quint32 h = mix(bx, by) % 13;
                 if (h != 0 && h != 7)
                     continue;
-                const QPointF a = convertMapPoint({double(bx) * block, double(by) * block});
-                const QPointF b = convertMapPoint({double(bx + 1) * block, double(by + 1) * block});
+                const QPointF a = at({double(bx) * block, double(by) * block});
+                const QPointF b = at({double(bx + 1) * block, double(by + 1) * block});
                 const QRectF r = QRectF(a, b).adjusted(4, 4, -4, -4);
                 p.setBrush(h == 0 ? kPark : kWater);
                 if (h == 0)
@@ -674,43 +807,39 @@ void MapView::drawBaseMap(QPainter &p) const
             const RoadLook look = lookOf(cls);
             const double w = look.width * widthFactor + (pass == 0 ? 2.0 : 0.0);
             p.setPen(QPen(pass == 0 ? look.casing : look.fill, w, Qt::SolidLine, Qt::FlatCap));
-            forEachVisibleLine(cls, [&](bool vertical, qint64, double at) {
-                if (vertical)
-                    p.drawLine(QPointF(at, -10), QPointF(at, height() + 10));
-                else
-                    p.drawLine(QPointF(-10, at), QPointF(width() + 10, at));
+            forEachLine(area, cls, [&](bool vertical, qint64, double along) {
+                if (vertical) {
+                    const double x = (along - area.origin.x) / mpp;
+                    p.drawLine(QPointF(x, -10), QPointF(x, size.height() + 10));
+                } else {
+                    const double y = (along - area.origin.y) / mpp;
+                    p.drawLine(QPointF(-10, y), QPointF(size.width() + 10, y));
+                }
             });
         }
     }
+    // The lines (a route) on the streets: they change far less often than the map moves.
+    drawOverlays(p, area.origin);
+    p.end();
+    return picture;
 }
 
 void MapView::forEachVisibleLine(int streetClass, const std::function<void(bool vertical, qint64 lane, double at)> &visit) const
 {
-    const auto cls = StreetGrid::Class(streetClass);
-    const double sp = StreetGrid::spacing(cls);
-    const qint64 step = qint64(std::llround(sp / StreetGrid::kLaneSpacing));
-    const MapRect vis = visibleMapRect();
-    for (const bool vertical : {true, false}) {
-        const double from = vertical ? vis.origin.x : vis.origin.y;
-        const double to = from + (vertical ? vis.width : vis.height);
-        for (qint64 k = qint64(std::floor(from / sp)); k <= qint64(std::ceil(to / sp)); ++k) {
-            const qint64 lane = k * step;
-            if (StreetGrid::classOfLine(lane) != cls)
-                continue;
-            const double along = double(lane) * StreetGrid::kLaneSpacing;
-            visit(vertical, lane, vertical ? convertMapPoint({along, 0}).x() : convertMapPoint({0, along}).y());
-        }
-    }
+    forEachLine(visibleMapRect(), StreetGrid::Class(streetClass), [&](bool vertical, qint64 lane, double along) {
+        visit(vertical, lane, vertical ? convertMapPoint({along, 0}).x() : convertMapPoint({0, along}).y());
+    });
 }
 
-void MapView::drawOverlays(QPainter &p) const
+void MapView::drawOverlays(QPainter &p, MapPoint origin) const
 {
+    const double mpp = mapPointsPerPoint();
     for (const OverlayEntry &e : overlays_) {
         if (!e.view || e.overlay->pointCount() < 2)
             continue;
         QPolygonF line;
         for (const MapPoint &mp : e.overlay->points())
-            line << convertMapPoint(mp);
+            line << QPointF((mp.x - origin.x) / mpp, (mp.y - origin.y) / mpp);
         const double w = std::max(1.0, e.view->lineWidth);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(e.view->strokeColor, w + 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -781,22 +910,41 @@ QVector<MapView::StreetLabel> MapView::streetLabels() const
     return labels;
 }
 
-void MapView::drawStreetLabels(QPainter &p) const
+void MapView::drawStreetLabels(QPainter &p)
 {
+    const double scale = paintScale(p);
     const QFont font = streetLabelFont();
     const QFontMetricsF fm(font);
+    // The halo reaches this far beyond the name's box.
+    constexpr double kHalo = 3;
+    // A car that drives through the town meets new names; the old ones go now and then.
+    if (labelPictures_.size() > 300)
+        labelPictures_.clear();
     for (const StreetLabel &label : streetLabels()) {
-        QPainterPath path;
-        if (label.vertical) {
-            double top = label.rect.top();
-            for (const QChar ch : label.text) {
-                path.addText(QPointF(label.rect.center().x() - fm.horizontalAdvance(ch) / 2.0, top + fm.ascent()), font, QString(ch));
-                top += fm.height() * kVerticalAdvance;
+        const QString key = QString::number(scale, 'g', 17) + (label.vertical ? QStringLiteral(" | ") : QStringLiteral(" - ")) + label.text;
+        QPixmap picture = labelPictures_.value(key);
+        if (picture.isNull()) {
+            const QSizeF box = label.rect.size() + QSizeF(2 * kHalo, 2 * kHalo);
+            QPainterPath path;
+            if (label.vertical) {
+                double top = kHalo;
+                for (const QChar ch : label.text) {
+                    path.addText(QPointF(box.width() / 2 - fm.horizontalAdvance(ch) / 2.0, top + fm.ascent()), font, QString(ch));
+                    top += fm.height() * kVerticalAdvance;
+                }
+            } else {
+                path.addText(QPointF(kHalo, kHalo + fm.ascent()), font, label.text);
             }
-        } else {
-            path.addText(QPointF(label.rect.left(), label.rect.top() + fm.ascent()), font, label.text);
+            picture = QPixmap(QSize(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale))));
+            picture.setDevicePixelRatio(scale);
+            picture.fill(Qt::transparent);
+            QPainter lp(&picture);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.strokePath(path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            lp.fillPath(path, kLabel);
+            lp.end();
+            labelPictures_.insert(key, picture);
         }
-        p.strokePath(path, QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(path, kLabel);
+        p.drawPixmap(onWholePixels(label.rect.topLeft() - QPointF(kHalo, kHalo), scale), picture);
     }
 }

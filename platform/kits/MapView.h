@@ -6,6 +6,7 @@
 #include <QGeoPositionInfo>
 #include <QHash>
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -33,7 +34,15 @@ public:
 // then annotation views, then the own-position mark; a scale bar sits at the bottom left.
 //
 // A drag moves the map and the mouse wheel zooms it, unless a drag recognizer has been added to the
-// map (addGestureRecognizer): then the recognizer's owner moves the map.
+// map (addGestureRecognizer): then the recognizer's owner moves the map. A drag that starts on an
+// annotation view moves the map all the same; a tap on one stays the view's.
+//
+// Painting is kept cheap, since a map that follows a moving car paints many frames a second: the
+// streets and the lines on them are drawn once into a picture a margin larger than the view, which
+// each frame only places (drawn again when the zoom, the size, the scale or the lines change or the
+// view leaves it; one picture, not a second without the lines, to keep the memory down); the street
+// names, the own-position mark and the scale bar are drawn once each and placed. Nothing repaints
+// while nothing on the map changes. A line's look is read when it is added.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -152,12 +161,19 @@ private:
     void placeAnnotationView(AnnotationView *view);
     void showCallout(AnnotationView *view);
     void hideCallout();
-    void drawBaseMap(class QPainter &painter) const;
-    void drawOverlays(class QPainter &painter) const;
-    void drawStreetLabels(class QPainter &painter) const;
+    // The street layer placed under the view, drawn again first when it does not cover the view at
+    // the painter's scale.
+    void drawBaseMap(class QPainter &painter);
+    // The street layer of `area` (map points), with the lines on it, into a picture `scale` pixels
+    // a point.
+    QPixmap streetLayer(const MapRect &area, double scale) const;
+    // The lines, `origin` (map points) at the painter's 0,0.
+    void drawOverlays(class QPainter &painter, MapPoint origin) const;
+    void drawStreetLabels(class QPainter &painter);
     // Every line of the street class (a StreetGrid::Class) that crosses the view: a north-south one
     // (`vertical`) at its x, an east-west one at its y, in view points, with its lane index.
     void forEachVisibleLine(int streetClass, const std::function<void(bool vertical, qint64 lane, double at)> &visit) const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     MapViewDelegate *delegate_ = nullptr;
     MapPoint center_;
@@ -182,8 +198,16 @@ private:
     QWidget *userMark_ = nullptr;
     QWidget *scaleBar_ = nullptr;
     QWidget *callout_ = nullptr;
+    // The street layer as last drawn: the map rect it shows, at which zoom and scale.
+    QPixmap streets_;
+    MapRect streetsArea_;
+    double streetsZoom_ = -1;
+    double streetsScale_ = 0;
+    // Each street name as drawn (with its halo), by text, direction and scale.
+    QHash<QString, QPixmap> labelPictures_;
     bool hasRecognizer_ = false;
     bool dragging_ = false;
+    bool pressOnAnnotation_ = false; // the touch going on came down on an annotation view
     QPointF dragLast_;
     QPointF pressAt_;
 };

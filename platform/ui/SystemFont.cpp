@@ -13,9 +13,10 @@ QStringList families()
     static const QStringList list = [] {
         QStringList found;
         const QStringList installed = QFontDatabase::families();
-        // Emoji last: a character the text fonts lack (👍 ✅ 🚕 in a message) is drawn from it,
-        // in colour, as on the phone, instead of as a box.
-        for (const char *name : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans", "Noto Color Emoji"}) {
+        // The colour emoji font right after the Chinese text fonts, which have no emoji: an emoji
+        // (👍 😀 ❤️ in a message) is drawn from it, in colour, as on the phone. Behind it, the Latin
+        // font would give 😀 and ❤ as black outlines; it still gives the symbols the others lack.
+        for (const char *name : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Color Emoji", "DejaVu Sans"}) {
             if (installed.contains(QLatin1String(name)))
                 found << QLatin1String(name);
         }

@@ -7,7 +7,8 @@
 class QPainter;
 
 // The phone's system font at a size in points (one point is one logical pixel, see PhoneScreen).
-// One family for Latin and Chinese text, and the colour emoji font after it, without hinting, so
+// One family for Latin and Chinese text, then the colour emoji font (emoji come from it, not as a
+// text font's outlines), then a Latin font for other symbols, without hinting, so
 // that text measured at any size wraps the same way when it is drawn.
 QFont systemFont(double points);
 QFont boldSystemFont(double points);

@@ -69,6 +69,13 @@ TextField::TextField(QWidget *parent) : QLineEdit(parent)
     pal.setColor(QPalette::PlaceholderText, QColor(199, 199, 205));
     setPalette(pal);
     connect(this, &QLineEdit::textChanged, this, &TextField::followPlaceholder);
+    // A field that is not being edited shows the beginning of its text, as the phone's does: a long
+    // value that the screen sets (the line edit puts the cursor after it, also when the text stays
+    // the same) would show its end, its first visible character cut by the edge.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] {
+        if (!editing_ && !hasFocus() && cursorPosition() != 0)
+            setCursorPosition(0);
+    });
 }
 
 void TextField::setTag(int tag) { View::setTag(this, tag); }

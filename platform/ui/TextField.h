@@ -5,7 +5,8 @@
 #include <QLineEdit>
 
 // The phone's text field: a borderless line edit in the system font that raises the keyboard of
-// its type while it is being edited, and tells when editing begins and ends.
+// its type while it is being edited, and tells when editing begins and ends. While it is not being
+// edited it shows the beginning of its text.
 class TextField : public QLineEdit {
     Q_OBJECT
 public:

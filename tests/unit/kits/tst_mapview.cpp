@@ -51,6 +51,23 @@ Annotation annotationAt(MapCoordinate c, const QString &title = {})
     return a;
 }
 
+// Counts the paint events of a widget while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget *widget, int *count) : count_(count) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*count_;
+        return false;
+    }
+
+private:
+    int *count_;
+};
+
 QGeoPositionInfo fixAt(MapCoordinate c)
 {
     return QGeoPositionInfo(QGeoCoordinate(c.latitude, c.longitude), QDateTime::currentDateTimeUtc());
@@ -71,8 +88,13 @@ private slots:
     void scaleBarShowsARoundLength();
     void ownPositionNeedsShowingTrackingAndAFix();
     void dragMovesTheMapUnlessARecognizerTakesIt();
+    void dragFromAPinMovesTheMapAndATapOnItStaysATap_data();
+    void dragFromAPinMovesTheMapAndATapOnItStaysATap();
     void streetNamesStandApartAndAboveTheRoute_data();
     void streetNamesStandApartAndAboveTheRoute();
+    void movedMapDrawsAsAFreshOne_data();
+    void movedMapDrawsAsAFreshOne();
+    void followedCarPaintsOnlyWhileItMoves();
     void rotatedImageKeepsItsCanvas();
     void pictureOfAMap();
 };
@@ -337,6 +359,74 @@ void MapViewTest::dragMovesTheMapUnlessARecognizerTakesIt()
     QCOMPARE(translations.last(), QPointF(0, 30));
 }
 
+void MapViewTest::dragFromAPinMovesTheMapAndATapOnItStaysATap_data()
+{
+    QTest::addColumn<bool>("recognizer");
+    QTest::newRow("the map's own drag") << false;
+    QTest::newRow("a drag recognizer on the map") << true;
+}
+
+void MapViewTest::dragFromAPinMovesTheMapAndATapOnItStaysATap()
+{
+    QFETCH(bool, recognizer);
+    MapView map;
+    LookDelegate looks;
+    map.setDelegate(&looks);
+    map.resize(300, 300);
+    map.setZoomLevel(16);
+    map.setCenterCoordinate(kTiananmen);
+    const Annotation pin = annotationAt(kTiananmen, QStringLiteral("上车地点"));
+    map.addAnnotation(pin);
+    AnnotationView *view = map.viewForAnnotation(pin);
+    QVERIFY(view);
+    view->setCanShowCallout(true);
+    // As the order screen does: the recognizer's owner moves the map with the finger.
+    QList<PanGestureRecognizer::State> states;
+    QPointF moved;
+    if (recognizer) {
+        auto *pan = new PanGestureRecognizer(&map);
+        map.addGestureRecognizer(pan);
+        connect(pan, &PanGestureRecognizer::action, this, [&](PanGestureRecognizer *r) {
+            states << r->state();
+            const QPointF change = r->translationInView() - moved;
+            moved = r->translationInView();
+            map.setCenterCoordinate(map.convertPoint(QPointF(150, 150) - change));
+        });
+    }
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    QWindow *window = map.windowHandle();
+
+    // The finger comes down on the pin and drags: the pin's place goes along with it.
+    const QPoint from = view->geometry().center();
+    QCOMPARE(map.childAt(from), view);
+    const QPoint to = from + QPoint(-60, 40);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(window, from + (to - from) * i / 6);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    const QPointF pinAt = map.convertCoordinate(kTiananmen);
+    QVERIFY2(QLineF(pinAt, QPointF(150, 150) + (to - from)).length() < 1.0,
+             qPrintable(QStringLiteral("%1, %2").arg(pinAt.x()).arg(pinAt.y())));
+    if (recognizer) {
+        QCOMPARE(states.first(), PanGestureRecognizer::State::Began);
+        QCOMPARE(states.last(), PanGestureRecognizer::State::Ended);
+    }
+    // A drag is no tap: no callout.
+    QVERIFY(!map.selectedAnnotationView());
+
+    // A tap on the pin shows its callout and moves nothing; a tap beside it hides the callout.
+    const MapCoordinate still = map.centerCoordinate();
+    const QPoint on = view->geometry().center();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, on);
+    QCOMPARE(map.selectedAnnotationView(), view);
+    QVERIFY(map.findChild<QWidget *>(QStringLiteral("mapCallout"))->isVisible());
+    QCOMPARE(map.centerCoordinate().latitude, still.latitude);
+    QCOMPARE(map.centerCoordinate().longitude, still.longitude);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 280));
+    QVERIFY(!map.selectedAnnotationView());
+}
+
 void MapViewTest::streetNamesStandApartAndAboveTheRoute_data()
 {
     QTest::addColumn<QSize>("size");
@@ -402,6 +492,93 @@ void MapViewTest::streetNamesStandApartAndAboveTheRoute()
             }
         }
         QVERIFY2(written > 4 * label.text.size(), qPrintable(label.text));
+    }
+}
+
+void MapViewTest::movedMapDrawsAsAFreshOne_data()
+{
+    QTest::addColumn<QPoint>("move");   // points, east and south
+    QTest::addColumn<double>("zoom");   // after the move
+    QTest::addColumn<double>("scale");
+    QTest::newRow("a little, 2x") << QPoint(7, -5) << 16.0 << 2.0;
+    QTest::newRow("a little, 3x") << QPoint(-11, 13) << 16.0 << 3.0;
+    QTest::newRow("out of the drawn streets") << QPoint(260, 190) << 16.0 << 2.0;
+    QTest::newRow("zoomed") << QPoint(3, 4) << 17.0 << 2.0;
+}
+
+// The street layer drawn once and moved with the map gives the picture the map drawn afresh gives,
+// names, lines and markers on it included.
+void MapViewTest::movedMapDrawsAsAFreshOne()
+{
+    QFETCH(QPoint, move);
+    QFETCH(double, zoom);
+    QFETCH(double, scale);
+    LookDelegate looks;
+    const auto dress = [&](MapView &map) {
+        map.setDelegate(&looks);
+        map.resize(375, 420);
+        map.setShowsScale(true);
+        map.addOverlay(Polyline::polylineWithCoordinates({{39.9080, 116.3950}, {39.9080, 116.4000}, {39.9110, 116.4000}}));
+        map.addAnnotation(annotationAt({39.9110, 116.4000}, QStringLiteral("终点")));
+    };
+    const auto picture = [scale](MapView &map) {
+        QImage image(map.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        map.render(&image);
+        return image;
+    };
+    MapView moved;
+    dress(moved);
+    moved.setZoomLevel(16);
+    moved.setCenterCoordinate(kTiananmen);
+    picture(moved); // draws the streets
+    const MapPoint from = MapGeometry::mapPointForCoordinate(kTiananmen);
+    const double mpp = moved.mapPointsPerPoint();
+    const MapCoordinate to = MapGeometry::coordinateForMapPoint({from.x + move.x() * mpp, from.y + move.y() * mpp});
+    moved.setCenterCoordinate(to);
+    moved.setZoomLevel(zoom);
+
+    MapView fresh;
+    dress(fresh);
+    fresh.setZoomLevel(zoom);
+    fresh.setCenterCoordinate(to);
+    QVERIFY(picture(moved) == picture(fresh));
+}
+
+// A map that follows a car paints while it glides to each fix and not at all between fixes: no
+// timer runs while nothing on it moves.
+void MapViewTest::followedCarPaintsOnlyWhileItMoves()
+{
+    ScopedManualClock clock;
+    MapView map;
+    map.resize(300, 300);
+    map.setZoomLevel(16);
+    map.setShowsScale(true);
+    map.setShowsUserLocation(true);
+    map.setUserTrackingMode(MapView::UserTrackingMode::Follow);
+    map.updateLocationData(fixAt(kTiananmen));
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    clock->advance(1);
+    QCoreApplication::processEvents();
+    int paints = 0;
+    PaintCounter counter(&map, &paints);
+    for (int second = 0; second < 3; ++second) {
+        paints = 0;
+        const double east = 0.0001 * (second + 1);
+        map.updateLocationData(fixAt({kTiananmen.latitude, kTiananmen.longitude + east}));
+        for (int frame = 0; frame < 60; ++frame) {
+            clock->advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        // It glided over a number of frames, and is where the car is.
+        QVERIFY2(paints >= 10, qPrintable(QString::number(paints)));
+        QVERIFY(!map.isAnimating());
+        QVERIFY(std::abs(map.centerCoordinate().longitude - (kTiananmen.longitude + east)) < 1e-9);
+        paints = 0;
+        clock->advance(5);
+        QCoreApplication::processEvents();
+        QCOMPARE(paints, 0);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "UiTest.h"
 
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPaintDevice>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -129,6 +130,8 @@ private slots:
     void shortMixedMessagesShowWholeOnEveryScreen();
     void emojiInABubbleComeFromAFontThatHasThem_data();
     void emojiInABubbleComeFromAFontThatHasThem();
+    void facesAndHeartsComeInColourSizedWithTheText_data();
+    void facesAndHeartsComeInColourSizedWithTheText();
     void emptyStoreShowsNothingAndLeavingStillTellsTheDelegate();
     void listsTheDriversMessagesNewestFirstAndMarksThemRead();
     void messageArrivingWhileOpenIsListedOnceAndReadAtOnce();
@@ -375,6 +378,75 @@ void MessagesTest::emojiInABubbleComeFromAFontThatHasThem()
     }
     verifyRowShowsItsTextWhole(centre, 0, phone.scale());
     QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre-emoji-" + screen).isEmpty());
+}
+
+void MessagesTest::facesAndHeartsComeInColourSizedWithTheText_data()
+{
+    shortMixedMessagesShowWholeOnEveryScreen_data();
+}
+
+// 😀, 😂 and ❤️ (which a Latin text font also has, as black outlines) are laid out in the colour
+// emoji font, drawn in colour, and as tall as the Chinese characters beside them.
+void MessagesTest::facesAndHeartsComeInColourSizedWithTheText()
+{
+    QFETCH(QString, screen);
+    const PhoneScreen phone = *PhoneScreen::fromText(screen);
+    PhoneScreen::setMain(phone);
+    openWindow();
+    const QString content = QStringLiteral("好的😀 哈哈😂 谢谢❤️");
+    storeMessage("57", timeBefore(30), content);
+    QPointer<QZMessageController> centre = pushCentre();
+    auto *cell = qobject_cast<QZMessageCell *>(centre->tableView()->cellForRowAtIndexPath(IndexPath(0, 0)));
+    QVERIFY(cell);
+    const QFont font = cell->textContentBtn()->font();
+    QTextLayout layout(content, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // A text drawn alone in the bubble's font at the screen's scale: where its ink lies (points) and
+    // how many of its pixels are coloured.
+    const double scale = phone.scale();
+    auto drawn = [&](const QString &text, int *coloured) {
+        QImage image(QSize(120, 80) * scale, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(20, 50), text);
+        p.end();
+        int top = image.height(), bottom = -1;
+        *coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px == Qt::white)
+                    continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                *coloured += px.hsvSaturation() > 100 && px.value() > 80;
+            }
+        }
+        return (bottom - top + 1) / scale;
+    };
+    int grey = 0;
+    const double han = drawn(QStringLiteral("中"), &grey);
+    QCOMPARE(grey, 0);
+    for (const QString &emoji : {QStringLiteral("😀"), QStringLiteral("😂"), QStringLiteral("❤️")}) {
+        // The picture itself (the heart's first unit, without its presentation selector).
+        const int length = emoji.at(0).isHighSurrogate() ? 2 : 1;
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(content.indexOf(emoji)), length);
+        QVERIFY2(!runs.isEmpty(), qPrintable(emoji));
+        for (const QGlyphRun &run : runs)
+            QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Color Emoji"));
+        int coloured = 0;
+        const double height = drawn(emoji, &coloured);
+        QVERIFY2(coloured > 20 * scale * scale, qPrintable(emoji + QStringLiteral(" coloured pixels: %1").arg(coloured)));
+        QVERIFY2(height >= 0.85 * han && height <= 1.15 * han,
+                 qPrintable(emoji + QStringLiteral(" %1 points tall beside 中 %2").arg(height).arg(han)));
+    }
+    verifyRowShowsItsTextWhole(centre, 0, phone.scale());
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), "message-centre-faces-" + screen).isEmpty());
 }
 
 void MessagesTest::emptyStoreShowsNothingAndLeavingStillTellsTheDelegate()

@@ -409,14 +409,15 @@ const QList<TypedForm> &typedForms()
                          return screen;
                      },
                      none,
-                     {{"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                     // Typing the amount, 提现 shows too (the driver may have the password in already).
+                     {{"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword, withdraw}},
                       {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
                      {"canBeWithdrawalLabel", "bankCardView", "inputWithdrawalMoneyTextField", "canWithdrawalTotalMoneyLabel",
                       "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView", "withdrawalButton"}});
         list.append({"withdrawal to Alipay", [] { return new QZWithdrawalController(); },
                      [](ViewController *screen) { static_cast<QZWithdrawalController *>(screen)->initShowView(); },
                      {{"account", -1, "inputALipayAccountTextField", {amount}},
-                      {"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword}},
+                      {"amount", -1, "inputWithdrawalMoneyTextField", {allAmount, drawPassword, withdraw}},
                       {"password", -1, "inputWithdrawalPwdTextField", {forgottenDrawPassword, withdraw}}},
                      {"canBeWithdrawalLabel", "inputALipayAccountTextField", "inputWithdrawalMoneyTextField",
                       "canWithdrawalTotalMoneyLabel", "inputWithdrawalPwdTextField", "forgotWithdrawalPwdView",

@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
+#include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "QZBaseNavigationController.h"
 #include "QZBaseTableView.h"
@@ -52,6 +53,8 @@ private slots:
     void rejectedOrUnreadableReplyKeepsTheForm_data();
     void rejectedOrUnreadableReplyKeepsTheForm();
     void barButtonPresentsTheCertification();
+    void longValuesShowTheirBeginning_data();
+    void longValuesShowTheirBeginning();
 
 private:
     void showInfo();
@@ -70,7 +73,11 @@ private:
 
 void PersonalInfoTest::init() { setUpScreenTest(); }
 
-void PersonalInfoTest::cleanup() { tearDownScreenTest(); }
+void PersonalInfoTest::cleanup()
+{
+    tearDownScreenTest();
+    PhoneScreen::setMain(PhoneScreen());
+}
 
 void PersonalInfoTest::showInfo()
 {
@@ -338,6 +345,60 @@ void PersonalInfoTest::barButtonPresentsTheCertification()
     QVERIFY(UiTest::click(UiTest::find(stack->navigationBar(), "leftBarButton")));
     clock().advance(1);
     QVERIFY(!info_->presentedViewController());
+}
+
+void PersonalInfoTest::longValuesShowTheirBeginning_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(414, 736)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// A stored value longer than its field shows from its first character, whole, until the driver
+// edits it: what shows of the field is what a field holding only the value's beginning shows.
+void PersonalInfoTest::longValuesShowTheirBeginning()
+{
+    QFETCH(QSize, size);
+    const double scale = size.width() >= 414 ? 3 : 2;
+    PhoneScreen::setMain(PhoneScreen(size, scale));
+    QZUserInformationModel driver = sampleDriver();
+    driver.name = QStringLiteral("阿卜杜热合曼·买买提艾力·库尔班江·吐尔逊·艾合买提江");
+    driver.driving_licence = QStringLiteral("110101198001010022-0123456789-ABCDEFGHIJ");
+    driver.tc_name = QStringLiteral("BJ0001-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    storeDriver(driver);
+    showInfo();
+    settle(0.5);
+    auto picture = [scale](QWidget *w) {
+        QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // the text, not the background
+        return image;
+    };
+    for (const int row : {0, 2, 3}) {
+        TextField *field = fieldAt(row);
+        QVERIFY(field);
+        const QString value = field->text();
+        QVERIFY2(field->fontMetrics().horizontalAdvance(value) > field->textAreaWidth(), qPrintable(value));
+        // The same field holding only as much of the value's beginning as fits.
+        TextField beginning;
+        beginning.setFont(field->font());
+        beginning.setPalette(field->palette());
+        beginning.setAlignment(field->alignment());
+        beginning.setTextMargins(field->textMargins());
+        beginning.setEnabled(field->isEnabled());
+        beginning.resize(field->size());
+        qsizetype fits = 0;
+        while (fits < value.size() && field->fontMetrics().horizontalAdvance(value.left(fits + 1)) < field->textAreaWidth() - 8)
+            ++fits;
+        beginning.setText(value.left(fits));
+        const QImage shown = picture(field);
+        const QImage expected = picture(&beginning);
+        // The left half: the first characters, whole.
+        const QRect left(0, 0, shown.width() / 2, shown.height());
+        QVERIFY2(shown.copy(left) == expected.copy(left), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(value)));
+    }
+    QVERIFY(!UiTest::saveScreenshot(window_.get(), QStringLiteral("account-personal-info-long-%1x%2").arg(size.width()).arg(size.height())).isEmpty());
 }
 
 QTEST_MAIN(PersonalInfoTest)
