@@ -802,22 +802,23 @@ QPixmap MapView::streetLayer(const MapRect &area, double scale) const
     for (int c = StreetGrid::Lane; c <= StreetGrid::Expressway; ++c)
         if (StreetGrid::spacing(StreetGrid::Class(c)) / mpp >= lookOf(StreetGrid::Class(c)).minGap)
             classes.append(StreetGrid::Class(c));
+    // They run along the pixel grid: filled as plain rectangles on whole pixels, which is many
+    // times quicker than antialiased strokes on a picture of a few million pixels.
+    p.setRenderHint(QPainter::Antialiasing, false);
     for (int pass = 0; pass < 2; ++pass) {
         for (const StreetGrid::Class cls : std::as_const(classes)) {
             const RoadLook look = lookOf(cls);
             const double w = look.width * widthFactor + (pass == 0 ? 2.0 : 0.0);
-            p.setPen(QPen(pass == 0 ? look.casing : look.fill, w, Qt::SolidLine, Qt::FlatCap));
+            const QColor colour = pass == 0 ? look.casing : look.fill;
             forEachLine(area, cls, [&](bool vertical, qint64, double along) {
-                if (vertical) {
-                    const double x = (along - area.origin.x) / mpp;
-                    p.drawLine(QPointF(x, -10), QPointF(x, size.height() + 10));
-                } else {
-                    const double y = (along - area.origin.y) / mpp;
-                    p.drawLine(QPointF(-10, y), QPointF(size.width() + 10, y));
-                }
+                if (vertical)
+                    p.fillRect(QRectF((along - area.origin.x) / mpp - w / 2, 0, w, size.height()), colour);
+                else
+                    p.fillRect(QRectF(0, (along - area.origin.y) / mpp - w / 2, size.width(), w), colour);
             });
         }
     }
+    p.setRenderHint(QPainter::Antialiasing);
     // The lines (a route) on the streets: they change far less often than the map moves.
     drawOverlays(p, area.origin);
     p.end();
