@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "Button.h"
 #include "Clock.h"
+#include "GuidanceCounts.h"
 #include "E2eFixture.h"
 #include "E2eOperator.h"
 #include "KJVioceView.h"
@@ -40,15 +41,6 @@
 using namespace OuxunOperator;
 
 namespace {
-// How a route plan and guidance ended.
-class Guidance : public NaviRoutePlanDelegate, public NaviUIDelegate {
-public:
-    int planned = 0;
-    int exits = 0;
-    void routePlanDidFinished(const QVariantMap &) override { ++planned; }
-    void onExitNaviUI(const QVariantMap &) override { ++exits; }
-};
-
 struct Answer {
     int status = 0;
     QByteArray screenSize; // of a picture: the size in points of the screen it shows
@@ -354,7 +346,7 @@ void ReminderEndToEnd::newOrderDuringGuidanceShowsOnTop()
     QVERIFY(NavigationServices::shared().initServices(AppSettings::mapAccessKey()));
     NavigationServices::shared().startServicesAsync({}, {});
     QTRY_VERIFY(NavigationServices::shared().isStarted());
-    Guidance guidance;
+    GuidanceCounts guidance;
     const QVector<RoutePlanNode> nodes{{{116.403963, 39.915119, 1}}, {{116.4150, 39.9200, 1}}};
     QVERIFY(NavigationManager::shared().startNaviRoutePlan(NavigationManager::PlanModeRecommended, nodes, {}, {}, &guidance));
     QTRY_COMPARE(guidance.planned, 1);

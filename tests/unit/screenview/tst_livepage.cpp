@@ -5,6 +5,7 @@
 // longer behind it. The page runs its own script in the web engine, and what it asks the screen view
 // for is read on the way there.
 #include "Clock.h"
+#include "GuidanceCounts.h"
 #include "MapManager.h"
 #include "NavigationGuideWindow.h"
 #include "NavigationManager.h"
@@ -125,15 +126,6 @@ protected:
     {
         qInfo("page, line %d: %s", line, qPrintable(message));
     }
-};
-
-// How a route plan and guidance ended.
-class Guidance : public NaviRoutePlanDelegate, public NaviUIDelegate {
-public:
-    int planned = 0;
-    int exits = 0;
-    void routePlanDidFinished(const QVariantMap &) override { ++planned; }
-    void onExitNaviUI(const QVariantMap &) override { ++exits; }
 };
 
 // The page's name (after the token) and its query.
@@ -624,7 +616,7 @@ void LivePageTest::guidanceIsTappedInItsLandscapePoints()
     // Wide enough for guidance's window, which the page shows as high as the portrait one.
     view_->resize(1600, 800);
     QTRY_COMPARE(evaluate(QStringLiteral("window.innerWidth")).toInt(), 1600);
-    Guidance guidance;
+    GuidanceCounts guidance;
     const QVector<RoutePlanNode> nodes{{{116.3975, 39.9087, 1}}, {{116.4150, 39.9200, 1}}};
     QVERIFY(NavigationManager::shared().startNaviRoutePlan(NavigationManager::PlanModeRecommended, nodes, {}, {}, &guidance));
     QTRY_COMPARE(guidance.planned, 1);
