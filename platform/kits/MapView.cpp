@@ -791,7 +791,19 @@ void MapView::drawBaseMap(QPainter &p)
         streetsScale_ = scale;
         streets_ = streetLayer(streetsArea_, scale);
     }
-    p.drawPixmap(onWholePixels({(laid.origin.x - vis.origin.x) / mpp, (laid.origin.y - vis.origin.y) / mpp}, scale), streets_);
+    const QPointF at = onWholePixels({(laid.origin.x - vis.origin.x) / mpp, (laid.origin.y - vis.origin.y) / mpp}, scale);
+    const QTransform device = p.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() == scale && device.m22() == scale) {
+        // Placed in device pixels the picture is copied as it is; through the screen's scale the
+        // painter resamples it pixel by pixel, several times slower on a large screen.
+        p.save();
+        p.setWorldTransform((p.worldTransform().inverted() * device).inverted());
+        const QPointF pixel = device.map(at);
+        p.drawPixmap(QRectF(QPointF(std::round(pixel.x()), std::round(pixel.y())), streets_.size()), streets_, QRectF(streets_.rect()));
+        p.restore();
+    } else {
+        p.drawPixmap(at, streets_);
+    }
 }
 
 QPixmap MapView::streetLayer(const MapRect &area, double scale) const
