@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "PanGestureRecognizer.h"
+#include "PhoneWindow.h"
 #include "StreetGrid.h"
 #include "SystemFont.h"
 
@@ -324,20 +325,48 @@ void MapView::setRegion(MapPoint center, double zoom)
     center.y = std::clamp(center.y, 0.0, MapGeometry::kWorldSize);
     center_ = center;
     zoom_ = std::clamp(zoom, kMinZoomLevel, kMaxZoomLevel);
-    layoutOverlayWidgets();
-    update();
+    if (!heldBack()) {
+        layoutOverlayWidgets();
+        update();
+    }
     emit regionChanged();
 }
 
 void MapView::animateTo(MapPoint center, double zoom)
 {
     stopAnimation();
+    if (heldBack()) { // nobody would see the glide: the map is at once where it goes
+        setRegion(center, zoom);
+        return;
+    }
     const MapPoint from = center_;
     const double fromZoom = zoom_;
     zoom = std::clamp(zoom, kMinZoomLevel, kMaxZoomLevel);
     animation_ = Animation::run(this, kAnimationDuration, AnimationCurve::EaseInOut, [=, this](double t) {
         setRegion({from.x + (center.x - from.x) * t, from.y + (center.y - from.y) * t}, fromZoom + (zoom - fromZoom) * t);
     });
+}
+
+bool MapView::heldBack()
+{
+    auto *phone = qobject_cast<PhoneWindow *>(window());
+    if (!phone || !phone->isCovered())
+        return false;
+    if (!heldBack_) {
+        heldBack_ = true;
+        connect(phone, &PhoneWindow::coveredChanged, this, &MapView::coveredChanged, Qt::UniqueConnection);
+    }
+    return true;
+}
+
+void MapView::coveredChanged(bool covered)
+{
+    if (covered || !heldBack_)
+        return;
+    // Uncovered: what changed meanwhile shows in one frame.
+    heldBack_ = false;
+    layoutOverlayWidgets();
+    update();
 }
 
 void MapView::stopAnimation()
@@ -466,7 +495,8 @@ void MapView::addOverlay(const Overlay &overlay)
     PolylineView *view = delegate_ ? delegate_->viewForOverlay(this, overlay) : nullptr;
     overlays_.push_back({overlay, std::unique_ptr<PolylineView>(view)});
     streets_ = QPixmap(); // the lines lie in the street layer
-    update();
+    if (!heldBack())
+        update();
 }
 
 void MapView::removeOverlay(const Overlay &overlay) { removeOverlays({overlay}); }
@@ -478,7 +508,8 @@ void MapView::removeOverlays(const QVector<Overlay> &overlays)
                         overlays_.end());
     }
     streets_ = QPixmap();
-    update();
+    if (!heldBack())
+        update();
 }
 
 QVector<Overlay> MapView::overlays() const
@@ -560,6 +591,8 @@ QMargins MapView::annotationViewReach() const
 
 void MapView::layoutOverlayWidgets()
 {
+    if (heldBack())
+        return; // a moved mark would paint the map beneath it
     for (const QPointer<AnnotationView> &view : std::as_const(views_))
         placeAnnotationView(view);
 
@@ -758,7 +791,19 @@ void MapView::drawBaseMap(QPainter &p)
         streetsScale_ = scale;
         streets_ = streetLayer(streetsArea_, scale);
     }
-    p.drawPixmap(onWholePixels({(laid.origin.x - vis.origin.x) / mpp, (laid.origin.y - vis.origin.y) / mpp}, scale), streets_);
+    const QPointF at = onWholePixels({(laid.origin.x - vis.origin.x) / mpp, (laid.origin.y - vis.origin.y) / mpp}, scale);
+    const QTransform device = p.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() == scale && device.m22() == scale) {
+        // Placed in device pixels the picture is copied as it is; through the screen's scale the
+        // painter resamples it pixel by pixel, several times slower on a large screen.
+        p.save();
+        p.setWorldTransform((p.worldTransform().inverted() * device).inverted());
+        const QPointF pixel = device.map(at);
+        p.drawPixmap(QRectF(QPointF(std::round(pixel.x()), std::round(pixel.y())), streets_.size()), streets_, QRectF(streets_.rect()));
+        p.restore();
+    } else {
+        p.drawPixmap(at, streets_);
+    }
 }
 
 QPixmap MapView::streetLayer(const MapRect &area, double scale) const

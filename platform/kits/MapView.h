@@ -42,7 +42,8 @@ public:
 // each frame only places (drawn again when the zoom, the size, the scale or the lines change or the
 // view leaves it; one picture, not a second without the lines, to keep the memory down); the street
 // names, the own-position mark and the scale bar are drawn once each and placed. Nothing repaints
-// while nothing on the map changes. A line's look is read when it is added.
+// while nothing on the map changes, nor while another window covers the phone's window it lies in
+// (guidance): it keeps following then and shows where it is in one frame once uncovered. A line's look is read when it is added.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -157,6 +158,10 @@ private:
     void setRegion(MapPoint center, double zoom);
     void animateTo(MapPoint center, double zoom);
     void stopAnimation();
+    // Whether the map's window is covered (PhoneWindow::isCovered): then the map keeps its state
+    // but paints nothing and glides nowhere, and shows the state it reached once uncovered.
+    bool heldBack();
+    void coveredChanged(bool covered);
     void layoutOverlayWidgets();
     void placeAnnotationView(AnnotationView *view);
     void showCallout(AnnotationView *view);
@@ -205,6 +210,7 @@ private:
     double streetsScale_ = 0;
     // Each street name as drawn (with its halo), by text, direction and scale.
     QHash<QString, QPixmap> labelPictures_;
+    bool heldBack_ = false; // frames were held back while the window was covered
     bool hasRecognizer_ = false;
     bool dragging_ = false;
     bool pressOnAnnotation_ = false; // the touch going on came down on an annotation view

@@ -210,6 +210,8 @@ NavigationGuideWindow::NavigationGuideWindow(const DrivingRoute &route, NaviUIDe
 
 NavigationGuideWindow::~NavigationGuideWindow()
 {
+    if (phone_)
+        phone_->setCovered(false);
     map_->setDelegate(nullptr);
     voice_->setDelegate(nullptr);
 }
@@ -481,6 +483,21 @@ void NavigationGuideWindow::updatePanels()
     arrival_->setText(QStringLiteral("预计 ")
                       + Clock::nowDateTime().addSecs(qint64(std::ceil(seconds))).toString(QStringLiteral("HH:mm"))
                       + QStringLiteral(" 到达"));
+}
+
+// Guidance fills the phone's screen: the phone's window behind it shows nothing while it is up.
+void NavigationGuideWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (phone_)
+        phone_->setCovered(true);
+}
+
+void NavigationGuideWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (phone_)
+        phone_->setCovered(false);
 }
 
 void NavigationGuideWindow::resizeEvent(QResizeEvent *event)

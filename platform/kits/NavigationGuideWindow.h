@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class LocationService;
+class PhoneWindow;
 class QLabel;
 class QPushButton;
 
@@ -30,7 +31,7 @@ class QPushButton;
 // it drives along, setting off the way it is moving; the new route counts its distances from where
 // the car is when it comes. It is one of the app's own windows (the app stays active while it has
 // the focus); it closes when the driver ends it, and the phone's window, which it opened over,
-// gets the focus back.
+// gets the focus back. While it shows, the phone's window counts as covered (PhoneWindow::isCovered).
 class NavigationGuideWindow : public QWidget, public MapViewDelegate, public SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
@@ -84,6 +85,8 @@ signals:
 protected:
     void closeEvent(class QCloseEvent *event) override;
     void resizeEvent(class QResizeEvent *event) override;
+    void showEvent(class QShowEvent *event) override;
+    void hideEvent(class QHideEvent *event) override;
 
 private:
     void takeRoute(const DrivingRoute &route);
@@ -131,5 +134,5 @@ private:
     SpeechSynthesizer *voice_ = nullptr;
     QStringList queue_;
     QStringList spoken_;
-    QPointer<QWidget> phone_; // the window guidance opened over
+    QPointer<PhoneWindow> phone_; // the window guidance opened over
 };

@@ -296,6 +296,14 @@ void PhoneWindow::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::black);
 }
 
+void PhoneWindow::setCovered(bool covered)
+{
+    if (covered == covered_)
+        return;
+    covered_ = covered;
+    emit coveredChanged(covered);
+}
+
 QImage PhoneWindow::snapshot() const
 {
     const double scale = screen_.scale();

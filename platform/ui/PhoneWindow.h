@@ -52,8 +52,14 @@ public:
     // Renders the window as the phone shows it, at the screen's scale (750 x 1334 by default).
     QImage snapshot() const;
 
+    // Whether another of the app's windows lies over the whole of this one (guidance does): then
+    // nobody sees this one, and what keeps moving on it (a map that follows the car) need not paint.
+    bool isCovered() const { return covered_; }
+    void setCovered(bool covered);
+
 signals:
     void rootViewControllerChanged(ViewController *root);
+    void coveredChanged(bool covered);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,4 +76,5 @@ private:
     QList<QPointer<QWidget>> alerts_;
     KeyboardView *keyboard_ = nullptr;
     StatusBarView *statusBar_ = nullptr;
+    bool covered_ = false;
 };

@@ -2,6 +2,7 @@
 // follows the route from the position source and speaks.
 #include "Application.h"
 #include "Clock.h"
+#include "MapView.h"
 #include "LocationService.h"
 #include "MapManager.h"
 #include "NavigationGuideWindow.h"
@@ -79,6 +80,23 @@ QVector<DemoFix> demoLoop()
     }
     return fixes;
 }
+
+// Counts the paint events of a widget while it lives.
+class PaintsOf : public QObject {
+public:
+    PaintsOf(QWidget *widget, int *count) : count_(count) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*count_;
+        return false;
+    }
+
+private:
+    int *count_;
+};
 
 // The turn panel's words as one line, however the panel breaks them.
 QString shownWords(const QLabel *label) { return label->text().remove(QLatin1Char('\n')); }
@@ -172,6 +190,7 @@ private slots:
     void pinsShowBesideTheTurnPanel();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack_data();
     void guidanceKeepsTheAppActiveAndHandsTheFocusBack();
+    void phoneMapRestsUnderGuidance();
 
 private:
     void planAndWait(const QVector<RoutePlanNode> &nodes, PlanAnswers &answers);
@@ -1126,6 +1145,68 @@ void NavigationTest::guidanceKeepsTheAppActiveAndHandsTheFocusBack()
     // The fare field takes typing after navigating.
     fare->setFocus();
     QCOMPARE(QApplication::focusWidget(), fare);
+}
+
+// A map in the phone's window that follows the car paints nothing while guidance lies over the
+// window, yet keeps up with the car; once guidance ends it shows the car where it is now, at once.
+void NavigationTest::phoneMapRestsUnderGuidance()
+{
+    ScopedManualClock clock;
+    PhoneWindow phone;
+    auto *screen = new ViewController;
+    auto *map = new MapView(screen);
+    map->setGeometry(0, 100, 300, 300);
+    map->setZoomLevel(16);
+    map->setShowsUserLocation(true);
+    map->setUserTrackingMode(MapView::UserTrackingMode::Follow);
+    map->updateLocationData(QGeoPositionInfo(QGeoCoordinate(kDriver.latitude, kDriver.longitude), Clock::nowDateTime()));
+    phone.setRootViewController(screen);
+    phone.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&phone));
+    map->viewWillAppear();
+    clock->advance(1);
+    QCoreApplication::processEvents();
+
+    MapManager manager;
+    if (!NavigationServices::shared().isStarted()) {
+        QVERIFY(manager.start(QString::fromLatin1(kKey)));
+        QVERIFY(NavigationServices::shared().initServices(QString::fromLatin1(kKey)));
+        NavigationServices::shared().startServicesAsync({}, {});
+        QTRY_VERIFY(NavigationServices::shared().isStarted());
+    }
+    PlanAnswers answers;
+    planAndWait({node(kDriver), node(kPickup)}, answers);
+    QVERIFY(NavigationManager::shared().showNaviUI(0, &answers, true));
+    QPointer<NavigationGuideWindow> guide = NavigationManager::shared().guideWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(guide.data()));
+    QVERIFY(phone.isCovered());
+    QCoreApplication::processEvents();
+
+    int paints = 0;
+    PaintsOf counter(map, &paints);
+    MapCoordinate car = kDriver;
+    for (int second = 0; second < 5; ++second) {
+        car.longitude += 0.0001;
+        map->updateLocationData(QGeoPositionInfo(QGeoCoordinate(car.latitude, car.longitude), Clock::nowDateTime()));
+        QVERIFY(!map->isAnimating());
+        for (int frame = 0; frame < 60; ++frame) {
+            clock->advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(paints, 0);
+    QVERIFY(std::abs(map->centerCoordinate().longitude - car.longitude) < 1e-9);
+
+    QVERIFY(UiTest::click(UiTest::find(guide, QStringLiteral("naviExitButton"))));
+    QVERIFY(!phone.isCovered());
+    QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+    QVERIFY(!map->isAnimating());
+    // The car's mark stands in the middle of the map, where the car is now.
+    const QPointF mark = map->userLocationPoint();
+    QVERIFY(std::abs(mark.x() - 150) < 1e-6 && std::abs(mark.y() - 150) < 1e-6);
+    const QPointF drawn = QRectF(map->findChild<QWidget *>(QStringLiteral("userLocationMark"))->geometry()).center();
+    QVERIFY2(QLineF(drawn, QPointF(150, 150)).length() <= 1, qPrintable(QStringLiteral("%1,%2").arg(drawn.x()).arg(drawn.y())));
 }
 
 QTEST_MAIN(NavigationTest)
