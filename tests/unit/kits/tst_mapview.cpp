@@ -2,6 +2,7 @@
 // bar, the own-position mark, drags, and a picture of a map.
 #include "Clock.h"
 #include "MapView.h"
+#include "PaintCounter.h"
 #include "PanGestureRecognizer.h"
 #include "StreetGrid.h"
 #include "UiTest.h"
@@ -50,23 +51,6 @@ Annotation annotationAt(MapCoordinate c, const QString &title = {})
     a->title = title;
     return a;
 }
-
-// Counts the paint events of a widget while it lives.
-class PaintCounter : public QObject {
-public:
-    PaintCounter(QWidget *widget, int *count) : count_(count) { widget->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++*count_;
-        return false;
-    }
-
-private:
-    int *count_;
-};
 
 QGeoPositionInfo fixAt(MapCoordinate c)
 {

@@ -9,6 +9,7 @@
 #include "NavigationManager.h"
 #include "NavigationServices.h"
 #include "NmeaLog.h"
+#include "PaintCounter.h"
 #include "PhoneScreen.h"
 #include "PhoneWindow.h"
 #include "RecordingAudioPlayer.h"
@@ -80,23 +81,6 @@ QVector<DemoFix> demoLoop()
     }
     return fixes;
 }
-
-// Counts the paint events of a widget while it lives.
-class PaintsOf : public QObject {
-public:
-    PaintsOf(QWidget *widget, int *count) : count_(count) { widget->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++*count_;
-        return false;
-    }
-
-private:
-    int *count_;
-};
 
 // The turn panel's words as one line, however the panel breaks them.
 QString shownWords(const QLabel *label) { return label->text().remove(QLatin1Char('\n')); }
@@ -1183,7 +1167,7 @@ void NavigationTest::phoneMapRestsUnderGuidance()
     QCoreApplication::processEvents();
 
     int paints = 0;
-    PaintsOf counter(map, &paints);
+    PaintCounter counter(map, &paints);
     MapCoordinate car = kDriver;
     for (int second = 0; second < 5; ++second) {
         car.longitude += 0.0001;
