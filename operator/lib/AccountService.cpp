@@ -354,16 +354,19 @@ int AccountService::lockedMinutes(const PasswordTries &tries, qint64 nowMs)
     return int((tries.lockedUntilMs - nowMs + 59999) / 60000);
 }
 
-bool AccountService::countTry(PasswordTries &tries, bool right, qint64 nowMs)
+AccountService::PasswordTry AccountService::tryPassword(PasswordTries &tries, qint64 nowMs,
+                                                       const std::function<bool()> &matches)
 {
-    if (right) {
+    if (lockedMinutes(tries, nowMs) > 0)
+        return PasswordTry::Locked;
+    if (matches()) {
         tries = {};
-        return false;
+        return PasswordTry::Right;
     }
     if (++tries.failures < kPasswordTries)
-        return false;
+        return PasswordTry::Wrong;
     tries = {0, nowMs + kPasswordLockMs};
-    return true;
+    return PasswordTry::LockedNow;
 }
 
 QJsonObject AccountService::checkLoginPassword(const QVariantMap &row, const QString &password, int wrongError,
@@ -373,22 +376,16 @@ QJsonObject AccountService::checkLoginPassword(const QVariantMap &row, const QSt
     const qint64 now = clock_.nowMs();
     PasswordTries tries{row.value(QStringLiteral("pwd_failures")).toInt(),
                         row.value(QStringLiteral("pwd_locked_until_ms")).toLongLong()};
-    // A locked password is refused before it is hashed: a flood of guesses costs the server nothing.
-    auto locked = [&] {
+    const PasswordTry result = tryPassword(tries, now, [&] { return passwordMatches(row, password); });
+    if (result != PasswordTry::Locked)
+        store_.exec(QStringLiteral("UPDATE drivers SET pwd_failures = ?, pwd_locked_until_ms = ? WHERE id = ?"),
+                    {tries.failures, tries.lockedUntilMs, id});
+    if (result == PasswordTry::LockedNow)
+        emit logLine(QStringLiteral("driver %1: the login password is locked after %2 wrong tries").arg(id).arg(kPasswordTries));
+    if (result == PasswordTry::Locked || result == PasswordTry::LockedNow)
         return error(kPasswordLocked,
                      QStringLiteral("密码错误次数过多，请%1分钟后再试%2").arg(lockedMinutes(tries, now)).arg(lockedHint));
-    };
-    if (lockedMinutes(tries, now) > 0)
-        return locked();
-    const bool right = passwordMatches(row, password);
-    const bool lockedNow = countTry(tries, right, now);
-    store_.exec(QStringLiteral("UPDATE drivers SET pwd_failures = ?, pwd_locked_until_ms = ? WHERE id = ?"),
-                {tries.failures, tries.lockedUntilMs, id});
-    if (lockedNow) {
-        emit logLine(QStringLiteral("driver %1: the login password is locked after %2 wrong tries").arg(id).arg(kPasswordTries));
-        return locked();
-    }
-    return right ? QJsonObject() : error(wrongError, wrongText);
+    return result == PasswordTry::Right ? QJsonObject() : error(wrongError, wrongText);
 }
 
 QJsonObject AccountService::validateSmsLogin(const QString &mobile, const QString &deviceId, const QString &code)

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <functional>
+
 namespace OuxunOperator {
 
 class MediaLibrary;
@@ -105,8 +107,11 @@ public:
     };
     // Minutes (rounded up) the lock still holds at nowMs; 0 when not locked.
     static int lockedMinutes(const PasswordTries &tries, qint64 nowMs);
-    // Counts a try: true when it locks the password now.
-    static bool countTry(PasswordTries &tries, bool right, qint64 nowMs);
+    enum class PasswordTry { Right, Wrong, Locked, LockedNow };
+    // Tries a password under its lock: a locked one is refused before `matches` hashes it (a flood of
+    // guesses costs the server nothing); otherwise the try is counted into `tries`, which the caller
+    // keeps unless the answer is Locked.
+    static PasswordTry tryPassword(PasswordTries &tries, qint64 nowMs, const std::function<bool()> &matches);
     // Secrets (login and withdrawal passwords) are kept only as salted PBKDF2 hashes.
     static QByteArray newSalt();
     static QByteArray secretHash(const QString &secret, const QByteArray &salt);

@@ -161,25 +161,22 @@ QJsonObject WalletService::checkPassword(qint64 driverId, const QString &passwor
     const qint64 now = clock_.nowMs();
     AccountService::PasswordTries tries{wallet.value(QStringLiteral("draw_pwd_failures")).toInt(),
                                         wallet.value(QStringLiteral("draw_pwd_locked_until_ms")).toLongLong()};
-    // A locked password is refused before it is hashed: a flood of guesses costs the server nothing.
-    auto locked = [&] {
-        return AccountService::error(kDrawPasswordLocked, QStringLiteral("提现密码错误次数过多，请%1分钟后再试")
-                                                               .arg(AccountService::lockedMinutes(tries, now)));
-    };
-    if (AccountService::lockedMinutes(tries, now) > 0)
-        return locked();
-    const bool right = AccountService::hashMatches(
-        stored, AccountService::secretHash(password, wallet.value(QStringLiteral("draw_pwd_salt")).toByteArray()));
-    const bool lockedNow = AccountService::countTry(tries, right, now);
-    store_.exec(QStringLiteral("UPDATE wallets SET draw_pwd_failures = ?, draw_pwd_locked_until_ms = ? WHERE driver_id = ?"),
-                {tries.failures, tries.lockedUntilMs, driverId});
-    if (lockedNow) {
+    using Try = AccountService::PasswordTry;
+    const Try result = AccountService::tryPassword(tries, now, [&] {
+        return AccountService::hashMatches(
+            stored, AccountService::secretHash(password, wallet.value(QStringLiteral("draw_pwd_salt")).toByteArray()));
+    });
+    if (result != Try::Locked)
+        store_.exec(QStringLiteral("UPDATE wallets SET draw_pwd_failures = ?, draw_pwd_locked_until_ms = ? WHERE driver_id = ?"),
+                    {tries.failures, tries.lockedUntilMs, driverId});
+    if (result == Try::LockedNow)
         emit logLine(QStringLiteral("driver %1: the withdrawal password is locked after %2 wrong tries")
                          .arg(driverId)
                          .arg(AccountService::kPasswordTries));
-        return locked();
-    }
-    return right ? QJsonObject() : AccountService::error(4, QStringLiteral("提现密码错误"));
+    if (result == Try::Locked || result == Try::LockedNow)
+        return AccountService::error(kDrawPasswordLocked, QStringLiteral("提现密码错误次数过多，请%1分钟后再试")
+                                                               .arg(AccountService::lockedMinutes(tries, now)));
+    return result == Try::Right ? QJsonObject() : AccountService::error(4, QStringLiteral("提现密码错误"));
 }
 
 QJsonObject WalletService::withdraw(const Driver &driver, const QString &money, const QString &password,
